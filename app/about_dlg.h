@@ -1,0 +1,15 @@
+#pragma once
+
+#include "framework/afxwin.h"
+#include "res/resource.h"
+
+// The About box: the logo and the credits, closed with "Close".
+class CAboutDlg : public CDialog {
+public:
+    CAboutDlg() : CDialog(IDD) {}
+    ~CAboutDlg() override = default;
+
+    enum { IDD = IDD_ABOUTBOX };
+
+    DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "framework/afxwin.h"
+#include "res/resource.h"
+
+// Id of the Ctrl+Alt+S registration.
+constexpr int HOTKEY_GENERATE = 100;
+
+// Where a minimized window draws its icon: centred, the halves rounded toward zero.
+POINT IconOrigin(const RECT& client, int iconWidth, int iconHeight);
+
+class CKivoDlg : public CDialog {
+public:
+    CKivoDlg();
+    ~CKivoDlg() override = default;
+
+    enum { IDD = IDD_KIVO_DIALOG };
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnInitDialog() override;
+    void OnPaint();
+    HICON OnQueryDragIcon();
+
+    HICON m_hIcon;
+    int m_nPhysics = 0;
+    int m_nMode = 0;
+    CString m_strMapName;
+    CStatusBarCtrl m_wndStatusBar;
+    CComboBox m_cbMapList;
+
+    DECLARE_MESSAGE_MAP()
+};

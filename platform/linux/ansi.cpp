@@ -1,0 +1,3 @@
+#include "platform/winapi.h"
+
+BOOL IsDBCSLeadByte(BYTE) { return FALSE; }

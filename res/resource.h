@@ -1,0 +1,27 @@
+// Resource ids shared by the resource script and the program.
+#pragma once
+
+#define IDD_ABOUTBOX 100
+#define IDS_ABOUTBOX 101
+#define IDD_KIVO_DIALOG 102
+#define IDR_MAINFRAME 128
+#define IDB_LOGO 129
+
+#define IDC_START_MAP 1000
+#define IDC_GENERATE_MAP 1001
+#define IDC_PHYSICS_VQ3 1002
+#define IDC_PHYSICS_CPM 1003
+#define IDC_MODE_DEFRAG 1004
+#define IDC_MODE_FREESTYLE 1005
+#define IDC_MODE_FASTCAPS 1006
+#define IDC_MAP_NAME 1007
+#define IDC_ABOUT 1009
+#define IDC_MAP_LIST 1014
+#define IDC_HELP_BUTTON 1017
+
+// Window-menu command of the About entry; the low four bits stay free for the system.
+#define IDM_ABOUTBOX 0x0010
+
+#ifndef IDC_STATIC
+#define IDC_STATIC (-1)
+#endif

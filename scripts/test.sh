@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds everything on both systems and runs every test: Linux natively, the
+# Windows build under Wine, both on a private X display when none is given.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+jobs=$(nproc)
+cmake --preset linux >/dev/null
+cmake --build --preset linux -j "$jobs"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+
+source scripts/xvfb-session.sh
+kivo_start_display
+kivo_start_wine
+
+status=0
+ctest --preset linux -j "$jobs" || status=1
+ctest --preset windows || status=1
+exit $status

@@ -1,0 +1,36 @@
+# Sourced: gives this shell an X display (a private Xvfb when none is set) and a
+# Wine prefix for the Windows build, and ends both when the shell exits.
+kivo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+kivo_start_display() {
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return 0; fi
+  local n
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    KIVO_XVFB_PID=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+    kill "$KIVO_XVFB_PID" 2>/dev/null
+  done
+  echo "could not start Xvfb" >&2
+  return 1
+}
+
+kivo_start_wine() {
+  export WINEPREFIX="${WINEPREFIX:-$kivo_root/build/windows/wineprefix}"
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  mkdir -p "$WINEPREFIX"
+  # One prefix and one wine server for the whole run: each costs seconds to start.
+  /usr/lib/wine/wineserver -p
+  /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+  # Without a window manager, managed windows wait two seconds for one at every show.
+  /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+}
+
+kivo_stop_session() {
+  [ -n "${WINEPREFIX:-}" ] && /usr/lib/wine/wineserver -k 2>/dev/null
+  [ -n "${KIVO_XVFB_PID:-}" ] && kill "$KIVO_XVFB_PID" 2>/dev/null
+  return 0
+}
+trap kivo_stop_session EXIT

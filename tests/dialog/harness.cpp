@@ -1,0 +1,132 @@
+#include "tests/dialog/harness.h"
+
+namespace {
+constexpr UINT WM_NEXT_STEP = WM_APP + 0x100;
+MessageBoxWatcher* g_watcher = nullptr;
+
+// The visible message box of this thread, if one is open.
+HWND FindMessageBox()
+{
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM out) -> BOOL {
+            if (IsWindowVisible(hwnd) && ClassName(hwnd) == "#32770" && GetDlgItem(hwnd, 0xFFFF) != nullptr) {
+                *reinterpret_cast<HWND*>(out) = hwnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+std::string IconName(HWND box)
+{
+    const struct {
+        LPCSTR id;
+        const char* name;
+    } icons[] = {{IDI_HAND, "stop"}, {IDI_EXCLAMATION, "exclamation"}, {IDI_QUESTION, "question"},
+                 {IDI_ASTERISK, "information"}};
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (ClassName(child) != "Static" || (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON)
+            continue;
+        const auto icon = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
+        for (const auto& i : icons) {
+            if (icon == LoadIconA(nullptr, i.id))
+                return i.name;
+        }
+    }
+    return "";
+}
+}  // namespace
+
+BEGIN_MESSAGE_MAP(TestKivoDlg, CKivoDlg)
+    ON_MESSAGE(WM_NEXT_STEP, &TestKivoDlg::OnNextStep)
+END_MESSAGE_MAP()
+
+INT_PTR TestKivoDlg::Run(std::vector<Step> steps)
+{
+    m_steps = std::move(steps);
+    m_next = 0;
+    CWinApp* app = AfxGetApp();
+    app->m_pMainWnd = this;
+    const INT_PTR result = DoModal();
+    app->m_pMainWnd = nullptr;
+    return result;
+}
+
+BOOL TestKivoDlg::OnInitDialog()
+{
+    const BOOL result = CKivoDlg::OnInitDialog();
+    PostMessageA(m_hWnd, WM_NEXT_STEP, 0, 0);
+    return result;
+}
+
+LRESULT TestKivoDlg::OnNextStep(WPARAM, LPARAM)
+{
+    // After the last step a few empty rounds let what the steps' messages posted
+    // in turn be handled before the harness closes the dialog itself.
+    constexpr size_t kSettleRounds = 3;
+    if (m_next < m_steps.size())
+        m_steps[m_next](m_hWnd);
+    if (++m_next < m_steps.size() + kSettleRounds)
+        PostMessageA(m_hWnd, WM_NEXT_STEP, 0, 0);
+    else
+        EndDialog(IDABORT);
+    return 0;
+}
+
+MessageBoxWatcher::MessageBoxWatcher() : m_timer(SetTimer(nullptr, 0, 20, &MessageBoxWatcher::OnTimer))
+{
+    g_watcher = this;
+}
+
+MessageBoxWatcher::~MessageBoxWatcher()
+{
+    KillTimer(nullptr, m_timer);
+    g_watcher = nullptr;
+}
+
+void CALLBACK MessageBoxWatcher::OnTimer(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND box = FindMessageBox();
+    if (g_watcher == nullptr || box == nullptr || g_watcher->m_seen.shown)
+        return;
+    SeenMessageBox& seen = g_watcher->m_seen;
+    seen.shown = true;
+    seen.caption = WindowText(box);
+    seen.text = WindowText(GetDlgItem(box, 0xFFFF));
+    seen.icon = IconName(box);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+}
+
+std::string WindowText(HWND hwnd)
+{
+    const auto length = static_cast<int>(SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0));
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    SendMessageA(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+std::string ClassName(HWND hwnd)
+{
+    char name[64] = {};
+    GetClassNameA(hwnd, name, sizeof name);
+    return name;
+}
+
+bool IsChecked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+
+HWND FindStatusBar(HWND dialog) { return FindWindowExA(dialog, nullptr, STATUSCLASSNAMEA, nullptr); }
+
+std::string StatusText(HWND dialog, int part)
+{
+    HWND bar = FindStatusBar(dialog);
+    const auto length = LOWORD(SendMessageA(bar, SB_GETTEXTLENGTHA, part, 0));
+    std::string text(length + 1u, '\0');
+    SendMessageA(bar, SB_GETTEXTA, part, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(length);
+    return text;
+}

@@ -1,0 +1,64 @@
+// Drives Kivo's dialogs through the Win32 API from inside their own modal loop.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/kivo_dlg.h"
+
+using Step = std::function<void(HWND dialog)>;
+
+// CKivoDlg with its members in reach, run step by step: each step runs as a
+// message of its own, so what earlier steps posted has been handled by then.
+class TestKivoDlg : public CKivoDlg {
+public:
+    using CKivoDlg::m_cbMapList;
+    using CKivoDlg::m_nMode;
+    using CKivoDlg::m_nPhysics;
+    using CKivoDlg::m_strMapName;
+    using CKivoDlg::m_wndStatusBar;
+
+    // Runs the dialog modally with these steps; gives DoModal's result, IDABORT
+    // when the steps left it open and the harness closed it.
+    INT_PTR Run(std::vector<Step> steps);
+
+protected:
+    BOOL OnInitDialog() override;
+    LRESULT OnNextStep(WPARAM, LPARAM);
+
+    std::vector<Step> m_steps;
+    size_t m_next = 0;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// What a message box showed before it was answered with OK.
+struct SeenMessageBox {
+    bool shown = false;
+    std::string caption;
+    std::string text;
+    std::string icon;  // "stop", "exclamation", "question", "information" or ""
+};
+
+// Answers the next message box that this thread shows with OK, and records it.
+class MessageBoxWatcher {
+public:
+    MessageBoxWatcher();
+    ~MessageBoxWatcher();
+    MessageBoxWatcher(const MessageBoxWatcher&) = delete;
+    MessageBoxWatcher& operator=(const MessageBoxWatcher&) = delete;
+    const SeenMessageBox& seen() const { return m_seen; }
+
+private:
+    static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD);
+    UINT_PTR m_timer;
+    SeenMessageBox m_seen;
+};
+
+// Reading helpers.
+std::string WindowText(HWND hwnd);
+std::string ClassName(HWND hwnd);
+bool IsChecked(HWND dialog, int id);
+std::string StatusText(HWND dialog, int part);
+HWND FindStatusBar(HWND dialog);

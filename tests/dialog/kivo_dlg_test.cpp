@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include <new>
+
+#include "tests/dialog/harness.h"
+
+namespace {
+
+RECT ClientRectOf(HWND dialog, HWND control)
+{
+    RECT r{};
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// Template 102 in template order: id, window class, text, x, y, width, height (dialog units), shown, enabled.
+struct TemplateControl {
+    int id;
+    const char* cls;
+    const char* text;
+    int x, y, cx, cy;
+    bool visible;
+    bool enabled;
+};
+const TemplateControl kMainTemplate[] = {
+    {IDC_START_MAP, "Button", "Start Map", 21, 16, 56, 18, true, true},
+    {IDC_GENERATE_MAP, "Button", "Generate Map", 87, 16, 56, 18, true, true},
+    {IDC_PHYSICS_VQ3, "Button", "VQ3", 27, 54, 29, 10, true, true},
+    {IDC_PHYSICS_CPM, "Button", "CPM", 74, 55, 30, 10, true, true},
+    {IDC_MODE_DEFRAG, "Button", "DeFRaG", 27, 85, 42, 10, true, true},
+    {IDC_MODE_FREESTYLE, "Button", "FreeStyle", 73, 85, 47, 10, true, true},
+    {IDC_MODE_FASTCAPS, "Button", "Fast Caps", 265, 108, 48, 10, false, false},
+    {IDC_MAP_NAME, "Edit", "", 193, 106, 72, 12, false, false},
+    {IDC_STATIC, "Static", nullptr, 211, 16, 0, 0, true, true},  // the logo: the bitmap's own size
+    {IDC_ABOUT, "Button", "About", 152, 16, 57, 18, true, true},
+    {IDC_STATIC, "Button", "Physic", 21, 44, 101, 25, true, true},
+    {IDC_STATIC, "Button", "Mode", 21, 73, 101, 28, true, true},
+    {IDC_STATIC, "Button", "Mapname", 126, 44, 84, 25, true, true},
+    {IDC_MAP_LIST, "ComboBox", "", 128, 53, 80, 0, true, true},  // height: the closed control's own
+    {IDC_STATIC, "Static", "Press CTRL+ALT+S\nto generate map", 133, 81, 68, 21, true, true},
+    {IDC_HELP_BUTTON, "Button", "Help", 233, 88, 50, 14, true, true},
+};
+
+TEST(MainDialog, ShowsEveryTemplateControlWhereTheTemplatePutsIt)
+{
+    TestKivoDlg dlg;
+    dlg.Run({[](HWND dialog) {
+        EXPECT_EQ(WindowText(dialog), "Kivo 1.0");
+        HWND child = GetWindow(dialog, GW_CHILD);
+        for (const TemplateControl& c : kMainTemplate) {
+            while (child != nullptr && child == FindStatusBar(dialog))
+                child = GetWindow(child, GW_HWNDNEXT);
+            ASSERT_NE(child, nullptr);
+            SCOPED_TRACE(c.text ? c.text : "logo");
+            EXPECT_EQ(GetDlgCtrlID(child), c.id);
+            EXPECT_EQ(ClassName(child), c.cls);
+            if (c.text != nullptr) {
+                EXPECT_EQ(WindowText(child), c.text);
+            }
+            EXPECT_EQ(IsWindowVisible(child) != FALSE, c.visible);
+            EXPECT_EQ(IsWindowEnabled(child) != FALSE, c.enabled);
+
+            // Each of x, y, width and height is scaled on its own, as the dialog manager does.
+            RECT expected = {c.x, c.y, c.cx, c.cy};
+            MapDialogRect(dialog, &expected);
+            const RECT actual = ClientRectOf(dialog, child);
+            EXPECT_EQ(actual.left, expected.left);
+            EXPECT_EQ(actual.top, expected.top);
+            if (std::string(c.cls) == "Static" && c.cx == 0) {
+                EXPECT_EQ(actual.right - actual.left, 153);
+                EXPECT_EQ(actual.bottom - actual.top, 112);
+            } else {
+                EXPECT_EQ(actual.right - actual.left, expected.right);
+                if (c.cy != 0) {
+                    EXPECT_EQ(actual.bottom - actual.top, expected.bottom);
+                }
+            }
+            child = GetWindow(child, GW_HWNDNEXT);
+        }
+    }});
+}
+
+TEST(MainDialog, FirstShownCentredWithDefaultsStatusLineAndFocus)
+{
+    TestKivoDlg dlg;
+    dlg.Run({[](HWND dialog) {
+        EXPECT_TRUE(IsChecked(dialog, IDC_PHYSICS_VQ3));
+        EXPECT_FALSE(IsChecked(dialog, IDC_PHYSICS_CPM));
+        EXPECT_TRUE(IsChecked(dialog, IDC_MODE_DEFRAG));
+        EXPECT_FALSE(IsChecked(dialog, IDC_MODE_FREESTYLE));
+        EXPECT_FALSE(IsChecked(dialog, IDC_MODE_FASTCAPS));
+        EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDC_START_MAP));
+
+        ASSERT_NE(FindStatusBar(dialog), nullptr);
+        EXPECT_EQ(SendMessageA(FindStatusBar(dialog), SB_GETPARTS, 0, 0), 2);
+        EXPECT_EQ(StatusText(dialog, 0), "Kivo");
+        EXPECT_EQ(StatusText(dialog, 1), "");
+        RECT client{};
+        GetClientRect(dialog, &client);
+        const RECT bar = ClientRectOf(dialog, FindStatusBar(dialog));
+        EXPECT_EQ(bar.bottom, client.bottom);
+        EXPECT_EQ(bar.left, client.left);
+        EXPECT_EQ(bar.right, client.right);
+
+        RECT work{};
+        RECT window{};
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+        GetWindowRect(dialog, &window);
+        EXPECT_NEAR(window.left + window.right, work.left + work.right, 1);
+        EXPECT_NEAR(window.top + window.bottom, work.top + work.bottom, 1);
+    }});
+}
+
+TEST(MainDialog, WritingExchangeChecksTheRadioOfEachValue)
+{
+    struct {
+        int physics, mode;
+        bool vq3, cpm, defrag, freestyle, fastcaps;
+    } cases[] = {
+        {0, 0, true, false, true, false, false},   {1, 1, false, true, false, true, false},
+        {0, 2, true, false, false, false, true},   {-1, -1, false, false, false, false, false},
+        {2, 5, false, false, false, false, false},
+    };
+    TestKivoDlg dlg;
+    dlg.Run({[&](HWND dialog) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.physics << "," << c.mode);
+            dlg.m_nPhysics = c.physics;
+            dlg.m_nMode = c.mode;
+            EXPECT_TRUE(dlg.UpdateData(FALSE));
+            EXPECT_EQ(IsChecked(dialog, IDC_PHYSICS_VQ3), c.vq3);
+            EXPECT_EQ(IsChecked(dialog, IDC_PHYSICS_CPM), c.cpm);
+            EXPECT_EQ(IsChecked(dialog, IDC_MODE_DEFRAG), c.defrag);
+            EXPECT_EQ(IsChecked(dialog, IDC_MODE_FREESTYLE), c.freestyle);
+            EXPECT_EQ(IsChecked(dialog, IDC_MODE_FASTCAPS), c.fastcaps);
+        }
+    }});
+}
+
+TEST(MainDialog, ReadingExchangeTakesTheLastCheckedRadioOfEachGroup)
+{
+    struct {
+        bool vq3, cpm, defrag, freestyle, fastcaps;
+        int physics, mode;
+    } cases[] = {
+        {false, true, false, true, false, 1, 1},
+        {true, true, true, false, true, 1, 2},  // two checked: the later one wins
+        {true, false, false, false, true, 0, 2},
+    };
+    TestKivoDlg dlg;
+    dlg.Run({[&](HWND dialog) {
+        for (const auto& c : cases) {
+            CheckDlgButton(dialog, IDC_PHYSICS_VQ3, c.vq3);
+            CheckDlgButton(dialog, IDC_PHYSICS_CPM, c.cpm);
+            CheckDlgButton(dialog, IDC_MODE_DEFRAG, c.defrag);
+            CheckDlgButton(dialog, IDC_MODE_FREESTYLE, c.freestyle);
+            CheckDlgButton(dialog, IDC_MODE_FASTCAPS, c.fastcaps);
+            SetDlgItemTextA(dialog, IDC_MAP_NAME, "run01");
+            EXPECT_TRUE(dlg.UpdateData(TRUE));
+            EXPECT_EQ(dlg.m_nPhysics, c.physics);
+            EXPECT_EQ(dlg.m_nMode, c.mode);
+            EXPECT_STREQ(dlg.m_strMapName, "run01");
+        }
+    }});
+}
+
+TEST(MainDialog, ModeOutOfRangeShowsTheRangeMessageAndStopsTheExchange)
+{
+    TestKivoDlg dlg;
+    dlg.Run({[&](HWND dialog) {
+        dlg.m_nPhysics = 1;
+        dlg.m_nMode = 7;
+        dlg.m_strMapName = "kept";
+        EXPECT_TRUE(dlg.UpdateData(FALSE));  // writing passes without a message
+        SetDlgItemTextA(dialog, IDC_MAP_NAME, "typed");
+        dlg.m_nPhysics = 0;
+
+        MessageBoxWatcher watcher;
+        EXPECT_FALSE(dlg.UpdateData(TRUE));
+        EXPECT_TRUE(watcher.seen().shown);
+        EXPECT_EQ(watcher.seen().text, "Please enter an integer between 0 and 2.");
+        EXPECT_EQ(watcher.seen().caption, AfxGetApp()->m_strAppName.GetString());
+        EXPECT_EQ(watcher.seen().icon, "exclamation");
+        EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDC_MODE_DEFRAG));
+        EXPECT_EQ(dlg.m_nPhysics, 1);  // read before the check
+        EXPECT_EQ(dlg.m_nMode, -1);
+        EXPECT_STREQ(dlg.m_strMapName, "kept");  // not read after it
+    }});
+}
+
+TEST(MainDialog, WindowMenuEndsWithSeparatorAndAboutEntry)
+{
+    TestKivoDlg dlg;
+    dlg.Run({[](HWND dialog) {
+        HMENU menu = GetSystemMenu(dialog, FALSE);
+        const int count = GetMenuItemCount(menu);
+        ASSERT_GE(count, 3);
+        char text[64] = {};
+        GetMenuStringA(menu, count - 1, text, sizeof text, MF_BYPOSITION);
+        EXPECT_STREQ(text, "&About Kivo...");
+        EXPECT_EQ(GetMenuItemID(menu, count - 1), static_cast<UINT>(IDM_ABOUTBOX));
+        EXPECT_TRUE(GetMenuState(menu, count - 2, MF_BYPOSITION) & MF_SEPARATOR);
+        // Nothing else was added to the system's own entries.
+        GetSystemMenu(dialog, TRUE);
+        EXPECT_EQ(GetMenuItemCount(GetSystemMenu(dialog, FALSE)), count - 2);
+    }});
+}
+
+TEST(MainDialog, RegistersCtrlAltSForItsWindow)
+{
+    TestKivoDlg dlg;
+    dlg.Run({[](HWND) {
+        // Held by the dialog, so nobody else can have it now.
+        EXPECT_FALSE(RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT, 'S'));
+    }});
+    ASSERT_TRUE(RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT, 'S'));  // lapsed with the window
+    UnregisterHotKey(nullptr, 1);
+}
+
+// A dialog whose buttons raise the errors that the framework reports, and count clicks.
+class ErrorDlg : public TestKivoDlg {
+public:
+    int helpClicks = 0;
+
+protected:
+    void OnInvalidArgument()
+    {
+        CString text;
+        m_cbMapList.GetLBText(-1, text);
+        helpClicks = -100;  // never reached
+    }
+    void OnOutOfMemory() { throw std::bad_alloc(); }
+    void OnHelpClicked() { ++helpClicks; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(ErrorDlg, TestKivoDlg)
+    ON_BN_CLICKED(IDC_START_MAP, &ErrorDlg::OnInvalidArgument)
+    ON_BN_CLICKED(IDC_GENERATE_MAP, &ErrorDlg::OnOutOfMemory)
+    ON_BN_CLICKED(IDC_HELP_BUTTON, &ErrorDlg::OnHelpClicked)
+END_MESSAGE_MAP()
+
+TEST(MainDialog, ErrorsEscapingAHandlerAreReportedAndTheDialogGoesOn)
+{
+    char system[256] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, 0x80070057, 0, system,
+                   sizeof system, nullptr);
+    std::string invalidArgText = system;
+    while (!invalidArgText.empty() && std::isspace(static_cast<unsigned char>(invalidArgText.back())))
+        invalidArgText.pop_back();
+    if (invalidArgText.empty())
+        invalidArgText = "Internal application error.";
+
+    const struct {
+        int button;
+        std::string text;
+        const char* icon;
+    } cases[] = {{IDC_START_MAP, invalidArgText, "stop"}, {IDC_GENERATE_MAP, "Out of memory.", "exclamation"}};
+
+    ErrorDlg dlg;
+    const INT_PTR result = dlg.Run({[&](HWND dialog) {
+        for (const auto& c : cases) {
+            MessageBoxWatcher watcher;
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, c.button)));
+            EXPECT_TRUE(watcher.seen().shown);
+            EXPECT_EQ(watcher.seen().text, c.text);
+            EXPECT_EQ(watcher.seen().caption, AfxGetApp()->m_strAppName.GetString());
+            EXPECT_EQ(watcher.seen().icon, c.icon);
+        }
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_HELP_BUTTON, BN_CLICKED), 0);
+        EXPECT_EQ(dlg.helpClicks, 1);
+    }});
+    EXPECT_EQ(result, IDABORT);  // still open until the harness closed it
+}
+
+// Counts clicks on "About" so that Enter on a focused push button can be seen.
+class ClickDlg : public TestKivoDlg {
+public:
+    int aboutClicks = 0;
+
+protected:
+    void OnAboutClicked() { ++aboutClicks; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(ClickDlg, TestKivoDlg)
+    ON_BN_CLICKED(IDC_ABOUT, &ClickDlg::OnAboutClicked)
+END_MESSAGE_MAP()
+
+void PressKey(HWND target, WPARAM key)
+{
+    PostMessageA(target, WM_KEYDOWN, key, 1);
+    PostMessageA(target, WM_KEYUP, key, 0xC0000001);
+}
+
+void FocusControl(HWND dialog, int id)
+{
+    SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, id)), TRUE);
+}
+
+TEST(MainDialog, EnterClicksAFocusedPushButtonAndOtherwiseGivesOK)
+{
+    ClickDlg dlg;
+    const INT_PTR result = dlg.Run({
+        [](HWND dialog) {
+            FocusControl(dialog, IDC_ABOUT);
+            PressKey(GetDlgItem(dialog, IDC_ABOUT), VK_RETURN);
+        },
+        [&](HWND dialog) {
+            EXPECT_EQ(dlg.aboutClicks, 1);
+            EXPECT_TRUE(IsWindowVisible(dialog));
+            FocusControl(dialog, IDC_MAP_LIST);
+            PressKey(GetDlgItem(dialog, IDC_MAP_LIST), VK_RETURN);
+        },
+    });
+    EXPECT_EQ(result, IDOK);
+}
+
+TEST(MainDialog, EscapeAndTheCloseBoxGiveCancel)
+{
+    for (int way = 0; way < 2; ++way) {
+        TestKivoDlg dlg;
+        const INT_PTR result = dlg.Run({
+            [way](HWND dialog) {
+                if (way == 0)
+                    PressKey(GetDlgItem(dialog, IDC_START_MAP), VK_ESCAPE);
+                else
+                    PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+            },
+        });
+        EXPECT_EQ(result, IDCANCEL) << way;
+    }
+}
+
+TEST(MainDialog, OKClosesOnlyWhenTheReadingExchangeSucceeds)
+{
+    TestKivoDlg dlg;
+    const INT_PTR result = dlg.Run({
+        [&](HWND dialog) {
+            dlg.m_nMode = -1;
+            dlg.UpdateData(FALSE);
+            MessageBoxWatcher watcher;
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            EXPECT_TRUE(watcher.seen().shown);
+            EXPECT_TRUE(IsWindowVisible(dialog));
+            CheckDlgButton(dialog, IDC_MODE_FREESTYLE, BST_CHECKED);
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        },
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(dlg.m_nMode, 1);
+}
+
+TEST(MinimizedIcon, IsCentredWithHalvesRoundedTowardZero)
+{
+    const struct {
+        int width;
+        int x;
+    } cases[] = {{33, 1}, {32, 0}, {0, -15}, {100, 34}};
+    for (const auto& c : cases) {
+        const POINT at = IconOrigin(RECT{0, 0, c.width, c.width}, 32, 32);
+        EXPECT_EQ(at.x, c.x) << c.width;
+        EXPECT_EQ(at.y, c.x) << c.width;
+    }
+}
+
+}  // namespace

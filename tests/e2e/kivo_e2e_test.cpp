@@ -1,0 +1,189 @@
+// Kivo.exe as a user meets it: started in a game folder, found on the screen,
+// driven and read from this separate process.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "res/resource.h"
+
+namespace {
+
+std::string ExeFolder()
+{
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder = path;
+    return folder.substr(0, folder.find_last_of("\\/") + 1);
+}
+
+// A running Kivo.exe and its dialog.
+class Kivo {
+public:
+    Kivo()
+    {
+        const std::string exe = ExeFolder() + "Kivo.exe";
+        STARTUPINFOA si = {sizeof si};
+        std::string commandLine = "\"" + exe + "\"";
+        if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_pi))
+            return;
+        WaitForInputIdle(m_pi.hProcess, 10000);
+        for (int i = 0; i < 200 && dialog == nullptr; ++i) {
+            EnumWindows(
+                [](HWND hwnd, LPARAM self) -> BOOL {
+                    auto* kivo = reinterpret_cast<Kivo*>(self);
+                    DWORD pid = 0;
+                    GetWindowThreadProcessId(hwnd, &pid);
+                    if (pid == kivo->m_pi.dwProcessId && IsWindowVisible(hwnd))
+                        kivo->dialog = hwnd;
+                    return kivo->dialog == nullptr;
+                },
+                reinterpret_cast<LPARAM>(this));
+            if (dialog == nullptr)
+                Sleep(50);
+        }
+    }
+    ~Kivo()
+    {
+        if (m_pi.hProcess == nullptr)
+            return;
+        if (WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT)
+            TerminateProcess(m_pi.hProcess, 1);
+        CloseHandle(m_pi.hThread);
+        CloseHandle(m_pi.hProcess);
+    }
+    Kivo(const Kivo&) = delete;
+    Kivo& operator=(const Kivo&) = delete;
+
+    // The visible top-level windows of the process.
+    std::vector<HWND> Windows() const
+    {
+        std::vector<HWND> found;
+        struct Ctx {
+            DWORD pid;
+            std::vector<HWND>* out;
+        } ctx{m_pi.dwProcessId, &found};
+        EnumWindows(
+            [](HWND hwnd, LPARAM p) -> BOOL {
+                auto* c = reinterpret_cast<Ctx*>(p);
+                DWORD pid = 0;
+                GetWindowThreadProcessId(hwnd, &pid);
+                if (pid == c->pid && IsWindowVisible(hwnd))
+                    c->out->push_back(hwnd);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&ctx));
+        return found;
+    }
+    // Whether the program ended within the time, with exit status 0.
+    bool EndsCleanly(DWORD ms = 5000) const
+    {
+        DWORD code = 1;
+        return WaitForSingleObject(m_pi.hProcess, ms) == WAIT_OBJECT_0 && GetExitCodeProcess(m_pi.hProcess, &code) &&
+               code == 0;
+    }
+    HWND Control(int id) const { return GetDlgItem(dialog, id); }
+    bool Checked(int id) const { return SendMessageA(Control(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+    HWND dialog = nullptr;
+
+private:
+    PROCESS_INFORMATION m_pi{};
+};
+
+std::string TitleOf(HWND hwnd)
+{
+    char text[128] = {};
+    SendMessageA(hwnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+void PressKey(HWND target, WPARAM key)
+{
+    PostMessageA(target, WM_KEYDOWN, key, 1);
+    PostMessageA(target, WM_KEYUP, key, 0xC0000001);
+}
+
+TEST(KivoExe, OpensCentredWithItsDefaultsAndHoldsTheHotKey)
+{
+    Kivo kivo;
+    ASSERT_NE(kivo.dialog, nullptr);
+    EXPECT_EQ(TitleOf(kivo.dialog), "Kivo 1.0");
+    EXPECT_TRUE(kivo.Checked(IDC_PHYSICS_VQ3));
+    EXPECT_TRUE(kivo.Checked(IDC_MODE_DEFRAG));
+    EXPECT_FALSE(kivo.Checked(IDC_PHYSICS_CPM));
+    EXPECT_FALSE(kivo.Checked(IDC_MODE_FREESTYLE));
+    HWND bar = FindWindowExA(kivo.dialog, nullptr, STATUSCLASSNAMEA, nullptr);
+    EXPECT_EQ(LOWORD(SendMessageA(bar, SB_GETTEXTLENGTHA, 0, 0)), 4u);  // "Kivo"
+    EXPECT_EQ(LOWORD(SendMessageA(bar, SB_GETTEXTLENGTHA, 1, 0)), 0u);
+
+    RECT work{};
+    RECT window{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    GetWindowRect(kivo.dialog, &window);
+    EXPECT_NEAR(window.left + window.right, work.left + work.right, 1);
+    EXPECT_NEAR(window.top + window.bottom, work.top + work.bottom, 1);
+
+    EXPECT_FALSE(RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT, 'S')) << "Kivo does not hold Ctrl+Alt+S";
+    PostMessageA(kivo.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(kivo.EndsCleanly());
+    EXPECT_TRUE(RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT, 'S')) << "the hot key outlived Kivo";
+    UnregisterHotKey(nullptr, 1);
+}
+
+TEST(KivoExe, SecondCopyRunsSilentlyWithoutTheHotKey)
+{
+    Kivo first;
+    ASSERT_NE(first.dialog, nullptr);
+    Kivo second;
+    ASSERT_NE(second.dialog, nullptr);
+    Sleep(300);
+    const std::vector<HWND> windows = second.Windows();
+    ASSERT_EQ(windows.size(), 1u) << "the second copy showed more than its dialog";
+    EXPECT_EQ(TitleOf(windows[0]), "Kivo 1.0");
+
+    PressKey(second.Control(IDC_START_MAP), VK_ESCAPE);
+    EXPECT_TRUE(second.EndsCleanly());
+    EXPECT_FALSE(RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT, 'S')) << "the first copy lost the hot key";
+}
+
+TEST(KivoExe, KeyboardClosesItTheDialogWay)
+{
+    struct {
+        const char* what;
+        int focus;
+        WPARAM key;
+    } cases[] = {{"Escape", IDC_START_MAP, VK_ESCAPE}, {"Enter on the chooser", IDC_MAP_LIST, VK_RETURN}};
+    for (const auto& c : cases) {
+        Kivo kivo;
+        ASSERT_NE(kivo.dialog, nullptr) << c.what;
+        SendMessageA(kivo.dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(kivo.Control(c.focus)), TRUE);
+        PressKey(kivo.Control(c.focus), c.key);
+        EXPECT_TRUE(kivo.EndsCleanly()) << c.what;
+    }
+}
+
+TEST(KivoExe, IsOneExecutableThatNeedsOnlyWindowsOwnLibraries)
+{
+    const std::string exe = ExeFolder() + "Kivo.exe";
+    HMODULE image = LoadLibraryExA(exe.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_NE(image, nullptr);
+    auto* base = reinterpret_cast<BYTE*>(image);
+    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    const char* system[] = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "msvcrt.dll",
+                            "advapi32.dll", "shell32.dll", "ole32.dll"};
+    for (auto* imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); imp->Name != 0; ++imp) {
+        const std::string name = reinterpret_cast<const char*>(base + imp->Name);
+        bool known = name.rfind("api-ms-win-", 0) == 0;
+        for (const char* s : system)
+            known = known || lstrcmpiA(name.c_str(), s) == 0;
+        EXPECT_TRUE(known) << name;
+    }
+    FreeLibrary(image);
+}
+
+}  // namespace
