@@ -3,6 +3,7 @@
 BEGIN_MESSAGE_MAP(CKivoDlg, CDialog)
     ON_WM_PAINT()
     ON_WM_QUERYDRAGICON()
+    ON_BN_CLICKED(IDC_GENERATE_MAP, &CKivoDlg::GenerateMap)
 END_MESSAGE_MAP()
 
 CKivoDlg::CKivoDlg() : CDialog(IDD), m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)) {}
@@ -37,6 +38,9 @@ BOOL CKivoDlg::OnInitDialog()
     m_wndStatusBar.SetParts(2, rightEdges);
     m_wndStatusBar.SetText("Kivo", 0, 0);
     m_wndStatusBar.SetText("", 1, 0);
+
+    // A map is chosen and on the clipboard before the window is first shown.
+    GenerateMap();
 
     // Without the hot key (another program holds it) Kivo runs all the same.
     RegisterHotKey(m_hWnd, HOTKEY_GENERATE, MOD_CONTROL | MOD_ALT, 'S');

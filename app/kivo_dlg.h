@@ -16,11 +16,20 @@ public:
 
     enum { IDD = IDD_KIVO_DIALOG };
 
+    // The Generate pass: fills the chooser from the map list, shows the count,
+    // picks one entry at random, selects it and copies it to the clipboard.
+    void GenerateMap();
+
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
     void OnPaint();
     HICON OnQueryDragIcon();
+
+    // One pass, which may run maplist.bat that many more times when the list is missing.
+    void GenerateMapPass(int batchRunsLeft);
+    // A message in the chooser, added without clearing it, and the first entry selected.
+    void ShowMessageEntry(const char* message);
 
     HICON m_hIcon;
     int m_nPhysics = 0;

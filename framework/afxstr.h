@@ -21,6 +21,8 @@ public:
     CString& operator+=(const CString& more) { m_str += more.m_str; return *this; }
     friend bool operator==(const CString& a, const CString& b) { return a.m_str == b.m_str; }
     friend bool operator!=(const CString& a, const CString& b) { return a.m_str != b.m_str; }
+    friend bool operator==(const CString& a, const char* b) { return a.m_str == b; }
+    friend bool operator!=(const CString& a, const char* b) { return a.m_str != b; }
 
     // Replaces every occurrence of `oldText`, scanning left to right from
     // character to character without looking back; gives the number replaced.

@@ -8,7 +8,8 @@ namespace {
 // Length in bytes of the character that starts at `p` (2 for a lead byte with its trail).
 size_t CharLength(const std::string& s, size_t p)
 {
-    return (IsDBCSLeadByte(static_cast<BYTE>(s[p])) && p + 1 < s.size()) ? 2 : 1;
+    const auto c = static_cast<BYTE>(s[p]);
+    return (c >= 0x80 && IsDBCSLeadByte(c) && p + 1 < s.size()) ? 2 : 1;
 }
 }  // namespace
 

@@ -37,7 +37,7 @@ const TemplateControl kMainTemplate[] = {
     {IDC_STATIC, "Button", "Physic", 21, 44, 101, 25, true, true},
     {IDC_STATIC, "Button", "Mode", 21, 73, 101, 28, true, true},
     {IDC_STATIC, "Button", "Mapname", 126, 44, 84, 25, true, true},
-    {IDC_MAP_LIST, "ComboBox", "", 128, 53, 80, 0, true, true},  // height: the closed control's own
+    {IDC_MAP_LIST, "ComboBox", nullptr, 128, 53, 80, 0, true, true},  // height: the closed control's own
     {IDC_STATIC, "Static", "Press CTRL+ALT+S\nto generate map", 133, 81, 68, 21, true, true},
     {IDC_HELP_BUTTON, "Button", "Help", 233, 88, 50, 14, true, true},
 };
@@ -52,7 +52,7 @@ TEST(MainDialog, ShowsEveryTemplateControlWhereTheTemplatePutsIt)
             while (child != nullptr && child == FindStatusBar(dialog))
                 child = GetWindow(child, GW_HWNDNEXT);
             ASSERT_NE(child, nullptr);
-            SCOPED_TRACE(c.text ? c.text : "logo");
+            SCOPED_TRACE(testing::Message() << "control " << (&c - kMainTemplate));
             EXPECT_EQ(GetDlgCtrlID(child), c.id);
             EXPECT_EQ(ClassName(child), c.cls);
             if (c.text != nullptr) {

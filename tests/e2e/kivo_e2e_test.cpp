@@ -23,12 +23,14 @@ std::string ExeFolder()
 // A running Kivo.exe and its dialog.
 class Kivo {
 public:
-    Kivo()
+    // Starts Kivo.exe in the game folder `folder`.
+    explicit Kivo(const std::string& folder)
     {
         const std::string exe = ExeFolder() + "Kivo.exe";
         STARTUPINFOA si = {sizeof si};
         std::string commandLine = "\"" + exe + "\"";
-        if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_pi))
+        if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                            folder.c_str(), &si, &m_pi))
             return;
         WaitForInputIdle(m_pi.hProcess, 10000);
         for (int i = 0; i < 200 && dialog == nullptr; ++i) {
@@ -87,6 +89,15 @@ public:
     }
     HWND Control(int id) const { return GetDlgItem(dialog, id); }
     bool Checked(int id) const { return SendMessageA(Control(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+    // Entry texts come back as UTF-16 across processes under Wine: ask for them so.
+    std::string Entry(LRESULT index) const
+    {
+        wchar_t text[128] = {};
+        SendMessageW(Control(IDC_MAP_LIST), CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
+        char narrow[128] = {};
+        WideCharToMultiByte(CP_ACP, 0, text, -1, narrow, sizeof narrow, nullptr, nullptr);
+        return narrow;
+    }
 
     HWND dialog = nullptr;
 
@@ -101,6 +112,52 @@ std::string TitleOf(HWND hwnd)
     return text;
 }
 
+std::string ClipboardText()
+{
+    std::string text;
+    if (OpenClipboard(nullptr)) {
+        if (HANDLE data = GetClipboardData(CF_TEXT)) {
+            text = static_cast<const char*>(GlobalLock(data));
+            GlobalUnlock(data);
+        }
+        CloseClipboard();
+    }
+    return text;
+}
+
+// A game folder of its own, removed afterwards.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        char base[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, base);
+        path = std::string(base) + "kivo-e2e-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(serial++);
+        CreateDirectoryA(path.c_str(), nullptr);
+    }
+    ~TempFolder()
+    {
+        for (const std::string& name : written)
+            DeleteFileA((path + "\\" + name).c_str());
+        RemoveDirectoryA(path.c_str());
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    void Write(const std::string& name, const std::string& bytes)
+    {
+        HANDLE f = CreateFileA((path + "\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD done = 0;
+        WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+        CloseHandle(f);
+        written.push_back(name);
+    }
+    std::string path;
+
+private:
+    static inline int serial = 0;
+    std::vector<std::string> written;
+};
+
 void PressKey(HWND target, WPARAM key)
 {
     PostMessageA(target, WM_KEYDOWN, key, 1);
@@ -109,7 +166,8 @@ void PressKey(HWND target, WPARAM key)
 
 TEST(KivoExe, OpensCentredWithItsDefaultsAndHoldsTheHotKey)
 {
-    Kivo kivo;
+    TempFolder game;
+    Kivo kivo(game.path);
     ASSERT_NE(kivo.dialog, nullptr);
     EXPECT_EQ(TitleOf(kivo.dialog), "Kivo 1.0");
     EXPECT_TRUE(kivo.Checked(IDC_PHYSICS_VQ3));
@@ -136,9 +194,10 @@ TEST(KivoExe, OpensCentredWithItsDefaultsAndHoldsTheHotKey)
 
 TEST(KivoExe, SecondCopyRunsSilentlyWithoutTheHotKey)
 {
-    Kivo first;
+    TempFolder game;
+    Kivo first(game.path);
     ASSERT_NE(first.dialog, nullptr);
-    Kivo second;
+    Kivo second(game.path);
     ASSERT_NE(second.dialog, nullptr);
     Sleep(300);
     const std::vector<HWND> windows = second.Windows();
@@ -158,12 +217,43 @@ TEST(KivoExe, KeyboardClosesItTheDialogWay)
         WPARAM key;
     } cases[] = {{"Escape", IDC_START_MAP, VK_ESCAPE}, {"Enter on the chooser", IDC_MAP_LIST, VK_RETURN}};
     for (const auto& c : cases) {
-        Kivo kivo;
+        TempFolder game;
+        Kivo kivo(game.path);
         ASSERT_NE(kivo.dialog, nullptr) << c.what;
         SendMessageA(kivo.dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(kivo.Control(c.focus)), TRUE);
         PressKey(kivo.Control(c.focus), c.key);
         EXPECT_TRUE(kivo.EndsCleanly()) << c.what;
     }
+}
+
+TEST(KivoExe, StartsWithARandomMapOfTheGameFolderOnTheClipboard)
+{
+    TempFolder game;
+    game.Write("maplistdf.txt", "maps/run01.bsp\r\nmaps/Jump_Two.bsp\r\nmaps/cpm3a.bsp\r\n");
+    Kivo kivo(game.path);
+    ASSERT_NE(kivo.dialog, nullptr);
+    HWND chooser = kivo.Control(IDC_MAP_LIST);
+    ASSERT_EQ(SendMessageA(chooser, CB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(kivo.Entry(0), "cpm3a");
+    EXPECT_EQ(kivo.Entry(1), "Jump_Two");
+    EXPECT_EQ(kivo.Entry(2), "run01");
+    const LRESULT selected = SendMessageA(chooser, CB_GETCURSEL, 0, 0);
+    ASSERT_GE(selected, 0);
+    EXPECT_EQ(ClipboardText(), kivo.Entry(selected));
+    HWND bar = FindWindowExA(kivo.dialog, nullptr, STATUSCLASSNAMEA, nullptr);
+    EXPECT_EQ(LOWORD(SendMessageA(bar, SB_GETTEXTLENGTHA, 1, 0)), 12u);  // "Mapcount: 3 "
+    PostMessageA(kivo.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(kivo.EndsCleanly());
+}
+
+TEST(KivoExe, WithoutListAndBatchFileSaysWhatIsMissing)
+{
+    TempFolder game;
+    Kivo kivo(game.path);
+    ASSERT_NE(kivo.dialog, nullptr);
+    EXPECT_EQ(SendMessageA(kivo.Control(IDC_MAP_LIST), CB_GETCOUNT, 0, 0), 1);
+    EXPECT_EQ(kivo.Entry(0), "missing maplist.bat");
+    EXPECT_EQ(SendMessageA(kivo.Control(IDC_MAP_LIST), CB_GETCURSEL, 0, 0), 0);
 }
 
 TEST(KivoExe, IsOneExecutableThatNeedsOnlyWindowsOwnLibraries)

@@ -1,0 +1,87 @@
+#include "maplist/maplist.h"
+
+int TextModeReader::RawByte()
+{
+    if (m_pos == m_length) {
+        m_length = std::fread(m_buffer, 1, sizeof m_buffer, m_file);
+        m_pos = 0;
+        if (m_length == 0)
+            return -1;
+    }
+    return m_buffer[m_pos++];
+}
+
+int TextModeReader::PeekByte()
+{
+    const int c = RawByte();
+    if (c >= 0)
+        --m_pos;
+    return c;
+}
+
+int TextModeReader::Next()
+{
+    if (m_ended)
+        return -1;
+    int c = RawByte();
+    if (c == '\r' && PeekByte() == '\n')
+        c = RawByte();
+    if (c == 0x1A || c < 0) {
+        m_ended = true;
+        return -1;
+    }
+    return c;
+}
+
+bool TextModeReader::ReadPiece(char* buffer, int size)
+{
+    int n = 0;
+    while (n < size - 1) {
+        const int c = Next();
+        if (c < 0)
+            break;
+        buffer[n++] = static_cast<char>(c);
+        if (c == '\n')
+            break;
+    }
+    buffer[n] = '\0';
+    return n > 0;
+}
+
+bool CleanMapName(const char* piece, CString& name)
+{
+    static const char* const kRemovals[] = {"maps/", "Maps/", "MAPS/", ".bsp", ".BSP"};
+    CString text = piece;  // up to the first zero byte
+    for (const char* removal : kRemovals)
+        text.Replace(removal, "");
+    if (text.IsEmpty() || text == "\n")
+        return false;
+    if (text.GetString()[text.GetLength() - 1] == '\n')
+        text.Delete(text.GetLength() - 1, 1);
+    name = text;
+    return true;
+}
+
+int ReadMapList(std::FILE* file, const std::function<void(const char*)>& add)
+{
+    TextModeReader reader(file);
+    char piece[80];
+    CString name;
+    int count = 0;
+    while (reader.ReadPiece(piece, sizeof piece)) {
+        if (CleanMapName(piece, name)) {
+            add(name);
+            ++count;
+        }
+    }
+    return count;
+}
+
+bool FileOpens(const char* name)
+{
+    std::FILE* file = std::fopen(name, "r");
+    if (file == nullptr)
+        return false;
+    std::fclose(file);
+    return true;
+}

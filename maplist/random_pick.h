@@ -1,0 +1,22 @@
+// The random pick of a map: a generator of our own, seeded from the clock at every pick.
+#pragma once
+
+#include <cstdint>
+
+namespace kivo {
+// The generator: `srand` sets its state, each `rand` gives a number from 0 to 32767.
+// Its state belongs to the calling thread.
+void srand(uint32_t seed);
+int rand();
+}  // namespace kivo
+
+// The two clocks a pick is seeded from; tests put fixed ones in place.
+struct PickClock {
+    uint64_t (*calendarSeconds)();           // seconds since 1970-01-01 UTC
+    uint32_t (*millisecondsSinceStart)();    // wall-clock time since the process started
+};
+PickClock SystemPickClock();
+void SetPickClock(const PickClock& clock);
+
+// A position from 0 to count - 1 (count at least 1), from one draw seeded anew.
+int PickRandomIndex(int count);

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "maplist/random_pick.h"
+#include "tests/dialog/game_folder.h"
+#include "tests/dialog/harness.h"
+
+namespace {
+
+// The pick's clock, fixed; a pick can also take the list away, as another program might.
+uint64_t g_seconds = 1700000000;
+bool g_removeListAtPick = false;
+
+uint64_t FixedSeconds()
+{
+    if (g_removeListAtPick)
+        GameFolder::Remove("maplistdf.txt");
+    return g_seconds;
+}
+uint32_t FixedMilliseconds() { return 1234; }  // with 1,700,000,000 s: draws 32,492
+
+class GenerateMapTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_seconds = 1700000000;
+        g_removeListAtPick = false;
+        SetPickClock(PickClock{&FixedSeconds, &FixedMilliseconds});
+        SetClipboardText("before");
+    }
+    void TearDown() override { SetPickClock(SystemPickClock()); }
+
+    void ClickGenerate(HWND dialog)
+    {
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_GENERATE_MAP, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_GENERATE_MAP)));
+    }
+
+    GameFolder m_folder;
+    TestKivoDlg m_dlg;
+};
+
+using Entries = std::vector<std::string>;
+
+// The first pass, at set-up, for each kind of game folder.
+struct FirstPassCase {
+    const char* what;
+    const char* list;   // null: no maplistdf.txt
+    const char* batch;  // null: no maplist.bat
+    bool removeListAtPick;
+    Entries entries;
+    const char* selected;
+    const char* status;
+    const char* clipboard;
+    int batchRuns;
+};
+
+class FirstPass : public GenerateMapTest, public testing::WithParamInterface<FirstPassCase> {};
+
+TEST_P(FirstPass, LeavesChooserStatusLineAndClipboardAsTheOutcomeSays)
+{
+    const FirstPassCase& c = GetParam();
+    if (c.list != nullptr)
+        GameFolder::Write("maplistdf.txt", c.list);
+    if (c.batch != nullptr)
+        GameFolder::Write("maplist.bat", c.batch);
+    g_removeListAtPick = c.removeListAtPick;
+
+    m_dlg.Run({[&](HWND dialog) {
+        EXPECT_EQ(ChooserEntries(dialog), c.entries);
+        EXPECT_EQ(SelectedEntry(dialog), c.selected);
+        EXPECT_EQ(StatusText(dialog, 1), c.status);
+        EXPECT_EQ(ClipboardText(), c.clipboard);
+        EXPECT_EQ(GameFolder::Read("runs.txt").size(), 5u * c.batchRuns);  // "run" CR LF a run
+    }});
+}
+
+// The batch files log each run; one makes the list, one makes nothing.
+const char* const kBatchMakesList = "@echo run>>runs.txt\r\n@echo maps/made.bsp>maplistdf.txt\r\n";
+const char* const kBatchMakesNothing = "@echo run>>runs.txt\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, FirstPass,
+    testing::Values(
+        // Position 2 of the sorted entries, not of the file.
+        FirstPassCase{"names", "maps/c.bsp\nmaps/A.bsp\r\nMaps/b.BSP\n", kBatchMakesList, false,
+                      {"A", "b", "c"}, "c", "Mapcount: 3 ", "c", 0},
+        FirstPassCase{"one name", "maps/only.bsp\n", nullptr, false, {"only"}, "only", "Mapcount: 1 ", "only", 0},
+        FirstPassCase{"equal names", "x\nx\n", nullptr, false, {"x", "x"}, "x", "Mapcount: 2 ", "x", 0},
+        FirstPassCase{"batch makes the list", nullptr, kBatchMakesList, false, {"made"}, "made", "Mapcount: 1 ",
+                      "made", 1},
+        FirstPassCase{"batch makes nothing", nullptr, kBatchMakesNothing, false, {"can not open maplist"},
+                      "can not open maplist", "", "before", 1},
+        FirstPassCase{"no list no batch", nullptr, nullptr, false, {"missing maplist.bat"}, "missing maplist.bat",
+                      "", "before", 0},
+        FirstPassCase{"empty list", "", nullptr, false, {"0 maps in maplist"}, "0 maps in maplist", "", "before", 0},
+        FirstPassCase{"only blank lines", "\n\r\nmaps/\n", nullptr, false, {"0 maps in maplist"},
+                      "0 maps in maplist", "", "before", 0},
+        FirstPassCase{"list gone at the check", "maps/b.bsp\nmaps/a.bsp\n", nullptr, true,
+                      {"a", "b", "can not open maplist"}, "a", "Mapcount: 2 ", "before", 0}),
+    [](const testing::TestParamInfo<FirstPassCase>& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (ch == ' ')
+                ch = '_';
+        return name;
+    });
+
+TEST_F(GenerateMapTest, GenerateMapPicksAgainFromTheClock)
+{
+    GameFolder::Write("maplistdf.txt", "a\nb\nc\nd\ne\nf\ng\n");
+    m_dlg.Run({[&](HWND dialog) {
+        EXPECT_EQ(SelectedEntry(dialog), "f");  // 32,492 mod 7 = 5
+        g_seconds = 0;                          // seed 1,234 draws 4,068: 4,068 mod 7 = 1
+        ClickGenerate(dialog);
+        EXPECT_EQ(SelectedEntry(dialog), "b");
+        EXPECT_EQ(ClipboardText(), "b");
+        EXPECT_EQ(ChooserEntries(dialog).size(), 7u);  // filled anew, not added to
+    }});
+}
+
+TEST_F(GenerateMapTest, MissingFilesAfterAGoodPassJoinTheEarlierNames)
+{
+    GameFolder::Write("maplistdf.txt", "zz\nnn\n");
+    GameFolder::Write("maplist.bat", kBatchMakesList);
+    m_dlg.Run({[&](HWND dialog) {
+        EXPECT_EQ(SelectedEntry(dialog), "nn");  // 32,492 mod 2 = 0
+        GameFolder::Remove("maplistdf.txt");
+        GameFolder::Remove("maplist.bat");
+        SetClipboardText("kept");
+        ClickGenerate(dialog);
+        EXPECT_EQ(ChooserEntries(dialog), (Entries{"missing maplist.bat", "nn", "zz"}));
+        EXPECT_EQ(SelectedEntry(dialog), "missing maplist.bat");
+        EXPECT_EQ(StatusText(dialog, 1), "Mapcount: 2 ");
+        EXPECT_EQ(ClipboardText(), "kept");
+        EXPECT_EQ(GameFolder::Read("runs.txt"), "");  // the list was there: the batch never ran
+    }});
+}
+
+TEST_F(GenerateMapTest, ClipboardHeldElsewhereStillSelectsAndCounts)
+{
+    GameFolder::Write("maplistdf.txt", "a\nb\nc\n");
+    m_dlg.Run({[&](HWND dialog) {
+        const std::string had = ClipboardText();
+        std::promise<void> opened;
+        std::promise<void> release;
+        std::thread holder([&] {
+            OpenClipboard(nullptr);
+            opened.set_value();
+            release.get_future().wait();
+            CloseClipboard();
+        });
+        opened.get_future().wait();
+        g_seconds = 0;  // 4,068 mod 3 = 0
+        ClickGenerate(dialog);
+        release.set_value();
+        holder.join();
+        EXPECT_EQ(SelectedEntry(dialog), "a");
+        EXPECT_EQ(StatusText(dialog, 1), "Mapcount: 3 ");
+        EXPECT_EQ(ClipboardText(), had);
+        EXPECT_NE(had, "a");
+    }});
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "maplist/maplist.h"
+#include "tests/unit/temp_file.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+Names ReadNames(const std::string& bytes, int* count = nullptr)
+{
+    TempFile file(bytes);
+    std::FILE* f = std::fopen(file.name(), "rb");
+    Names names;
+    const int n = ReadMapList(f, [&](const char* name) { names.emplace_back(name); });
+    std::fclose(f);
+    if (count != nullptr)
+        *count = n;
+    return names;
+}
+
+struct CleanCase {
+    const char* piece;
+    const char* name;  // null: skipped
+};
+
+TEST(CleanMapName, RemovesEachTextOnceInOrderAndSkipsWhatIsLeftEmpty)
+{
+    const CleanCase cases[] = {
+        {"maps/run01.bsp\n", "run01"},
+        {"Maps/Jump_Two.BSP\n", "Jump_Two"},
+        {"sub/maps/a1.bsp\n", "sub/a1"},
+        {"MAPS/maps/x.bsp\n", "x"},
+        {"mapMAPS/s/y.bsp\n", "maps/y"},  // removal 3 makes maps/, which stays
+        {"mapmaps/s/\n", "maps/"},        // no second look at what a removal joined
+        {"a.bspb.bsp\n", "ab"},
+        {"z.Bsp\n", "z.Bsp"},
+        {"mAps/q.bSP", "mAps/q.bSP"},
+        {" \tname\t \n", " \tname\t "},
+        {"a\rb\n", "a\rb"},
+        {"\xC4\xE9mo\n", "\xC4\xE9mo"},
+        {"\n", nullptr},
+        {"maps/.BSP\n", nullptr},
+        {"maps/", nullptr},
+        {".bsp", nullptr},
+        {"", nullptr},
+    };
+    for (const CleanCase& c : cases) {
+        CString name = "unchanged";
+        const bool made = CleanMapName(c.piece, name);
+        EXPECT_EQ(made, c.name != nullptr) << c.piece;
+        if (made) {
+            EXPECT_STREQ(name, c.name) << c.piece;
+        }
+    }
+}
+
+struct ReadCase {
+    const char* what;
+    std::string bytes;
+    Names names;
+};
+
+class ReadMapListTest : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadMapListTest, GivesTheNamesOfTheList)
+{
+    int count = -1;
+    EXPECT_EQ(ReadNames(GetParam().bytes, &count), GetParam().names);
+    EXPECT_EQ(count, static_cast<int>(GetParam().names.size()));
+}
+
+const std::string k90 = std::string(90, 'q');
+const std::string kZero("ab\0cd\nef\n", 9);
+const std::string kLeadingZero("\0abc\nx\n", 7);
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ReadMapListTest,
+    testing::Values(
+        ReadCase{"lf", "maps/run01.bsp\nMaps/Jump_Two.BSP\nsub/maps/a1.bsp\n", {"run01", "Jump_Two", "sub/a1"}},
+        ReadCase{"crlf", "maps/run01.bsp\r\nMaps/Jump_Two.BSP\r\nsub/maps/a1.bsp\r\n", {"run01", "Jump_Two", "sub/a1"}},
+        ReadCase{"no final line end", "a\nb", {"a", "b"}},
+        ReadCase{"empty", "", {}},
+        ReadCase{"blank lines only", "\n\r\n\n", {}},
+        ReadCase{"equal lines", "same\nsame\n", {"same", "same"}},
+        ReadCase{"ctrl-z ends the content", "a\n\x1A" "b\nc\n", {"a"}},
+        ReadCase{"ctrl-z inside a line", "ab\x1A" "cd\n", {"ab"}},
+        ReadCase{"zero byte cuts the piece", kZero, {"ab", "ef"}},
+        ReadCase{"zero byte first", kLeadingZero, {"x"}},
+        ReadCase{"byte-order mark stays", "\xEF\xBB\xBFmaps/a.bsp\n", {"\xEF\xBB\xBF" "a"}},
+        ReadCase{"lone cr stays", "a\rb\nc\r", {"a\rb", "c\r"}},
+        ReadCase{"cr cr lf", "a\r\r\n", {"a\r"}},
+        ReadCase{"removed-only lines skipped", "maps/\nrun\nmaps/", {"run"}},
+        ReadCase{"78 characters", std::string(78, 'a') + "\n", {std::string(78, 'a')}},
+        ReadCase{"79 characters", std::string(79, 'b') + "\nz\n", {std::string(79, 'b'), "z"}},
+        ReadCase{"80 characters", std::string(80, 'c') + "\n", {std::string(79, 'c'), "c"}},
+        ReadCase{"79 characters in crlf", std::string(79, 'd') + "\r\n", {std::string(79, 'd')}},
+        ReadCase{"99 characters", "maps/" + k90 + ".bsp\n", {std::string(74, 'q'), std::string(16, 'q')}},
+        // ".b" ends the first piece and "sp" begins the next: neither is removed.
+        ReadCase{"removal across pieces", std::string(77, 'x') + ".bsp\n", {std::string(77, 'x') + ".b", "sp"}}),
+    [](const testing::TestParamInfo<ReadCase>& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+TEST(ReadMapList, CrLfSplitAcrossTheReadBufferIsOneLineEnd)
+{
+    // Put the CR of one line end on the last byte of the first 64 KiB and its LF after it.
+    std::string bytes;
+    const std::string line = std::string(30, 'm') + "\r\n";
+    while (bytes.size() + line.size() < 65536)
+        bytes += line;
+    bytes += std::string(65535 - bytes.size(), 'k') + "\r\nlast\r\n";
+    for (const std::string& name : ReadNames(bytes))
+        EXPECT_EQ(name.find('\r'), std::string::npos) << name;
+    EXPECT_EQ(ReadNames(bytes).back(), "last");
+}
+
+TEST(ReadMapList, ArbitraryBytesNeverGiveAnEmptyNameOrALineEnd)
+{
+    uint32_t seed = 12345;
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes;
+        const char alphabet[] = {'\r', '\n', 0x1A, '\0', 'a', '.', 'b', 's', 'p', 'm', '/', '\xFF'};
+        for (int i = 0; i < 300; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            bytes += alphabet[(seed >> 16) % sizeof alphabet];
+        }
+        for (const std::string& name : ReadNames(bytes)) {
+            EXPECT_FALSE(name.empty());
+            EXPECT_EQ(name.find('\n'), std::string::npos);
+            EXPECT_LE(name.size(), 79u);
+        }
+    }
+}
+
+}  // namespace

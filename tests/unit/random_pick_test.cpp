@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "maplist/random_pick.h"
+
+namespace {
+
+uint64_t g_seconds = 0;
+uint32_t g_milliseconds = 0;
+
+class PickRandomIndexTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetPickClock(PickClock{[] { return g_seconds; }, [] { return g_milliseconds; }});
+    }
+    void TearDown() override { SetPickClock(SystemPickClock()); }
+};
+
+TEST(Generator, DrawsTheKnownNumbersForKnownSeeds)
+{
+    const struct {
+        uint32_t seed;
+        int draws[3];
+    } cases[] = {{1700001234u, {32492, -1, -1}}, {0u, {38, 7719, 21238}}, {1u, {41, 18467, 6334}}};
+    for (const auto& c : cases) {
+        kivo::srand(c.seed);
+        for (int expected : c.draws) {
+            if (expected >= 0) {
+                EXPECT_EQ(kivo::rand(), expected) << c.seed;
+            }
+        }
+    }
+}
+
+TEST_F(PickRandomIndexTest, SeedsFromCalendarSecondsXorMillisecondsAndDrawsOnce)
+{
+    const struct {
+        uint64_t seconds;
+        uint32_t milliseconds;
+        int count;
+        int position;
+    } cases[] = {
+        {1700000000u, 1234u, 500, 492},
+        {1700000000u, 1234u, 7, 5},
+        {1700000000u, 1234u, 1, 0},
+        {1700000000u, 1234u, 40000, 32492},               // positions above 32,767 are never drawn
+        {1700000000u + (1ull << 32), 1234u, 500, 492},    // only the low 32 bits of the time count
+        {0u, 0u, 100, 38},
+        {1u, 0u, 100, 41},
+        {0u, 1u, 100, 41},
+    };
+    for (const auto& c : cases) {
+        g_seconds = c.seconds;
+        g_milliseconds = c.milliseconds;
+        EXPECT_EQ(PickRandomIndex(c.count), c.position) << c.seconds << " " << c.milliseconds << " " << c.count;
+        // Each pick seeds anew: the same clock gives the same position again.
+        EXPECT_EQ(PickRandomIndex(c.count), c.position);
+    }
+}
+
+TEST(PickClockTest, MillisecondsCountFromProcessStartAndMove)
+{
+    const PickClock clock = SystemPickClock();
+    const uint32_t first = clock.millisecondsSinceStart();
+    EXPECT_LT(first, 60u * 1000u);  // the test process started moments ago
+    const uint64_t seconds = clock.calendarSeconds();
+    EXPECT_GT(seconds, 1700000000u);
+}
+
+}  // namespace
