@@ -19,6 +19,8 @@ public:
     // The Generate pass: fills the chooser from the map list, shows the count,
     // picks one entry at random, selects it and copies it to the clipboard.
     void GenerateMap();
+    // Starts the game on the selected map with the chosen physics and mode.
+    void StartMap();
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;

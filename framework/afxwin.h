@@ -233,6 +233,27 @@ void DDX_Text(CDataExchange* dx, int id, CString& value);
 void DDX_Control(CDataExchange* dx, int id, CWnd& control);
 void DDV_MinMaxInt(CDataExchange* dx, int value, int minValue, int maxValue);
 
+// ---- Threads --------------------------------------------------------------
+
+using AFX_THREADPROC = unsigned (*)(void* param);
+
+// A worker thread that deletes its own object when it ends.
+class CWinThread {
+public:
+    CWinThread(AFX_THREADPROC proc, void* param) : m_pfnThreadProc(proc), m_pThreadParams(param) {}
+    virtual ~CWinThread() = default;
+
+private:
+    friend CWinThread* AfxBeginThread(AFX_THREADPROC, void*, int, UINT, DWORD, LPSECURITY_ATTRIBUTES);
+    AFX_THREADPROC m_pfnThreadProc;
+    void* m_pThreadParams;
+};
+
+// Starts `proc(param)` on a new thread at once; null when no thread could be made.
+// The returned object belongs to the thread and may be gone by the time the caller looks.
+CWinThread* AfxBeginThread(AFX_THREADPROC proc, void* param, int priority = THREAD_PRIORITY_NORMAL, UINT stackSize = 0,
+                           DWORD createFlags = 0, LPSECURITY_ATTRIBUTES security = nullptr);
+
 // ---- Application ----------------------------------------------------------
 
 class CWinApp : public CCmdTarget {

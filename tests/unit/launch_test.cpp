@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "launch/launch.h"
+#include "tests/unit/standin.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(ComposeCommandLine, GivesTheGamesLineForEachPhysicsAndMode)
+{
+    const std::string map79(79, 'm');
+    const struct {
+        int physics, mode;
+        std::string map;
+        const char* line;  // null: nothing composed
+        size_t length;
+    } cases[] = {
+        {0, 0, "0 maps in maplist", "quake3 +set fs_game defrag +map 0 maps in maplist", 49},
+        {1, 0, "run01", "quake3 +set fs_game defrag +df_promode 1 +map run01", 51},
+        {0, 1, "run01", "quake3 +set fs_game defrag +devmap run01 +set df_gametype 2", 59},
+        {1, 1, "0 maps in maplist",
+         "quake3 +set fs_game defrag +df_promode 1 +devmap 0 maps in maplist +set df_gametype 2", 85},
+        {1, 1, map79, nullptr, 147},
+        {0, 2, "run01", nullptr, 0},   // "Fast Caps" launches nothing
+        {0, -1, "run01", nullptr, 0},
+        {2, 0, "run01", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        char line[kCommandLineSize] = "untouched";
+        const bool composed = ComposeCommandLine(c.physics, c.mode, c.map.c_str(), line);
+        EXPECT_EQ(composed, c.length > 0) << c.physics << " " << c.mode;
+        if (c.line != nullptr) {
+            EXPECT_STREQ(line, c.line);
+        }
+        if (composed) {
+            EXPECT_EQ(std::strlen(line), c.length);
+        }
+    }
+}
+
+TEST(ComposeCommandLine, RefusesALineThatWouldNotFit)
+{
+    char line[kCommandLineSize];
+    EXPECT_TRUE(ComposeCommandLine(1, 1, std::string(231, 'x').c_str(), line));  // 299 characters
+    EXPECT_FALSE(ComposeCommandLine(1, 1, std::string(232, 'x').c_str(), line));
+}
+
+void SetSearchPath(const std::string& value)
+{
+#ifdef _WIN32
+    _putenv_s("PATH", value.c_str());
+#else
+    setenv("PATH", value.c_str(), 1);
+#endif
+}
+
+// A game folder as the working directory, a second folder on the search path.
+class LaunchTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = fs::temp_directory_path() / ("kivo-launch-" + std::to_string(std::rand()));
+        fs::create_directories(m_root / "game");
+        fs::create_directories(m_root / "bin");
+        m_previous = fs::current_path();
+        fs::current_path(m_root / "game");
+        const char* path = std::getenv("PATH");
+        m_path = path != nullptr ? path : "";
+        SetSearchPath((m_root / "bin").string());
+    }
+    void TearDown() override
+    {
+        SetSearchPath(m_path);
+        fs::current_path(m_previous);
+        fs::remove_all(m_root);
+    }
+
+    static void Launch(const char* line)
+    {
+        char* request = new char[std::strlen(line) + 1];
+        std::strcpy(request, line);
+        EXPECT_EQ(LaunchThreadProc(request), 0u);
+    }
+
+    fs::path m_root;
+    fs::path m_previous;
+    std::string m_path;
+};
+
+TEST_F(LaunchTest, LooksInTheWorkingDirectoryBeforeTheSearchPath)
+{
+    const std::string exe = std::string("quake3") + standin::ExecutableSuffix();
+    EXPECT_EQ(FindProgram("quake3"), "");
+    standin::Install(m_root / "bin");
+    EXPECT_TRUE(fs::equivalent(FindProgram("quake3"), m_root / "bin" / exe));
+    fs::create_directory(m_root / "game" / exe);  // a folder of that name is no program
+    EXPECT_TRUE(fs::equivalent(FindProgram("quake3"), m_root / "bin" / exe));
+    fs::remove(m_root / "game" / exe);
+    standin::Install(m_root / "game");
+    EXPECT_TRUE(fs::equivalent(FindProgram("quake3"), m_root / "game" / exe));
+}
+
+TEST_F(LaunchTest, GameGetsTheArgumentTextUnchangedAndNothingElseStarts)
+{
+    standin::Install(m_root / "game");
+    // Were any of these read by a command interpreter, the canary (the stand-in
+    // again, under another name) would add a record of its own.
+    standin::Install(m_root / "game", "canary");
+    const char* maps[] = {"run01",       "a b",       "two  blanks", " lead",        "trail ",     "a&canary",
+                          "a&&canary",   "a|canary",  "x<y>z",       "100%PATH%",    "x^y",        "a;./canary",
+                          "$(./canary)", "`./canary`", "$HOME",      "\"quoted\"",   "'single'",   "back\\slash",
+                          "tab\there"};
+    size_t expected = 0;
+    for (const char* map : maps) {
+        char line[kCommandLineSize];
+        ASSERT_TRUE(ComposeCommandLine(1, 1, map, line));
+        Launch(line);
+        const std::vector<standin::Run> runs = standin::Runs(m_root / "game");
+        ASSERT_EQ(runs.size(), ++expected) << map;
+        const standin::Run& run = runs.back();
+        const std::string arguments = std::string(line).substr(std::strlen("quake3 "));
+        if (!run.cmdline.empty()) {
+            EXPECT_EQ(run.cmdline, line);  // Windows: the whole line, as composed
+        } else {
+            EXPECT_EQ(standin::Joined(run.args), arguments) << map;  // elsewhere: words split at each blank
+        }
+        EXPECT_TRUE(fs::equivalent(run.cwd, m_root / "game"));
+    }
+}
+
+TEST_F(LaunchTest, MissingGameEndsTheLaunchQuietly)
+{
+    Launch("quake3 +set fs_game defrag +map run01");
+    EXPECT_FALSE(fs::exists(m_root / "game" / "quake3-standin.log"));
+}
+
+}  // namespace

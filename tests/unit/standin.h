@@ -1,0 +1,90 @@
+// The game's stand-in, built beside the tests, and what it recorded.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace standin {
+
+inline const char* ExecutableSuffix()
+{
+#ifdef _WIN32
+    return ".exe";
+#else
+    return "";
+#endif
+}
+
+inline std::filesystem::path BuildFolder()
+{
+#ifdef _WIN32
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return std::filesystem::path(path).parent_path();
+#else
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+#endif
+}
+
+// Copies the stand-in into `folder` under `name` (the suffix is added).
+inline void Install(const std::filesystem::path& folder, const std::string& name = "quake3")
+{
+    std::filesystem::copy_file(BuildFolder() / (std::string("quake3") + ExecutableSuffix()),
+                               folder / (name + ExecutableSuffix()),
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+struct Run {
+    std::string cwd;
+    std::string cmdline;
+    std::vector<std::string> args;
+};
+
+inline std::vector<Run> Runs(const std::filesystem::path& folder)
+{
+    std::vector<Run> runs;
+    std::ifstream log(folder / "quake3-standin.log", std::ios::binary);
+    std::string line;
+    Run run;
+    while (std::getline(log, line)) {
+        const std::string key = line.substr(0, line.find(' '));
+        const std::string value = line.size() > key.size() ? line.substr(key.size() + 1) : "";
+        if (key == "cwd")
+            run.cwd = value;
+        else if (key == "cmdline")
+            run.cmdline = value;
+        else if (key == "arg")
+            run.args.push_back(value);
+        else if (key == "end") {
+            runs.push_back(run);
+            run = Run();
+        }
+    }
+    return runs;
+}
+
+// Waits until the stand-in has recorded at least `count` runs, or a few seconds passed.
+inline std::vector<Run> WaitForRuns(const std::filesystem::path& folder, size_t count)
+{
+    for (int i = 0; i < 200 && Runs(folder).size() < count; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    return Runs(folder);
+}
+
+inline std::string Joined(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i)
+        text += (i ? " " : "") + words[i];
+    return text;
+}
+
+}  // namespace standin
