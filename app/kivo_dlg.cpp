@@ -1,11 +1,37 @@
 #include "app/kivo_dlg.h"
 
+#include "app/about_dlg.h"
+#include "maplist/clipboard.h"
+
 BEGIN_MESSAGE_MAP(CKivoDlg, CDialog)
+    ON_WM_SYSCOMMAND()
     ON_WM_PAINT()
     ON_WM_QUERYDRAGICON()
     ON_BN_CLICKED(IDC_START_MAP, &CKivoDlg::StartMap)
     ON_BN_CLICKED(IDC_GENERATE_MAP, &CKivoDlg::GenerateMap)
+    ON_BN_CLICKED(IDC_MODE_FASTCAPS, &CKivoDlg::OnModeFastCaps)
+    ON_BN_CLICKED(IDC_MODE_FREESTYLE, &CKivoDlg::OnModeFreestyle)
+    ON_BN_CLICKED(IDC_MODE_DEFRAG, &CKivoDlg::OnModeDefrag)
+    ON_BN_CLICKED(IDC_ABOUT, &CKivoDlg::OnAbout)
+    ON_CBN_SELCHANGE(IDC_MAP_LIST, &CKivoDlg::OnMapListSelChange)
+    ON_MESSAGE(WM_HOTKEY, &CKivoDlg::OnHotKey)
+    ON_BN_CLICKED(IDC_HELP_BUTTON, &CKivoDlg::OnHelpButton)
 END_MESSAGE_MAP()
+
+namespace {
+const char kHelpText[] =
+    "1. Extract all files from the zip into your Quake 3 directory (for example: C:\\Games\\Quake3)\n\n"
+    "2. Maplist.bat automatically creates a list of maps if you do not have a map list in your Quake 3 directory. \n"
+    "When you want to update your maplist, you have to run the maplist.bat to update it.\n\n"
+    "3. When you choose a map click on drop-down menu to select a map or you type in which map you would like to "
+    "play.";
+
+void ShowAboutBox()
+{
+    CAboutDlg about;
+    about.DoModal();
+}
+}  // namespace
 
 CKivoDlg::CKivoDlg() : CDialog(IDD), m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)) {}
 
@@ -72,3 +98,52 @@ void CKivoDlg::OnPaint()
 }
 
 HICON CKivoDlg::OnQueryDragIcon() { return m_hIcon; }
+
+void CKivoDlg::OnSysCommand(UINT id, LPARAM)
+{
+    if ((id & 0xFFF0) == IDM_ABOUTBOX)
+        ShowAboutBox();
+    else
+        Default();
+}
+
+void CKivoDlg::OnAbout() { ShowAboutBox(); }
+
+void CKivoDlg::OnModeDefrag()
+{
+    UpdateData(TRUE);
+    UpdateData(FALSE);
+}
+
+void CKivoDlg::OnModeFreestyle()
+{
+    UpdateData(TRUE);
+    UpdateData(FALSE);
+}
+
+void CKivoDlg::OnModeFastCaps()
+{
+    UpdateData(TRUE);
+    GenerateMap();
+    UpdateData(FALSE);
+}
+
+void CKivoDlg::OnMapListSelChange()
+{
+    // Read the controls first, so that a physics the player clicked since is kept.
+    UpdateData(TRUE);
+    m_cbMapList.GetLBText(m_cbMapList.GetCurSel(), m_strMapName);
+    UpdateData(FALSE);
+}
+
+LRESULT CKivoDlg::OnHotKey(WPARAM, LPARAM)
+{
+    GenerateMap();
+    // Whatever the pass left selected, a message entry too, goes on the clipboard.
+    CString selected;
+    m_cbMapList.GetLBText(m_cbMapList.GetCurSel(), selected);
+    CopyToClipboard(m_hWnd, selected);
+    return 0;
+}
+
+void CKivoDlg::OnHelpButton() { MessageBox(kHelpText, "Kivo 1.0 Help", MB_OK | MB_ICONQUESTION); }

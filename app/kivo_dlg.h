@@ -25,8 +25,16 @@ public:
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
+    void OnSysCommand(UINT id, LPARAM lParam);
     void OnPaint();
     HICON OnQueryDragIcon();
+    void OnModeFastCaps();
+    void OnModeFreestyle();
+    void OnModeDefrag();
+    void OnAbout();
+    void OnMapListSelChange();
+    LRESULT OnHotKey(WPARAM id, LPARAM keys);
+    void OnHelpButton();
 
     // One pass, which may run maplist.bat that many more times when the list is missing.
     void GenerateMapPass(int batchRunsLeft);

@@ -4,14 +4,15 @@ namespace {
 constexpr UINT WM_NEXT_STEP = WM_APP + 0x100;
 MessageBoxWatcher* g_watcher = nullptr;
 
-// The visible message box of this thread, if one is open.
+// The visible message box or dialog that this thread opened over the main dialog.
 HWND FindMessageBox()
 {
     HWND found = nullptr;
     EnumThreadWindows(
         GetCurrentThreadId(),
         [](HWND hwnd, LPARAM out) -> BOOL {
-            if (IsWindowVisible(hwnd) && ClassName(hwnd) == "#32770" && GetDlgItem(hwnd, 0xFFFF) != nullptr) {
+            CWnd* main = AfxGetMainWnd();
+            if (IsWindowVisible(hwnd) && ClassName(hwnd) == "#32770" && (main == nullptr || hwnd != main->m_hWnd)) {
                 *reinterpret_cast<HWND*>(out) = hwnd;
                 return FALSE;
             }
@@ -77,7 +78,8 @@ LRESULT TestKivoDlg::OnNextStep(WPARAM, LPARAM)
     return 0;
 }
 
-MessageBoxWatcher::MessageBoxWatcher() : m_timer(SetTimer(nullptr, 0, 20, &MessageBoxWatcher::OnTimer))
+MessageBoxWatcher::MessageBoxWatcher(std::function<void()> whileOpen)
+    : m_timer(SetTimer(nullptr, 0, 20, &MessageBoxWatcher::OnTimer)), m_whileOpen(std::move(whileOpen))
 {
     g_watcher = this;
 }
@@ -91,13 +93,21 @@ MessageBoxWatcher::~MessageBoxWatcher()
 void CALLBACK MessageBoxWatcher::OnTimer(HWND, UINT, UINT_PTR, DWORD)
 {
     HWND box = FindMessageBox();
-    if (g_watcher == nullptr || box == nullptr || g_watcher->m_seen.shown)
+    if (g_watcher == nullptr || box == nullptr || g_watcher->m_answered)
         return;
     SeenMessageBox& seen = g_watcher->m_seen;
-    seen.shown = true;
-    seen.caption = WindowText(box);
-    seen.text = WindowText(GetDlgItem(box, 0xFFFF));
-    seen.icon = IconName(box);
+    if (!seen.shown) {
+        seen.shown = true;
+        seen.caption = WindowText(box);
+        seen.text = WindowText(GetDlgItem(box, 0xFFFF));
+        seen.icon = IconName(box);
+        GetWindowRect(box, &seen.rect);
+        if (g_watcher->m_whileOpen) {
+            g_watcher->m_whileOpen();
+            return;
+        }
+    }
+    g_watcher->m_answered = true;
     PostMessageA(box, WM_COMMAND, IDOK, 0);
 }
 

@@ -33,18 +33,21 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-// What a message box showed before it was answered with OK.
+// What a message box or dialog showed before it was answered with OK.
 struct SeenMessageBox {
     bool shown = false;
     std::string caption;
     std::string text;
     std::string icon;  // "stop", "exclamation", "question", "information" or ""
+    RECT rect{};
 };
 
-// Answers the next message box that this thread shows with OK, and records it.
+// Answers the next message box or dialog that this thread opens over the main
+// dialog with OK, and records it. `whileOpen` runs once it is open, and the
+// answer waits for the next tick, so that what it posted arrives meanwhile.
 class MessageBoxWatcher {
 public:
-    MessageBoxWatcher();
+    explicit MessageBoxWatcher(std::function<void()> whileOpen = nullptr);
     ~MessageBoxWatcher();
     MessageBoxWatcher(const MessageBoxWatcher&) = delete;
     MessageBoxWatcher& operator=(const MessageBoxWatcher&) = delete;
@@ -54,6 +57,8 @@ private:
     static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD);
     UINT_PTR m_timer;
     SeenMessageBox m_seen;
+    std::function<void()> m_whileOpen;
+    bool m_answered = false;
 };
 
 // Reading helpers.

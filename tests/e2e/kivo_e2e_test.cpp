@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,88 @@ TEST(KivoExe, WithoutListAndBatchFileSaysWhatIsMissing)
     EXPECT_EQ(SendMessageA(kivo.Control(IDC_MAP_LIST), CB_GETCOUNT, 0, 0), 1);
     EXPECT_EQ(kivo.Entry(0), "missing maplist.bat");
     EXPECT_EQ(SendMessageA(kivo.Control(IDC_MAP_LIST), CB_GETCURSEL, 0, 0), 0);
+}
+
+// The visible window of the process with this caption, waiting a little for it.
+HWND WaitForWindow(const Kivo& kivo, const std::string& caption)
+{
+    for (int i = 0; i < 100; ++i) {
+        for (HWND hwnd : kivo.Windows()) {
+            if (TitleOf(hwnd) == caption)
+                return hwnd;
+        }
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+TEST(KivoExe, HotKeyAboutAndHelpWorkInTheRunningProgram)
+{
+    TempFolder game;
+    std::string list;
+    for (int i = 0; i < 50; ++i)
+        list += "maps/map" + std::to_string(i) + ".bsp\n";
+    game.Write("maplistdf.txt", list);
+    Kivo kivo(game.path);
+    ASSERT_NE(kivo.dialog, nullptr);
+    HWND chooser = kivo.Control(IDC_MAP_LIST);
+
+    // Wine does not pass registered hot keys from other programs' windows: deliver it as the system would.
+    for (int press = 0; press < 3; ++press) {
+        OpenClipboard(nullptr);
+        EmptyClipboard();
+        CloseClipboard();
+        PostMessageA(kivo.dialog, WM_HOTKEY, 100, MAKELPARAM(MOD_CONTROL | MOD_ALT, 'S'));
+        std::string text;
+        for (int i = 0; i < 100 && text.empty(); ++i, Sleep(20))
+            text = ClipboardText();
+        EXPECT_EQ(text, kivo.Entry(SendMessageA(chooser, CB_GETCURSEL, 0, 0)));
+        Sleep(30);
+    }
+
+    PostMessageA(kivo.dialog, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+    HWND about = WaitForWindow(kivo, "About Kivo 1.0");
+    ASSERT_NE(about, nullptr);
+    EXPECT_FALSE(IsWindowEnabled(kivo.dialog));  // modal over the main dialog
+    PressKey(GetDlgItem(about, IDOK), VK_ESCAPE);
+    for (int i = 0; i < 100 && IsWindow(about); ++i)
+        Sleep(20);
+    EXPECT_FALSE(IsWindow(about));
+
+    PostMessageA(kivo.dialog, WM_COMMAND, MAKEWPARAM(IDC_HELP_BUTTON, BN_CLICKED), 0);
+    HWND help = WaitForWindow(kivo, "Kivo 1.0 Help");
+    ASSERT_NE(help, nullptr);
+    PostMessageA(help, WM_COMMAND, IDOK, 0);
+    PostMessageA(kivo.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(kivo.EndsCleanly());
+}
+
+TEST(KivoExe, StartMapRunsTheGameWhichOutlivesKivo)
+{
+    TempFolder game;
+    game.Write("maplistdf.txt", "maps/run01.bsp\n");
+    CopyFileA((ExeFolder() + "quake3.exe").c_str(), (game.path + "\\quake3.exe").c_str(), FALSE);
+    SetEnvironmentVariableA("KIVO_STANDIN_SECONDS", "2");
+    Kivo kivo(game.path);
+    SetEnvironmentVariableA("KIVO_STANDIN_SECONDS", nullptr);
+    ASSERT_NE(kivo.dialog, nullptr);
+    PostMessageA(kivo.dialog, WM_COMMAND, MAKEWPARAM(IDC_START_MAP, BN_CLICKED), 0);
+    Sleep(500);  // the game is running now
+    PostMessageA(kivo.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(kivo.EndsCleanly());
+
+    const std::string log = game.path + "\\quake3-standin.log";
+    std::string text;
+    for (int i = 0; i < 100 && text.empty(); ++i, Sleep(50)) {
+        if (std::FILE* f = std::fopen(log.c_str(), "rb")) {
+            char buffer[1024] = {};
+            text.assign(buffer, std::fread(buffer, 1, sizeof buffer - 1, f));
+            std::fclose(f);
+        }
+    }
+    EXPECT_NE(text.find("cmdline quake3 +set fs_game defrag +map run01\n"), std::string::npos) << text;
+    DeleteFileA(log.c_str());
+    DeleteFileA((game.path + "\\quake3.exe").c_str());
 }
 
 TEST(KivoExe, IsOneExecutableThatNeedsOnlyWindowsOwnLibraries)

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "maplist/random_pick.h"
+#include "tests/dialog/game_folder.h"
+#include "tests/dialog/harness.h"
+
+namespace {
+
+uint64_t g_seconds = 1700000000;
+uint64_t Seconds() { return g_seconds; }
+uint32_t Milliseconds() { return 1234; }
+
+void Click(HWND dialog, int id)
+{
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+void PressHotKey(HWND dialog, bool posted = false)
+{
+    const LPARAM keys = MAKELPARAM(MOD_CONTROL | MOD_ALT, 'S');
+    if (posted)
+        PostMessageA(dialog, WM_HOTKEY, 100, keys);
+    else
+        EXPECT_EQ(SendMessageA(dialog, WM_HOTKEY, 100, keys), 0);
+}
+
+class CommandsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_seconds = 1700000000;  // with 1,234 ms: draws 32,492
+        SetPickClock(PickClock{&Seconds, &Milliseconds});
+        GameFolder::Write("maplistdf.txt", "a\nb\nc\nd\ne\nf\ng\n");  // 32,492 mod 7 = 5: "f"
+    }
+    void TearDown() override { SetPickClock(SystemPickClock()); }
+    GameFolder m_folder;
+    TestKivoDlg m_dlg;
+};
+
+TEST_F(CommandsTest, HelpShowsItsTextCaptionAndQuestionIcon)
+{
+    const std::string expected =
+        "1. Extract all files from the zip into your Quake 3 directory (for example: C:\\Games\\Quake3)\n\n"
+        "2. Maplist.bat automatically creates a list of maps if you do not have a map list in your Quake 3 "
+        "directory. \nWhen you want to update your maplist, you have to run the maplist.bat to update it.\n\n"
+        "3. When you choose a map click on drop-down menu to select a map or you type in which map you would "
+        "like to play.";
+    ASSERT_EQ(expected.size(), 402u);
+    m_dlg.Run({[&](HWND dialog) {
+        MessageBoxWatcher watcher;
+        Click(dialog, IDC_HELP_BUTTON);
+        EXPECT_EQ(watcher.seen().text, expected);
+        EXPECT_EQ(watcher.seen().caption, "Kivo 1.0 Help");
+        EXPECT_EQ(watcher.seen().icon, "question");
+    }});
+}
+
+TEST_F(CommandsTest, AboutOpensFromTheButtonAndEveryWindowMenuIdOfItsEntry)
+{
+    m_dlg.Run({[&](HWND dialog) {
+        RECT main{};
+        GetWindowRect(dialog, &main);
+        {
+            MessageBoxWatcher watcher;
+            Click(dialog, IDC_ABOUT);
+            EXPECT_EQ(watcher.seen().caption, "About Kivo 1.0");
+            const RECT& about = watcher.seen().rect;
+            EXPECT_NEAR(about.left + about.right, main.left + main.right, 1);  // centred over the main dialog
+            EXPECT_NEAR(about.top + about.bottom, main.top + main.bottom, 1);
+        }
+        for (UINT id = 0x0010; id <= 0x001F; ++id) {
+            MessageBoxWatcher watcher;
+            SendMessageA(dialog, WM_SYSCOMMAND, id, 0);
+            EXPECT_EQ(watcher.seen().caption, "About Kivo 1.0") << id;
+        }
+        for (UINT id : {0x0000u, 0x0020u, 0x0100u}) {
+            MessageBoxWatcher watcher;
+            SendMessageA(dialog, WM_SYSCOMMAND, id, 0);
+            EXPECT_FALSE(watcher.seen().shown) << id;
+        }
+        EXPECT_TRUE(IsWindowVisible(dialog));
+    }});
+}
+
+TEST_F(CommandsTest, HotKeyPicksAgainAndCopiesTheSelectedEntryEvenAMessage)
+{
+    m_dlg.Run({[&](HWND dialog) {
+        EXPECT_EQ(ClipboardText(), "f");
+        g_seconds = 0;  // seed 1,234 draws 4,068: 4,068 mod 7 = 1
+        SetClipboardText("elsewhere");
+        PressHotKey(dialog);
+        EXPECT_EQ(SelectedEntry(dialog), "b");
+        EXPECT_EQ(ClipboardText(), "b");
+
+        GameFolder::Write("maplistdf.txt", "");
+        PressHotKey(dialog);
+        EXPECT_EQ(SelectedEntry(dialog), "0 maps in maplist");
+        EXPECT_EQ(ClipboardText(), "0 maps in maplist");
+    }});
+}
+
+TEST_F(CommandsTest, HotKeyWorksWhileAboutOrHelpIsOpen)
+{
+    m_dlg.Run({[&](HWND dialog) {
+        for (int opener : {IDC_ABOUT, IDC_HELP_BUTTON}) {
+            g_seconds = opener == IDC_ABOUT ? 0 : 1;  // draws 4,068 then 4,071: "b", then "e"
+            MessageBoxWatcher watcher([dialog] { PressHotKey(dialog, true); });
+            Click(dialog, opener);
+            EXPECT_TRUE(watcher.seen().shown);
+        }
+        EXPECT_EQ(SelectedEntry(dialog), "e");
+        EXPECT_EQ(ClipboardText(), "e");
+    }});
+}
+
+TEST_F(CommandsTest, ModeRadiosStoreTheChoiceAndFastCapsPicksAgain)
+{
+    m_dlg.Run({[&](HWND dialog) {
+        SendMessageA(GetDlgItem(dialog, IDC_PHYSICS_CPM), BM_CLICK, 0, 0);
+        EXPECT_EQ(m_dlg.m_nPhysics, 0);  // physics radios have no handler of their own
+        SendMessageA(GetDlgItem(dialog, IDC_MODE_FREESTYLE), BM_CLICK, 0, 0);
+        EXPECT_EQ(m_dlg.m_nMode, 1);
+        EXPECT_EQ(m_dlg.m_nPhysics, 1);  // read along with the mode
+        SendMessageA(GetDlgItem(dialog, IDC_MODE_FREESTYLE), BM_CLICK, 0, 0);
+        EXPECT_TRUE(IsChecked(dialog, IDC_MODE_FREESTYLE));
+        EXPECT_FALSE(IsChecked(dialog, IDC_MODE_DEFRAG));
+        SendMessageA(GetDlgItem(dialog, IDC_MODE_DEFRAG), BM_CLICK, 0, 0);
+        EXPECT_EQ(m_dlg.m_nMode, 0);
+
+        g_seconds = 0;
+        Click(dialog, IDC_MODE_FASTCAPS);  // hidden and disabled: only a message reaches it
+        EXPECT_EQ(SelectedEntry(dialog), "b");
+    }});
+}
+
+TEST_F(CommandsTest, SelectingAMapStoresItsNameAndKeepsAClickedPhysics)
+{
+    m_dlg.Run({
+        [&](HWND dialog) {
+            SendMessageA(GetDlgItem(dialog, IDC_PHYSICS_CPM), BM_CLICK, 0, 0);
+            HWND chooser = GetDlgItem(dialog, IDC_MAP_LIST);
+            SendMessageA(chooser, CB_SETCURSEL, 2, 0);
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_MAP_LIST, CBN_SELCHANGE), reinterpret_cast<LPARAM>(chooser));
+            EXPECT_STREQ(m_dlg.m_strMapName, "c");
+            EXPECT_EQ(m_dlg.m_nPhysics, 1);
+            EXPECT_TRUE(IsChecked(dialog, IDC_PHYSICS_CPM));
+            // By keyboard, as a player would: the arrow key selects the next entry.
+            SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(chooser), TRUE);
+            PostMessageA(chooser, WM_KEYDOWN, VK_DOWN, 1);
+        },
+        [&](HWND) { EXPECT_STREQ(m_dlg.m_strMapName, "d"); },
+    });
+}
+
+}  // namespace
