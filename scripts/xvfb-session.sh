@@ -21,11 +21,21 @@ kivo_start_wine() {
   export WINEPREFIX="${WINEPREFIX:-$kivo_root/build/windows/wineprefix}"
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   mkdir -p "$WINEPREFIX"
+  local fresh=0
+  [ -f "$WINEPREFIX/system.reg" ] || fresh=1
   # One prefix and one wine server for the whole run: each costs seconds to start.
   /usr/lib/wine/wineserver -p
   /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
   # Without a window manager, managed windows wait two seconds for one at every show.
   /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  if [ $fresh -eq 1 ]; then
+    # A new prefix goes on settling after its set-up: start over on the finished one,
+    # so that no helper started meanwhile holds a test's output open.
+    /usr/lib/wine/wineserver -k
+    /usr/lib/wine/wineserver -w
+    /usr/lib/wine/wineserver -p
+    /usr/lib/wine/wine64 wineboot >/dev/null 2>&1
+  fi
 }
 
 kivo_stop_session() {
