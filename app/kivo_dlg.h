@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "framework/afxwin.h"
 #include "res/resource.h"
 
@@ -47,6 +50,13 @@ protected:
     CString m_strMapName;
     CStatusBarCtrl m_wndStatusBar;
     CComboBox m_cbMapList;
+
+    // The map list bytes the chooser was last filled from, while it holds exactly their names.
+    struct ChooserList {
+        std::string bytes;
+        int count;
+    };
+    std::unique_ptr<ChooserList> m_chooserList;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -2,6 +2,7 @@
 // show the count, pick one entry at random, select it and copy it.
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "app/kivo_dlg.h"
 #include "maplist/clipboard.h"
@@ -22,6 +23,7 @@ void CKivoDlg::GenerateMap() { GenerateMapPass(kMapListBatchRuns); }
 
 void CKivoDlg::ShowMessageEntry(const char* message)
 {
+    m_chooserList.reset();
     m_cbMapList.AddString(message);
     m_cbMapList.SetCurSel(0);
 }
@@ -43,8 +45,21 @@ void CKivoDlg::GenerateMapPass(int batchRunsLeft)
         return;
     }
 
-    m_cbMapList.ResetContent();
-    const int count = ReadMapList(list.get(), [this](const char* name) { m_cbMapList.AddString(name); });
+    // Refilling the chooser is most of a pass; when it already holds the names of
+    // exactly these bytes (a hot key held down, say), it is left as it is.
+    std::string bytes;
+    char chunk[1 << 16];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, list.get())) > 0;)
+        bytes.append(chunk, n);
+    int count = 0;
+    if (m_chooserList && m_chooserList->bytes == bytes) {
+        count = m_chooserList->count;
+    } else {
+        std::rewind(list.get());
+        m_cbMapList.ResetContent();
+        count = ReadMapList(list.get(), [this](const char* name) { m_cbMapList.AddString(name); });
+        m_chooserList.reset(new ChooserList{std::move(bytes), count});
+    }
     if (m_cbMapList.GetCount() == 0) {
         ShowMessageEntry("0 maps in maplist");
         UpdateData(FALSE);

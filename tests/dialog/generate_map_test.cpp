@@ -139,6 +139,31 @@ TEST_F(GenerateMapTest, MissingFilesAfterAGoodPassJoinTheEarlierNames)
     }});
 }
 
+TEST_F(GenerateMapTest, EveryPassShowsTheListAsItIsNow)
+{
+    GameFolder::Write("maplistdf.txt", "c\nb\na\n");
+    m_dlg.Run({[&](HWND dialog) {
+        ClickGenerate(dialog);  // the same list again
+        EXPECT_EQ(ChooserEntries(dialog), (Entries{"a", "b", "c"}));
+        GameFolder::Write("maplistdf.txt", "y\nx\n");
+        ClickGenerate(dialog);
+        EXPECT_EQ(ChooserEntries(dialog), (Entries{"x", "y"}));
+        EXPECT_EQ(StatusText(dialog, 1), "Mapcount: 2 ");
+        GameFolder::Remove("maplistdf.txt");
+        ClickGenerate(dialog);
+        EXPECT_EQ(ChooserEntries(dialog), (Entries{"missing maplist.bat", "x", "y"}));
+        GameFolder::Write("maplistdf.txt", "y\nx\n");  // the list back as it was: the message goes
+        ClickGenerate(dialog);
+        EXPECT_EQ(ChooserEntries(dialog), (Entries{"x", "y"}));
+        GameFolder::Write("maplistdf.txt", "");
+        ClickGenerate(dialog);
+        GameFolder::Write("maplistdf.txt", "y\nx\n");
+        ClickGenerate(dialog);
+        EXPECT_EQ(ChooserEntries(dialog), (Entries{"x", "y"}));
+        EXPECT_EQ(SelectedEntry(dialog), ClipboardText());
+    }});
+}
+
 TEST_F(GenerateMapTest, ClipboardHeldElsewhereStillSelectsAndCounts)
 {
     GameFolder::Write("maplistdf.txt", "a\nb\nc\n");
