@@ -10,11 +10,6 @@ uint64_t g_seconds = 1700000000;
 uint64_t Seconds() { return g_seconds; }
 uint32_t Milliseconds() { return 1234; }
 
-void Click(HWND dialog, int id)
-{
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
-
 void PressHotKey(HWND dialog, bool posted = false)
 {
     const LPARAM keys = MAKELPARAM(MOD_CONTROL | MOD_ALT, 'S');

@@ -32,11 +32,7 @@ protected:
     }
     void TearDown() override { SetPickClock(SystemPickClock()); }
 
-    void ClickGenerate(HWND dialog)
-    {
-        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_GENERATE_MAP, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_GENERATE_MAP)));
-    }
+    static void ClickGenerate(HWND dialog) { Click(dialog, IDC_GENERATE_MAP); }
 
     GameFolder m_folder;
     TestKivoDlg m_dlg;

@@ -61,6 +61,10 @@ private:
     bool m_answered = false;
 };
 
+// A click on a control as the dialog hears of it, and a key pressed on a control.
+void Click(HWND dialog, int id);
+void PressKey(HWND target, WPARAM key);
+
 // Reading helpers.
 std::string WindowText(HWND hwnd);
 std::string ClassName(HWND hwnd);

@@ -261,8 +261,7 @@ TEST(MainDialog, ErrorsEscapingAHandlerAreReportedAndTheDialogGoesOn)
     const INT_PTR result = dlg.Run({[&](HWND dialog) {
         for (const auto& c : cases) {
             MessageBoxWatcher watcher;
-            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, c.button)));
+            Click(dialog, c.button);
             EXPECT_TRUE(watcher.seen().shown);
             EXPECT_EQ(watcher.seen().text, c.text);
             EXPECT_EQ(watcher.seen().caption, AfxGetApp()->m_strAppName.GetString());
@@ -286,12 +285,6 @@ protected:
 BEGIN_MESSAGE_MAP(ClickDlg, TestKivoDlg)
     ON_BN_CLICKED(IDC_ABOUT, &ClickDlg::OnAboutClicked)
 END_MESSAGE_MAP()
-
-void PressKey(HWND target, WPARAM key)
-{
-    PostMessageA(target, WM_KEYDOWN, key, 1);
-    PostMessageA(target, WM_KEYUP, key, 0xC0000001);
-}
 
 void FocusControl(HWND dialog, int id)
 {
