@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "res/resource.h"
+#include "tests/unit/zip_maker.h"
 
 namespace {
 
@@ -337,6 +338,25 @@ TEST(KivoExe, StartMapRunsTheGameWhichOutlivesKivo)
     EXPECT_NE(text.find("cmdline quake3 +set fs_game defrag +map run01\n"), std::string::npos) << text;
     DeleteFileA(log.c_str());
     DeleteFileA((game.path + "\\quake3.exe").c_str());
+}
+
+TEST(KivoExe, WithoutAListRunsMaplistBatAndShowsTheMapsItFound)
+{
+    TempFolder game;
+    CreateDirectoryA((game.path + "\\defrag").c_str(), nullptr);
+    game.Write("defrag\\two.pk3", MakeZip({{"maps/run01.bsp"}, {"maps/cpm22.bsp"}}));
+    for (const char* file : {"maplist.bat", "kivo-maplist.exe"})
+        CopyFileA((ExeFolder() + file).c_str(), (game.path + "\\" + file).c_str(), FALSE);
+    Kivo kivo(game.path);
+    ASSERT_NE(kivo.dialog, nullptr);
+    ASSERT_EQ(SendMessageA(kivo.Control(IDC_MAP_LIST), CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(kivo.Entry(0), "cpm22");
+    EXPECT_EQ(kivo.Entry(1), "run01");
+    PostMessageA(kivo.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(kivo.EndsCleanly());
+    for (const char* file : {"maplist.bat", "kivo-maplist.exe", "maplistdf.txt", "defrag\\two.pk3"})
+        DeleteFileA((game.path + "\\" + file).c_str());
+    RemoveDirectoryA((game.path + "\\defrag").c_str());
 }
 
 TEST(KivoExe, IsOneExecutableThatNeedsOnlyWindowsOwnLibraries)

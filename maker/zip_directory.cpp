@@ -1,0 +1,141 @@
+#include "maker/zip_directory.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kEndSignature = 0x06054b50;
+constexpr uint32_t kZip64EndSignature = 0x06064b50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr uint32_t kEntrySignature = 0x02014b50;
+constexpr size_t kEndSize = 22;
+constexpr size_t kZip64EndSize = 56;
+constexpr size_t kZip64LocatorSize = 20;
+constexpr size_t kEntrySize = 46;
+constexpr size_t kMaxComment = 0xFFFF;
+
+uint16_t U16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t U32(const unsigned char* p) { return static_cast<uint32_t>(U16(p)) | static_cast<uint32_t>(U16(p + 2)) << 16; }
+uint64_t U64(const unsigned char* p) { return static_cast<uint64_t>(U32(p)) | static_cast<uint64_t>(U32(p + 4)) << 32; }
+
+struct Directory {
+    uint64_t offset;
+    uint64_t size;
+    uint64_t entries;
+};
+
+// Finds the end record: the last signature whose comment runs exactly to the
+// end of the archive, else the last signature at all (some tools pad archives).
+bool FindDirectory(ByteSource& source, Directory& dir, std::string& error)
+{
+    const uint64_t size = source.Size();
+    if (size < kEndSize) {
+        error = size == 0 ? "empty file" : "too short for a zip archive";
+        return false;
+    }
+    const uint64_t tailLength = std::min<uint64_t>(size, kEndSize + kMaxComment);
+    std::vector<unsigned char> tail(static_cast<size_t>(tailLength));
+    const uint64_t tailStart = size - tailLength;
+    if (!source.ReadAt(tailStart, tail.data(), tail.size())) {
+        error = "cannot read the end of the archive";
+        return false;
+    }
+    long found = -1;
+    for (long i = static_cast<long>(tail.size() - kEndSize); i >= 0; --i) {
+        if (U32(&tail[i]) != kEndSignature)
+            continue;
+        if (found < 0)
+            found = i;
+        if (i + kEndSize + U16(&tail[i + 20]) == tail.size()) {
+            found = i;
+            break;
+        }
+    }
+    if (found < 0) {
+        error = "no zip directory (not a zip archive, or truncated)";
+        return false;
+    }
+    const unsigned char* end = &tail[found];
+    dir = Directory{U32(end + 16), U32(end + 12), U16(end + 10)};
+    const uint64_t endOffset = tailStart + static_cast<uint64_t>(found);
+
+    if (dir.offset == 0xFFFFFFFF || dir.size == 0xFFFFFFFF || dir.entries == 0xFFFF) {
+        unsigned char locator[kZip64LocatorSize];
+        if (endOffset < kZip64LocatorSize || !source.ReadAt(endOffset - kZip64LocatorSize, locator, sizeof locator) ||
+            U32(locator) != kZip64LocatorSignature) {
+            error = "zip64 archive without its locator";
+            return false;
+        }
+        unsigned char record[kZip64EndSize];
+        const uint64_t recordOffset = U64(locator + 8);
+        if (recordOffset > size - kZip64EndSize || !source.ReadAt(recordOffset, record, sizeof record) ||
+            U32(record) != kZip64EndSignature) {
+            error = "zip64 end record outside the archive";
+            return false;
+        }
+        dir = Directory{U64(record + 48), U64(record + 40), U64(record + 32)};
+    }
+    if (dir.offset > size || dir.size > size - dir.offset) {
+        error = "zip directory outside the archive";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool MemorySource::ReadAt(uint64_t offset, void* buffer, size_t length)
+{
+    if (offset > m_bytes.size() || length > m_bytes.size() - offset)
+        return false;
+    std::memcpy(buffer, m_bytes.data() + offset, length);
+    return true;
+}
+
+FileSource::FileSource(const std::filesystem::path& path) : m_file(path, std::ios::binary)
+{
+    if (m_file.seekg(0, std::ios::end)) {
+        const std::streamoff end = m_file.tellg();
+        m_size = end > 0 ? static_cast<uint64_t>(end) : 0;
+    }
+}
+
+bool FileSource::ReadAt(uint64_t offset, void* buffer, size_t length)
+{
+    if (offset > m_size || length > m_size - offset)
+        return false;
+    m_file.clear();
+    m_file.seekg(static_cast<std::streamoff>(offset));
+    m_file.read(static_cast<char*>(buffer), static_cast<std::streamsize>(length));
+    return static_cast<size_t>(m_file.gcount()) == length;
+}
+
+bool ReadZipDirectory(ByteSource& source, const std::function<void(std::string_view)>& onName, std::string& error)
+{
+    Directory dir{};
+    if (!FindDirectory(source, dir, error))
+        return false;
+    std::vector<unsigned char> bytes(static_cast<size_t>(dir.size));
+    if (!source.ReadAt(dir.offset, bytes.data(), bytes.size())) {
+        error = "cannot read the zip directory";
+        return false;
+    }
+    size_t p = 0;
+    for (uint64_t n = 0; n < dir.entries; ++n) {
+        if (bytes.size() - p < kEntrySize || U32(&bytes[p]) != kEntrySignature) {
+            error = "zip directory ends early or is damaged";
+            return false;
+        }
+        const size_t nameLength = U16(&bytes[p + 28]);
+        const size_t rest = nameLength + U16(&bytes[p + 30]) + U16(&bytes[p + 32]);
+        if (bytes.size() - p - kEntrySize < rest) {
+            error = "zip directory entry runs past the directory";
+            return false;
+        }
+        onName(std::string_view(reinterpret_cast<const char*>(&bytes[p + kEntrySize]), nameLength));
+        p += kEntrySize + rest;
+    }
+    return true;
+}
