@@ -19,7 +19,10 @@ std::string Lowered(std::string_view text)
     return out;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) { return a.size() == b.size() && Lowered(a) == Lowered(b); }
+bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+}
 
 // Control characters shown as '?', so that a report line stays one line.
 std::string Printable(std::string_view text)
@@ -38,7 +41,7 @@ std::vector<fs::directory_entry> SortedEntries(const fs::path& folder, std::erro
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         entries.push_back(*it);
     std::sort(entries.begin(), entries.end(),
-              [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
+              [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path().native() < b.path().native(); });
     return entries;
 }
 
@@ -89,7 +92,8 @@ void MapCollector::AddEntry(std::string_view entry, const std::string& where, st
 
 void MapCollector::ReadArchive(const fs::path& archive, std::ostream& problems)
 {
-    std::vector<std::string> names;
+    std::vector<std::string>& names = m_names;
+    names.clear();
     std::string error;
     FileSource source(archive);
     const bool read = source.IsOpen() &&

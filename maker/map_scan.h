@@ -28,6 +28,7 @@ private:
     void AddEntry(std::string_view entry, const std::string& where, std::ostream& problems);
     void ReadArchive(const std::filesystem::path& archive, std::ostream& problems);
     std::map<std::string, std::string> m_maps;  // by lower-case name: the first spelling found
+    std::vector<std::string> m_names;           // one archive's entries, kept to spare allocations
 };
 
 // The folders whose baseq3/ and defrag/ hold the game's data: the game folder

@@ -35,22 +35,29 @@ bool FindDirectory(ByteSource& source, Directory& dir, std::string& error)
         error = size == 0 ? "empty file" : "too short for a zip archive";
         return false;
     }
-    const uint64_t tailLength = std::min<uint64_t>(size, kEndSize + kMaxComment);
-    std::vector<unsigned char> tail(static_cast<size_t>(tailLength));
-    const uint64_t tailStart = size - tailLength;
-    if (!source.ReadAt(tailStart, tail.data(), tail.size())) {
-        error = "cannot read the end of the archive";
-        return false;
-    }
+    // Most archives have no comment: their end record is their last 22 bytes.
+    std::vector<unsigned char> tail(kEndSize);
+    uint64_t tailStart = size - kEndSize;
     long found = -1;
-    for (long i = static_cast<long>(tail.size() - kEndSize); i >= 0; --i) {
-        if (U32(&tail[i]) != kEndSignature)
-            continue;
-        if (found < 0)
-            found = i;
-        if (i + kEndSize + U16(&tail[i + 20]) == tail.size()) {
-            found = i;
-            break;
+    if (source.ReadAt(tailStart, tail.data(), tail.size()) && U32(&tail[0]) == kEndSignature && U16(&tail[20]) == 0) {
+        found = 0;
+    } else {
+        const uint64_t tailLength = std::min<uint64_t>(size, kEndSize + kMaxComment);
+        tail.resize(static_cast<size_t>(tailLength));
+        tailStart = size - tailLength;
+        if (!source.ReadAt(tailStart, tail.data(), tail.size())) {
+            error = "cannot read the end of the archive";
+            return false;
+        }
+        for (long i = static_cast<long>(tail.size() - kEndSize); i >= 0; --i) {
+            if (U32(&tail[i]) != kEndSignature)
+                continue;
+            if (found < 0)
+                found = i;
+            if (i + kEndSize + U16(&tail[i + 20]) == tail.size()) {
+                found = i;
+                break;
+            }
         }
     }
     if (found < 0) {
@@ -90,7 +97,8 @@ bool MemorySource::ReadAt(uint64_t offset, void* buffer, size_t length)
 {
     if (offset > m_bytes.size() || length > m_bytes.size() - offset)
         return false;
-    std::memcpy(buffer, m_bytes.data() + offset, length);
+    if (length > 0)  // an empty directory has no buffer to copy into
+        std::memcpy(buffer, m_bytes.data() + offset, length);
     return true;
 }
 

@@ -16,6 +16,7 @@ kivo_start_display
 kivo_start_wine
 
 status=0
+bash scripts/fuzz.sh 100000 || status=1
 ctest --preset linux -j "$jobs" || status=1
 ctest --preset windows || status=1
 exit $status

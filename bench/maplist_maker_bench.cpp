@@ -1,0 +1,119 @@
+// kivo-maplist's work on 5,000 archives (about 20,000 maps), against two
+// baselines measured in the same run: only reading each archive's directory
+// bytes, and listing each archive with `unzip -Z1`.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "maker/map_scan.h"
+#include "maker/zip_directory.h"
+#include "tests/unit/zip_maker.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kArchives = 5000;
+
+// The game folder, made once: archives of 1 to 7 maps with a few other files each.
+const fs::path& GameFolder()
+{
+    static const fs::path folder = [] {
+        const fs::path root = fs::temp_directory_path() / "kivo-maker-bench";
+        fs::remove_all(root);
+        fs::create_directories(root / "defrag");
+        unsigned seed = 1;
+        for (int i = 0; i < kArchives; ++i) {
+            std::vector<ZipEntry> entries;
+            seed = seed * 1103515245u + 12345u;
+            const int maps = 1 + static_cast<int>((seed >> 16) % 7);
+            for (int m = 0; m < maps; ++m)
+                entries.push_back({"maps/map" + std::to_string(i) + "_" + std::to_string(m) + ".bsp", std::string(200, 'b')});
+            entries.push_back({"levelshots/map" + std::to_string(i) + ".jpg", std::string(100, 'j')});
+            entries.push_back({"textures/map" + std::to_string(i) + "/wall.tga", std::string(100, 't')});
+            std::ofstream(root / "defrag" / ("map" + std::to_string(i) + ".pk3"), std::ios::binary) << MakeZip(entries);
+        }
+        return root;
+    }();
+    return folder;
+}
+
+std::vector<fs::path> Archives()
+{
+    std::vector<fs::path> archives;
+    for (const auto& entry : fs::directory_iterator(GameFolder() / "defrag"))
+        archives.push_back(entry.path());
+    return archives;
+}
+
+// Baseline: open each archive, read its end record and the directory bytes it points to.
+void BM_BareDirectoryRead(benchmark::State& state)
+{
+    const std::vector<fs::path> archives = Archives();
+    std::vector<char> buffer;
+    for (auto _ : state) {
+        size_t bytes = 0;
+        for (const fs::path& path : archives) {
+            std::ifstream in(path, std::ios::binary | std::ios::ate);
+            const std::streamoff size = in.tellg();
+            char end[22];
+            in.seekg(size - 22);
+            in.read(end, sizeof end);
+            const auto u32 = [&](int at) {
+                return static_cast<uint32_t>(static_cast<unsigned char>(end[at]) |
+                                             static_cast<unsigned char>(end[at + 1]) << 8 |
+                                             static_cast<unsigned char>(end[at + 2]) << 16 |
+                                             static_cast<uint32_t>(static_cast<unsigned char>(end[at + 3])) << 24);
+            };
+            buffer.resize(u32(12));
+            in.seekg(u32(16));
+            in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            bytes += buffer.size();
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_BareDirectoryRead)->Unit(benchmark::kMillisecond);
+
+// What kivo-maplist does: scan the folder, read every directory, write the list.
+void BM_KivoMaplist(benchmark::State& state)
+{
+    GameFolder();
+    for (auto _ : state) {
+        MapCollector maps;
+        std::ostringstream problems;
+        maps.ScanDataFolder(GameFolder() / "baseq3", problems);
+        maps.ScanDataFolder(GameFolder() / "defrag", problems);
+        std::string error;
+        if (!WriteMapList(GameFolder() / "maplistdf.txt", maps.List(), error))
+            state.SkipWithError(error.c_str());
+        state.counters["maps"] = static_cast<double>(maps.List().size());
+    }
+}
+BENCHMARK(BM_KivoMaplist)->Unit(benchmark::kMillisecond);
+
+// The other baseline: one `unzip -Z1` process per archive.
+void BM_UnzipLoop(benchmark::State& state)
+{
+    const std::vector<fs::path> archives = Archives();
+    for (auto _ : state) {
+        size_t lines = 0;
+        for (const fs::path& path : archives) {
+            std::FILE* out = popen(("unzip -Z1 '" + path.string() + "'").c_str(), "r");
+            char line[512];
+            while (std::fgets(line, sizeof line, out) != nullptr)
+                ++lines;
+            pclose(out);
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+}
+BENCHMARK(BM_UnzipLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

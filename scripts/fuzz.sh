@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Fuzzes the archive directory reader with libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer for a bounded number of runs (default 200000).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-200000}
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DKIVO_FUZZ=ON \
+  -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/fuzz --target zip_directory_fuzz make_fuzz_corpus
+corpus=build/fuzz/corpus
+mkdir -p "$corpus"
+build/fuzz/make_fuzz_corpus "$corpus"
+build/fuzz/zip_directory_fuzz -runs="$runs" -max_len=4096 -print_final_stats=0 -artifact_prefix=build/fuzz/ "$corpus" 2>&1 | tail -n 3
