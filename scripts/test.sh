@@ -17,6 +17,13 @@ kivo_start_wine
 
 status=0
 bash scripts/fuzz.sh 100000 || status=1
+# The launch thread and the game process under ThreadSanitizer and AddressSanitizer.
+for sanitizer in thread address,undefined; do
+  dir=build/linux-${sanitizer%%,*}
+  cmake -S . -B "$dir" -G Ninja -DKIVO_SANITIZE="$sanitizer" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$dir" -j "$jobs" --target unit_tests
+  "$dir/unit_tests" --gtest_filter='*Launch*:*Compose*' --gtest_brief=1 || status=1
+done
 ctest --preset linux -j "$jobs" || status=1
 ctest --preset windows || status=1
 exit $status

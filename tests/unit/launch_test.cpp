@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #include "launch/launch.h"
 #include "tests/unit/standin.h"
@@ -131,6 +138,32 @@ TEST_F(LaunchTest, GameGetsTheArgumentTextUnchangedAndNothingElseStarts)
         }
         EXPECT_TRUE(fs::equivalent(run.cwd, m_root / "game"));
     }
+}
+
+TEST_F(LaunchTest, AThousandLaunchesLeaveNoThreadOrProcessBehind)
+{
+    standin::Install(m_root / "game");
+    constexpr int kLaunches = 1000;
+    std::atomic<int> finished{0};
+    for (int i = 0; i < kLaunches; ++i) {
+        const std::string line = "quake3 +set fs_game defrag +map run" + std::to_string(i);
+        char* request = new char[line.size() + 1];
+        std::memcpy(request, line.c_str(), line.size() + 1);
+        // As "Start Map" does: a thread of its own that nobody waits for.
+        std::thread([request, &finished] {
+            LaunchThreadProc(request);
+            ++finished;
+        }).detach();
+    }
+    for (int i = 0; i < 3000 && finished < kLaunches; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(finished, kLaunches);
+    EXPECT_EQ(standin::Runs(m_root / "game").size(), static_cast<size_t>(kLaunches));
+#ifndef _WIN32
+    // Every game was waited for: no child is left, not even a zombie.
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+#endif
 }
 
 TEST_F(LaunchTest, MissingGameEndsTheLaunchQuietly)
