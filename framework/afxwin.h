@@ -280,5 +280,5 @@ CWnd* AfxGetMainWnd();
 HINSTANCE AfxGetResourceHandle();
 // Sets up the application object for this process: instance and name.
 void AfxWinInit(HINSTANCE instance);
-// The framework's entry: set-up, then the application's InitInstance.
+// The framework's entry: set-up, then the application's InitInstance, which runs the program.
 int AfxWinMain(HINSTANCE instance);

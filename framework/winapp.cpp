@@ -67,13 +67,8 @@ int AfxWinMain(HINSTANCE instance)
 {
     AfxWinInit(instance);
     CWinApp* app = AfxGetApp();
-    if (app->InitInstance()) {
-        // An application that keeps running after its set-up needs a message loop of its own.
-        MSG msg;
-        while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-    }
+    // Kivo's InitInstance runs the whole program in its dialog's modal loop and
+    // returns false: the framework runs no message loop of its own.
+    app->InitInstance();
     return app->ExitInstance();
 }

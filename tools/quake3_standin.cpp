@@ -12,6 +12,7 @@
 #include <windows.h>
 #define getpid() static_cast<unsigned long>(GetCurrentProcessId())
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -29,10 +30,21 @@ int main(int argc, char** argv)
     if (const char* seconds = std::getenv("KIVO_STANDIN_SECONDS"))
         std::this_thread::sleep_for(std::chrono::seconds(std::atoi(seconds)));
 
-    // One write, so that records of games started together do not mix.
-    if (std::FILE* log = std::fopen("quake3-standin.log", "ab")) {
-        std::fwrite(record.data(), 1, record.size(), log);
-        std::fclose(log);
+    // One appending write, so that records of games started together neither mix nor get lost.
+#ifdef _WIN32
+    HANDLE log = CreateFileA("quake3-standin.log", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (log != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteFile(log, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
+        CloseHandle(log);
     }
+#else
+    const int log = open("quake3-standin.log", O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (log >= 0) {
+        static_cast<void>(write(log, record.data(), record.size()));
+        close(log);
+    }
+#endif
     return 0;
 }

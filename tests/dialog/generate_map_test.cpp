@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <thread>
 
@@ -69,13 +70,15 @@ TEST_P(FirstPass, LeavesChooserStatusLineAndClipboardAsTheOutcomeSays)
         EXPECT_EQ(SelectedEntry(dialog), c.selected);
         EXPECT_EQ(StatusText(dialog, 1), c.status);
         EXPECT_EQ(ClipboardText(), c.clipboard);
-        EXPECT_EQ(GameFolder::Read("runs.txt").size(), 5u * c.batchRuns);  // "run" CR LF a run
+        const std::string runs = GameFolder::Read("runs.txt");
+        EXPECT_EQ(std::count(runs.begin(), runs.end(), '\n'), c.batchRuns);
     }});
 }
 
-// The batch files log each run; one makes the list, one makes nothing.
-const char* const kBatchMakesList = "@echo run>>runs.txt\r\n@echo maps/made.bsp>maplistdf.txt\r\n";
-const char* const kBatchMakesNothing = "@echo run>>runs.txt\r\n";
+// The batch files log each run; one makes the list, one makes nothing. Both
+// command interpreters, cmd.exe and /bin/sh, read them alike.
+const char* const kBatchMakesList = "echo run>>runs.txt\necho maps/made.bsp>maplistdf.txt\n";
+const char* const kBatchMakesNothing = "echo run>>runs.txt\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, FirstPass,

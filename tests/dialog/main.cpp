@@ -5,6 +5,10 @@
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+#ifndef _WIN32
+    if (!KivoPlatformInit(argc, argv))
+        return 1;
+#endif
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
     AfxWinInit(GetModuleHandleA(nullptr));

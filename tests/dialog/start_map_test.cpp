@@ -43,7 +43,7 @@ TEST_F(StartMapTest, StartsTheGameWithTheLineOfEachPhysicsAndMode)
             Click(dialog, IDC_START_MAP);
             const auto runs = standin::WaitForRuns(fs::current_path(), ++started);
             ASSERT_EQ(runs.size(), started) << c.line;
-            EXPECT_EQ(runs.back().cmdline, c.line);
+            EXPECT_EQ(standin::CommandLineOf(runs.back()), c.line);
             EXPECT_TRUE(fs::equivalent(runs.back().cwd, fs::current_path()));
             // The controls show the choice read by the click.
             EXPECT_TRUE(IsChecked(dialog, c.physics));

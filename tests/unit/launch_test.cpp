@@ -130,12 +130,8 @@ TEST_F(LaunchTest, GameGetsTheArgumentTextUnchangedAndNothingElseStarts)
         const std::vector<standin::Run> runs = standin::Runs(m_root / "game");
         ASSERT_EQ(runs.size(), ++expected) << map;
         const standin::Run& run = runs.back();
-        const std::string arguments = std::string(line).substr(std::strlen("quake3 "));
-        if (!run.cmdline.empty()) {
-            EXPECT_EQ(run.cmdline, line);  // Windows: the whole line, as composed
-        } else {
-            EXPECT_EQ(standin::Joined(run.args), arguments) << map;  // elsewhere: words split at each blank
-        }
+        // Windows: the whole line, as composed; elsewhere: its words split at each blank.
+        EXPECT_EQ(standin::CommandLineOf(run), line) << map;
         EXPECT_TRUE(fs::equivalent(run.cwd, m_root / "game"));
     }
 }

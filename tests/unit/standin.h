@@ -87,4 +87,11 @@ inline std::string Joined(const std::vector<std::string>& words)
     return text;
 }
 
+// The command line the game was started with: on Windows its own, elsewhere
+// its name and its arguments joined again with single blanks.
+inline std::string CommandLineOf(const Run& run)
+{
+    return !run.cmdline.empty() ? run.cmdline : "quake3 " + Joined(run.args);
+}
+
 }  // namespace standin
