@@ -468,6 +468,8 @@ void DestroyWindowTree(Window* w)
 INT_PTR RunModal(Window* dialog, BOOL focusDefault)
 {
     Window* owner = dialog->owner;
+    // The control that had the focus gets it back when the modal window closes, as in a Windows dialog.
+    const HWND ownerFocus = GetFocus();
     if (owner != nullptr && owner->widget != nullptr)
         owner->widget->setEnabled(false);
     if (focusDefault) {
@@ -488,6 +490,8 @@ INT_PTR RunModal(Window* dialog, BOOL focusDefault)
     DestroyWindowTree(dialog);
     if (owner != nullptr && W(H(owner)) && owner->widget != nullptr)
         owner->widget->activateWindow();
+    if (W(ownerFocus) != nullptr)
+        SetFocus(ownerFocus);
     return result;
 }
 

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# build/linux/kivo as a user meets it on X11: real windows, real keys (xdotool),
+# the real clipboard (xclip), another window holding the focus.
+# Usage: linux_e2e.sh BUILD_DIR SOURCE_DIR; needs DISPLAY.
+set -u
+build=$(cd "$1" && pwd)
+source_dir=$(cd "$2" && pwd)
+kivo="$build/kivo"
+passed=0
+failed=0
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+check() {  # check "what" command...
+  local what=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $what" >&2
+  fi
+}
+
+# Waits (up to 10 s) for a window of this name; prints its id.
+wait_window() {
+  local id=""
+  for _ in $(seq 1 100); do
+    id=$(xdotool search --name "^$1\$" 2>/dev/null | tail -n 1)
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  echo "$id"
+}
+
+wait_gone() {  # wait_gone PID: true when the process ended within 10 s
+  for _ in $(seq 1 100); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+clipboard() { xclip -o -selection "$1" 2>/dev/null; }
+
+game_folder() {  # game_folder NAME MAP...: a game folder with a list of these maps
+  local dir="$work/$1"
+  shift
+  mkdir -p "$dir"
+  for m in "$@"; do printf 'maps/%s.bsp\r\n' "$m"; done > "$dir/maplistdf.txt"
+  echo "$dir"
+}
+
+start_kivo() {  # start_kivo FOLDER: runs kivo there; sets kivo_pid
+  (cd "$1" && exec "$kivo") 2>>"$work/kivo.err" &
+  kivo_pid=$!
+  pids+=("$kivo_pid")
+}
+
+in_list() { case " $2 " in *" $1 "*) return 0 ;; esac; return 1; }
+
+# 1. First start: a map of the list is chosen and on both selections.
+first=$(game_folder first alpha bravo charlie delta)
+start_kivo "$first"
+first_pid=$kivo_pid
+dialog=$(wait_window "Kivo 1.0")
+check "the dialog opens" test -n "$dialog"
+check "CLIPBOARD holds a map of the list" in_list "$(clipboard clipboard)" "alpha bravo charlie delta"
+check "PRIMARY holds the same map" test "$(clipboard primary)" = "$(clipboard clipboard)"
+
+# 2. A second copy runs silently, without the hot key.
+second=$(game_folder second xray yankee)
+start_kivo "$second"
+second_pid=$kivo_pid
+sleep 1
+check "the second copy runs" kill -0 "$second_pid"
+check "the second copy shows no message" test -z "$(xdotool search --onlyvisible --name '^kivo$' 2>/dev/null)"
+
+# 3. Ctrl+Alt+S while another window has the focus reaches the first copy, which stays behind.
+xmessage -name other "standing in for the game" &
+pids+=($!)
+other=$(wait_window "other")
+[ -z "$other" ] && other=$(wait_window "xmessage")
+xdotool windowfocus --sync "$other" 2>/dev/null
+printf 'sentinel' | xclip -selection clipboard
+for press in 1 2 3; do
+  printf 'sentinel' | xclip -selection clipboard
+  xdotool key --clearmodifiers ctrl+alt+s
+  for _ in $(seq 1 50); do [ "$(clipboard clipboard)" != sentinel ] && break; sleep 0.1; done
+  check "hot key press $press puts a map of the first copy on the clipboard" \
+    in_list "$(clipboard clipboard)" "alpha bravo charlie delta"
+done
+check "the other window keeps the focus" test "$(xdotool getwindowfocus)" = "$other"
+
+# 4. Keyboard rules with real keys: Tab order, Enter on a push button clicks it.
+kill "$second_pid" 2>/dev/null
+xdotool windowactivate --sync "$dialog" 2>/dev/null || xdotool windowfocus --sync "$dialog"
+xdotool key --window "$dialog" Tab Tab Tab Tab   # Start Map, Generate Map, About, chooser, Help
+xdotool key --window "$dialog" Return
+help=$(wait_window "Kivo 1.0 Help")
+check "Enter on the focused Help button opens the help box" test -n "$help"
+xdotool key --window "$help" Escape 2>/dev/null  # the box is gone before the key is let go
+sleep 0.5
+check "Escape closes the help box" test -z "$(xdotool search --name '^Kivo 1.0 Help$' 2>/dev/null)"
+
+# 5. Start Map starts the game in the game folder with its command line.
+cp "$build/quake3" "$first/quake3"
+xdotool windowfocus --sync "$dialog" 2>/dev/null
+xdotool key --window "$dialog" shift+Tab shift+Tab shift+Tab shift+Tab  # back to Start Map
+xdotool key --window "$dialog" Return
+for _ in $(seq 1 50); do [ -s "$first/quake3-standin.log" ] && break; sleep 0.1; done
+check "Start Map runs quake3 +map on the selected map" \
+  grep -qE '^arg \+map$' "$first/quake3-standin.log"
+
+# 6. Enter on the closed chooser gives OK: the program ends.
+xdotool key --window "$dialog" Tab Tab Tab Return 2>/dev/null  # the window is gone before the key is let go
+check "Enter on the chooser ends Kivo" wait_gone "$first_pid"
+
+# 7. Without a display: one line on standard error and a failing status, not a crash.
+err=$(cd "$first" && env -u DISPLAY -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$kivo" 2>&1 >/dev/null)
+status=$?
+check "no display: a non-zero status" test "$status" -ne 0 -a "$status" -lt 128
+check "no display: one line that says so" test "$(printf '%s\n' "$err" | wc -l)" -eq 1 -a -n "$err"
+
+echo "e2e: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
