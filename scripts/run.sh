@@ -1,23 +1,34 @@
 #!/usr/bin/env bash
-# Builds Kivo and starts it in the given game folder (default: the current one).
+# Builds Kivo and starts it in the given game folder (default: the current one):
+# natively on Linux, or with --windows the Windows build under Wine.
 # Without a display it runs on a private X display and saves a screenshot.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+system=linux
+if [ "${1:-}" = "--windows" ]; then
+  system=windows
+  shift
+fi
 game_folder=$(cd "${1:-.}" && pwd)
 cd "$root"
 bash scripts/setup.sh
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$(nproc)" --target Kivo
+cmake --preset "$system" >/dev/null
+cmake --build --preset "$system" -j "$(nproc)"
 
 source scripts/xvfb-session.sh
 headless=0
-if [ -z "${DISPLAY:-}" ]; then headless=1; fi
+[ -n "${DISPLAY:-}" ] || headless=1
 kivo_start_display
-kivo_start_wine
+if [ "$system" = windows ]; then
+  kivo_start_wine
+  program=(/usr/lib/wine/wine64 "$root/build/windows/Kivo.exe")
+else
+  program=("$root/build/linux/kivo")
+fi
 
 cd "$game_folder"
 if [ $headless -eq 1 ]; then
-  /usr/lib/wine/wine64 "$root/build/windows/Kivo.exe" &
+  "${program[@]}" &
   kivo_pid=$!
   sleep 3
   shot="$root/build/kivo-screenshot.png"
@@ -25,5 +36,5 @@ if [ $headless -eq 1 ]; then
   echo "No display: Kivo ran on a private one; screenshot saved to $shot"
   kill "$kivo_pid" 2>/dev/null || true
 else
-  /usr/lib/wine/wine64 "$root/build/windows/Kivo.exe"
+  exec "${program[@]}"
 fi
