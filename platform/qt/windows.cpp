@@ -203,15 +203,8 @@ bool DialogKey(Window* dialog, Window* focus, UINT key, bool shift, const QStrin
                 SelectEntry(focus, next, true);
             return true;
         }
-        if (typed.size() == 1 && typed[0].isLetterOrNumber() && count > 0) {
-            // The next entry that begins with the letter, each press moving on.
-            for (int step = 1; step <= count; ++step) {
-                const int i = (focus->selection + step) % count;
-                if (ToQt(focus->items[i]).startsWith(typed, Qt::CaseInsensitive)) {
-                    SelectEntry(focus, i, true);
-                    break;
-                }
-            }
+        if (typed.size() == 1 && typed[0].isLetterOrNumber()) {
+            SendMessageA(H(focus), WM_CHAR, typed[0].unicode(), 0);
             return true;
         }
     }
@@ -647,6 +640,30 @@ LRESULT ControlMessage(Window* c, UINT message, WPARAM wParam, LPARAM lParam)
         }
         case CB_GETCOUNT:
             return static_cast<LRESULT>(c->items.size());
+        case CB_SHOWDROPDOWN:
+            if (wParam)
+                static_cast<QComboBox*>(c->widget)->showPopup();
+            else
+                static_cast<QComboBox*>(c->widget)->hidePopup();
+            return TRUE;
+        case WM_CHAR: {
+            // The next entry that begins with the character, each press moving on (the entries
+            // are sorted: a binary search finds the run of entries with that first letter).
+            const int count = static_cast<int>(c->items.size());
+            const char first = static_cast<char>(std::tolower(static_cast<int>(wParam)));
+            auto startsWith = [first](const std::string& e) {
+                return !e.empty() && std::tolower(static_cast<unsigned char>(e[0])) == static_cast<unsigned char>(first);
+            };
+            if (c->selection + 1 < count && startsWith(c->items[c->selection + 1])) {
+                SelectEntry(c, c->selection + 1, true);
+                return 0;
+            }
+            const std::string key(1, first);
+            const auto run = std::lower_bound(c->items.begin(), c->items.end(), key, CaseLess);
+            if (run != c->items.end() && startsWith(*run))
+                SelectEntry(c, static_cast<int>(run - c->items.begin()), true);
+            return 0;
+        }
         case CB_SETCURSEL:
             SelectEntry(c, static_cast<int>(wParam), false);
             return c->selection >= 0 ? c->selection : CB_ERR;

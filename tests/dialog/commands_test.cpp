@@ -147,4 +147,20 @@ TEST_F(CommandsTest, SelectingAMapStoresItsNameAndKeepsAClickedPhysics)
     });
 }
 
+TEST_F(CommandsTest, TypingALetterInTheChooserMovesToTheNextMapWithIt)
+{
+    GameFolder::Write("maplistdf.txt", "bravo\nalpha\nBlue\nbeta\ncharlie\n");
+    m_dlg.Run({[&](HWND dialog) {
+        HWND chooser = GetDlgItem(dialog, IDC_MAP_LIST);
+        SendMessageA(chooser, CB_SETCURSEL, 0, 0);
+        for (const char* expected : {"beta", "Blue", "bravo", "beta"}) {  // each press moves on, then round again
+            SendMessageA(chooser, WM_CHAR, 'b', 0);
+            EXPECT_EQ(SelectedEntry(dialog), expected);
+            EXPECT_STREQ(m_dlg.m_strMapName, expected);  // a selection by the user
+        }
+        SendMessageA(chooser, WM_CHAR, 'C', 0);
+        EXPECT_EQ(SelectedEntry(dialog), "charlie");
+    }});
+}
+
 }  // namespace
