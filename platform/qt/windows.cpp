@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractListModel>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -50,6 +52,83 @@ std::vector<MenuItem> DefaultSystemMenu()
     return {{MF_STRING, SC_MINIMIZE, "Mi&nimize"}, {MF_STRING, SC_CLOSE, "&Close"}};
 }
 
+// Text order without regard to case; texts equal but for case keep a stable order all the same.
+bool CaseLess(const std::string& a, const std::string& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
+        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
+        if (ca != cb)
+            return ca < cb;
+    }
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+// A combo box's entries in sorted order. Adding one moves 4-byte positions,
+// not the texts, so that filling in any order stays quick.
+class SortedEntries {
+public:
+    size_t size() const { return m_order.size(); }
+    const std::string& operator[](size_t i) const { return m_storage[m_order[i]]; }
+    void clear()
+    {
+        m_storage.clear();
+        m_order.clear();
+    }
+    // Inserts after the entries that sort before it or equal it; gives its position.
+    int Insert(const std::string& text)
+    {
+        const auto at = std::upper_bound(m_order.begin(), m_order.end(), text,
+                                         [this](const std::string& t, uint32_t i) { return CaseLess(t, m_storage[i]); });
+        const int index = static_cast<int>(at - m_order.begin());
+        m_storage.push_back(text);
+        m_order.insert(at, static_cast<uint32_t>(m_storage.size() - 1));
+        return index;
+    }
+    // The position of the first entry that does not sort before `text`.
+    int LowerBound(const std::string& text) const
+    {
+        return static_cast<int>(std::lower_bound(m_order.begin(), m_order.end(), text,
+                                                 [this](uint32_t i, const std::string& t) { return CaseLess(m_storage[i], t); }) -
+                                m_order.begin());
+    }
+
+private:
+    std::vector<std::string> m_storage;
+    std::vector<uint32_t> m_order;
+};
+
+struct Window;
+
+// The combo box's list as Qt sees it: the entries themselves, shown again in one
+// go after a run of changes instead of once for each.
+class EntriesModel : public QAbstractListModel {
+public:
+    EntriesModel(const SortedEntries& entries, QObject* parent) : QAbstractListModel(parent), m_entries(entries) {}
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_rows; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if ((role != Qt::DisplayRole && role != Qt::EditRole) || index.row() >= static_cast<int>(m_entries.size()))
+            return QVariant();
+        return ToQt(m_entries[static_cast<size_t>(index.row())]);
+    }
+    void Refresh()
+    {
+        beginResetModel();
+        m_rows = static_cast<int>(m_entries.size());
+        endResetModel();
+    }
+    bool Stale() const { return m_rows != static_cast<int>(m_entries.size()) || m_changed; }
+    void MarkChanged() { m_changed = true; }
+    void ClearChanged() { m_changed = false; }
+
+private:
+    const SortedEntries& m_entries;
+    int m_rows = 0;
+    bool m_changed = false;
+};
+
 struct Window {
     std::string cls;
     DWORD style = 0;
@@ -75,7 +154,8 @@ struct Window {
 
     // Controls.
     UINT check = BST_UNCHECKED;
-    std::vector<std::string> items;  // a combo box's entries in sorted order
+    SortedEntries items;  // a combo box's entries in sorted order
+    EntriesModel* model = nullptr;
     int selection = -1;
     std::vector<int> parts;               // a status bar's right edges
     std::vector<std::string> partTexts;
@@ -119,14 +199,6 @@ Window* DialogOf(Window* w)
     return w;
 }
 
-bool CaseLess(const std::string& a, const std::string& b)
-{
-    const QString qa = ToQt(a);
-    const QString qb = ToQt(b);
-    const int c = QString::compare(qa, qb, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : a < b;  // equal but for case: a stable order all the same
-}
-
 void Notify(Window* control, UINT code)
 {
     if (control->parent != nullptr)
@@ -151,15 +223,54 @@ void CheckRadioInGroup(Window* radio)
     }
 }
 
+// Shows the entries and the selection in the Qt control, if they changed since it last did.
+void SyncCombo(Window* combo)
+{
+    if (!combo->model->Stale())
+        return;
+    auto* box = static_cast<QComboBox*>(combo->widget);
+    const QSignalBlocker block(box);
+    combo->model->Refresh();
+    combo->model->ClearChanged();
+    box->setCurrentIndex(combo->selection);
+}
+
+void ComboChanged(Window* combo)
+{
+    if (!combo->model->Stale()) {
+        const HWND hwnd = H(combo);
+        QTimer::singleShot(0, combo->widget, [hwnd] {
+            if (Window* c = W(hwnd))
+                SyncCombo(c);
+        });
+    }
+    combo->model->MarkChanged();
+}
+
 void SelectEntry(Window* combo, int index, bool byUser)
 {
     combo->selection = (index >= 0 && index < static_cast<int>(combo->items.size())) ? index : -1;
+    SyncCombo(combo);
     auto* box = static_cast<QComboBox*>(combo->widget);
-    const QSignalBlocker block(box);
-    box->setCurrentIndex(combo->selection);
+    {
+        const QSignalBlocker block(box);
+        box->setCurrentIndex(combo->selection);
+    }
     if (byUser)
         Notify(combo, CBN_SELCHANGE);
 }
+
+// A combo box that shows its latest entries before it opens its list.
+class ComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override
+    {
+        if (Window* c = WindowOfWidget(this))
+            SyncCombo(c);
+        QComboBox::showPopup();
+    }
+};
 
 std::vector<Window*> TabStops(Window* dialog)
 {
@@ -389,7 +500,9 @@ void CreateControl(Window* dialog, Window* c, const QRect& rect, int textOrdinal
     } else if (c->cls == "Edit") {
         widget = new QLineEdit(ToQt(c->text), parent);
     } else if (c->cls == "ComboBox") {
-        auto* box = new QComboBox(parent);
+        auto* box = new ComboBox(parent);
+        c->model = new EntriesModel(c->items, box);
+        box->setModel(c->model);
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setStyleSheet("QComboBox { combobox-popup: 0; }");
         if (auto* view = qobject_cast<QListView*>(box->view()))
@@ -623,19 +736,13 @@ LRESULT ControlMessage(Window* c, UINT message, WPARAM wParam, LPARAM lParam)
         case CB_RESETCONTENT:
             c->items.clear();
             c->selection = -1;
-            static_cast<QComboBox*>(c->widget)->clear();
+            ComboChanged(c);
             return TRUE;
         case CB_ADDSTRING: {
-            const std::string text = reinterpret_cast<const char*>(lParam);
-            const auto at = std::upper_bound(c->items.begin(), c->items.end(), text, CaseLess);
-            const int index = static_cast<int>(at - c->items.begin());
-            c->items.insert(at, text);
+            const int index = c->items.Insert(reinterpret_cast<const char*>(lParam));
             if (c->selection >= index)
                 ++c->selection;
-            auto* box = static_cast<QComboBox*>(c->widget);
-            const QSignalBlocker block(box);
-            box->insertItem(index, ToQt(text));
-            box->setCurrentIndex(c->selection);
+            ComboChanged(c);
             return index;
         }
         case CB_GETCOUNT:
@@ -658,10 +765,9 @@ LRESULT ControlMessage(Window* c, UINT message, WPARAM wParam, LPARAM lParam)
                 SelectEntry(c, c->selection + 1, true);
                 return 0;
             }
-            const std::string key(1, first);
-            const auto run = std::lower_bound(c->items.begin(), c->items.end(), key, CaseLess);
-            if (run != c->items.end() && startsWith(*run))
-                SelectEntry(c, static_cast<int>(run - c->items.begin()), true);
+            const int run = c->items.LowerBound(std::string(1, first));
+            if (run < count && startsWith(c->items[static_cast<size_t>(run)]))
+                SelectEntry(c, run, true);
             return 0;
         }
         case CB_SETCURSEL:
