@@ -586,7 +586,8 @@ INT_PTR RunModal(Window* dialog, BOOL focusDefault)
     if (!dialog->ended) {
         dialog->widget->show();
         dialog->widget->raise();
-        dialog->widget->activateWindow();
+        // Active at once, with or without a window manager to grant it: a modal window takes the keys.
+        QApplication::setActiveWindow(dialog->widget);
         dialog->loop = std::make_unique<QEventLoop>();
         dialog->loop->exec();
     }
@@ -595,7 +596,7 @@ INT_PTR RunModal(Window* dialog, BOOL focusDefault)
         owner->widget->setEnabled(true);
     DestroyWindowTree(dialog);
     if (owner != nullptr && W(H(owner)) && owner->widget != nullptr)
-        owner->widget->activateWindow();
+        QApplication::setActiveWindow(owner->widget);
     if (W(ownerFocus) != nullptr)
         SetFocus(ownerFocus);
     return result;

@@ -96,6 +96,13 @@ for press in 1 2 3; do
     in_list "$(clipboard clipboard)" "alpha bravo charlie delta"
 done
 check "the other window keeps the focus" test "$(xdotool getwindowfocus)" = "$other"
+xdotool key Caps_Lock
+printf 'sentinel' | xclip -selection clipboard
+xdotool key --clearmodifiers ctrl+alt+s
+for _ in $(seq 1 50); do [ "$(clipboard clipboard)" != sentinel ] && break; sleep 0.1; done
+xdotool key Caps_Lock
+check "the hot key works with Caps Lock on" in_list "$(clipboard clipboard)" "alpha bravo charlie delta"
+
 
 # 4. Keyboard rules with real keys: Tab order, Enter on a push button clicks it.
 kill "$second_pid" 2>/dev/null
