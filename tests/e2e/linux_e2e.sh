@@ -104,8 +104,16 @@ xdotool key Caps_Lock
 check "the hot key works with Caps Lock on" in_list "$(clipboard clipboard)" "alpha bravo charlie delta"
 
 
-# 4. Keyboard rules with real keys: Tab order, Enter on a push button clicks it.
+# 4. Start Map (the first control, which has the focus) starts the game in the game folder.
+cp "$build/quake3" "$first/quake3"
 kill "$second_pid" 2>/dev/null
+xdotool windowfocus --sync "$dialog" 2>/dev/null
+xdotool key --window "$dialog" Return
+for _ in $(seq 1 50); do [ -s "$first/quake3-standin.log" ] && break; sleep 0.1; done
+check "Start Map runs quake3 +map on the selected map" \
+  grep -qE '^arg \+map$' "$first/quake3-standin.log"
+
+# 5. Keyboard rules with real keys: Tab order, Enter on a push button clicks it.
 xdotool windowactivate --sync "$dialog" 2>/dev/null || xdotool windowfocus --sync "$dialog"
 xdotool key --window "$dialog" Tab Tab Tab Tab   # Start Map, Generate Map, About, chooser, Help
 xdotool key --window "$dialog" Return
@@ -115,20 +123,25 @@ xdotool key --window "$help" Escape 2>/dev/null  # the box is gone before the ke
 sleep 0.5
 check "Escape closes the help box" test -z "$(xdotool search --name '^Kivo 1.0 Help$' 2>/dev/null)"
 
-# 5. Start Map starts the game in the game folder with its command line.
-cp "$build/quake3" "$first/quake3"
-xdotool windowfocus --sync "$dialog" 2>/dev/null
-xdotool key --window "$dialog" shift+Tab shift+Tab shift+Tab shift+Tab  # back to Start Map
-xdotool key --window "$dialog" Return
-for _ in $(seq 1 50); do [ -s "$first/quake3-standin.log" ] && break; sleep 0.1; done
-check "Start Map runs quake3 +map on the selected map" \
-  grep -qE '^arg \+map$' "$first/quake3-standin.log"
-
-# 6. Enter on the closed chooser gives OK: the program ends.
-xdotool key --window "$dialog" Tab Tab Tab Return 2>/dev/null  # the window is gone before the key is let go
+# 6. Enter on the closed chooser gives OK: the program ends (the focus went back to Help).
+xdotool key --window "$dialog" shift+Tab Return 2>/dev/null  # the window is gone before the key is let go
 check "Enter on the chooser ends Kivo" wait_gone "$first_pid"
 
-# 7. Without a display: one line on standard error and a failing status, not a crash.
+# 7. A game folder without a list: Kivo runs maplist.bat, which runs kivo-maplist, and shows the maps.
+fresh="$work/fresh"
+mkdir -p "$fresh/defrag" "$work/pk3/maps"
+printf 'x' > "$work/pk3/maps/cpm22.bsp"
+printf 'x' > "$work/pk3/maps/run01.bsp"
+(cd "$work/pk3" && zip -q -r "$fresh/defrag/maps.pk3" maps)
+cp "$build/maplist.bat" "$build/kivo-maplist" "$fresh/"
+HOME="$fresh" XDG_DATA_HOME="" start_kivo "$fresh"
+fresh_pid=$kivo_pid
+check "Kivo opens on the list that maplist.bat made" test -n "$(wait_window "Kivo 1.0")"
+check "the list holds the maps of the archive" test "$(cat "$fresh/maplistdf.txt" 2>/dev/null)" = "$(printf 'maps/cpm22.bsp\nmaps/run01.bsp')"
+check "a map of the archive is on the clipboard" in_list "$(clipboard clipboard)" "cpm22 run01"
+kill "$fresh_pid"
+
+# 8. Without a display: one line on standard error and a failing status, not a crash.
 err=$(cd "$first" && env -u DISPLAY -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$kivo" 2>&1 >/dev/null)
 status=$?
 check "no display: a non-zero status" test "$status" -ne 0 -a "$status" -lt 128
