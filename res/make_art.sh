@@ -64,3 +64,6 @@ pixels = b''.join(pad(b''.join(px555(*row[i:i + 3]) for i in range(0, len(row), 
 info = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 16, 0, len(pixels), 2835, 2835, 0, 0)
 open("logo.bmp", "wb").write(struct.pack('<2sIHHI', b'BM', 14 + len(info) + len(pixels), 0, 0, 14 + len(info)) + info + pixels)
 PY
+
+# The same icon for the Linux desktop.
+"$IM" "$tmp/icon.png" kivo-48.png

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds Kivo and starts it in the given game folder (default: the current one):
-# natively on Linux, or with --windows the Windows build under Wine.
+# Builds Kivo and starts it in the given game folder: natively on Linux, or with
+# --windows the Windows build under Wine. Without a folder it starts in a small
+# demo game folder made by the build, without a map list, so that the whole path
+# shows: maplist.bat makes the list, a map is picked, Start Map runs a stand-in game.
 # Without a display it runs on a private X display and saves a screenshot.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,11 +11,19 @@ if [ "${1:-}" = "--windows" ]; then
   system=windows
   shift
 fi
-game_folder=$(cd "${1:-.}" && pwd)
+given=${1:-}
+[ -z "$given" ] || given=$(cd "$given" && pwd)
 cd "$root"
 bash scripts/setup.sh
 cmake --preset "$system" >/dev/null
 cmake --build --preset "$system" -j "$(nproc)"
+if [ -n "$given" ]; then
+  game_folder=$given
+else
+  game_folder="$root/build/$system/demo"
+  rm -f "$game_folder/maplistdf.txt"
+  echo "Starting Kivo in the demo game folder $game_folder"
+fi
 
 source scripts/xvfb-session.sh
 headless=0
