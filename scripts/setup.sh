@@ -10,7 +10,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   qt6-base-dev libxcb1-dev libx11-dev libgl-dev
   xvfb xauth xdotool xclip x11-utils imagemagick
-  fonts-wine unzip zip clang libclang-rt-14-dev
+  fonts-wine unzip zip clang libclang-rt-14-dev file dpkg-dev
 )
 
 missing=()
