@@ -78,7 +78,6 @@ constexpr WORD HIWORD(uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF
 constexpr WPARAM MAKEWPARAM(unsigned low, unsigned high) { return (low & 0xFFFF) | (static_cast<WPARAM>(high & 0xFFFF) << 16); }
 constexpr LPARAM MAKELPARAM(unsigned low, unsigned high) { return static_cast<LPARAM>(MAKEWPARAM(low, high)); }
 inline LPCSTR MAKEINTRESOURCEA(uintptr_t id) { return reinterpret_cast<LPCSTR>(id); }
-constexpr uintptr_t IS_INTRESOURCE_LIMIT = 0x10000;
 
 constexpr int MAX_PATH = 260;
 constexpr LONG E_INVALIDARG = static_cast<LONG>(0x80070057);

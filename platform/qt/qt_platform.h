@@ -25,8 +25,6 @@ struct Icon {
 };
 Icon* IconOf(HICON icon);
 
-// Posts WM_HOTKEY for a key press that the X server reported, if it is a registered hot key.
-bool DeliverHotKey(unsigned keycode, unsigned state);
 // A window's hot keys lapse when the window is destroyed.
 void ReleaseHotKeys(HWND hwnd);
 

@@ -295,6 +295,19 @@ unsigned XModifiers(UINT modifiers)
            ((modifiers & MOD_SHIFT) ? XCB_MOD_MASK_SHIFT : 0);
 }
 
+// Posts WM_HOTKEY for a key press that the X server reported, if it is a registered hot key.
+bool DeliverHotKey(unsigned keycode, unsigned state)
+{
+    const unsigned relevant = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT;
+    for (const HotKey& h : g_hotKeys) {
+        if (h.keycode == keycode && (state & relevant) == XModifiers(h.modifiers)) {
+            PostMessageA(h.hwnd, WM_HOTKEY, static_cast<WPARAM>(h.id), MAKELPARAM(h.modifiers, h.key));
+            return true;
+        }
+    }
+    return false;
+}
+
 class HotKeyFilter : public QAbstractNativeEventFilter {
 public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
@@ -310,17 +323,6 @@ public:
 };
 }  // namespace
 
-bool kivo_qt::DeliverHotKey(unsigned keycode, unsigned state)
-{
-    const unsigned relevant = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT;
-    for (const HotKey& h : g_hotKeys) {
-        if (h.keycode == keycode && (state & relevant) == XModifiers(h.modifiers)) {
-            PostMessageA(h.hwnd, WM_HOTKEY, static_cast<WPARAM>(h.id), MAKELPARAM(h.modifiers, h.key));
-            return true;
-        }
-    }
-    return false;
-}
 
 BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT key)
 {
