@@ -10,7 +10,18 @@ passed=0
 failed=0
 work=$(mktemp -d)
 pids=()
+kivos=()
 cleanup() {
+  # What Kivo said on standard error explains a failed check.
+  if [ "$failed" -ne 0 ] && [ -s "$work/kivo.err" ]; then
+    echo "--- kivo's standard error:" >&2
+    cat "$work/kivo.err" >&2
+  fi
+  if [ "$failed" -ne 0 ]; then
+    for p in "${kivos[@]}"; do
+      kill -0 "$p" 2>/dev/null || { wait "$p"; echo "--- kivo $p ended with status $?" >&2; }
+    done
+  fi
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   rm -rf "$work"
 }
@@ -27,10 +38,10 @@ check() {  # check "what" command...
   fi
 }
 
-# Waits (up to 10 s) for a window of this name; prints its id.
+# Waits (up to SECONDS, 10 by default) for a window of this name; prints its id.
 wait_window() {
-  local id=""
-  for _ in $(seq 1 100); do
+  local id="" tries=$((${2:-10} * 10))
+  for _ in $(seq 1 "$tries"); do
     id=$(xdotool search --name "^$1\$" 2>/dev/null | tail -n 1)
     [ -n "$id" ] && break
     sleep 0.1
@@ -47,6 +58,8 @@ wait_gone() {  # wait_gone PID: true when the process ended within 10 s
 }
 
 clipboard() { xclip -o -selection "$1" 2>/dev/null; }
+# xclip stays behind to serve the text: it must not hold the test's output open.
+set_clipboard() { printf '%s' "$1" | xclip -selection clipboard >/dev/null 2>&1; }
 
 game_folder() {  # game_folder NAME MAP...: a game folder with a list of these maps
   local dir="$work/$1"
@@ -60,6 +73,7 @@ start_kivo() {  # start_kivo FOLDER: runs kivo there; sets kivo_pid
   (cd "$1" && exec "$kivo") 2>>"$work/kivo.err" &
   kivo_pid=$!
   pids+=("$kivo_pid")
+  kivos+=("$kivo_pid")
 }
 
 in_list() { case " $2 " in *" $1 "*) return 0 ;; esac; return 1; }
@@ -68,8 +82,10 @@ in_list() { case " $2 " in *" $1 "*) return 0 ;; esac; return 1; }
 first=$(game_folder first alpha bravo charlie delta)
 start_kivo "$first"
 first_pid=$kivo_pid
-dialog=$(wait_window "Kivo 1.0")
+# The first program on a new display may take a while to load its fonts.
+dialog=$(wait_window "Kivo 1.0" 30)
 check "the dialog opens" test -n "$dialog"
+check "the first copy keeps running" kill -0 "$first_pid"
 check "CLIPBOARD holds a map of the list" in_list "$(clipboard clipboard)" "alpha bravo charlie delta"
 check "PRIMARY holds the same map" test "$(clipboard primary)" = "$(clipboard clipboard)"
 
@@ -87,9 +103,9 @@ pids+=($!)
 other=$(wait_window "other")
 [ -z "$other" ] && other=$(wait_window "xmessage")
 xdotool windowfocus --sync "$other" 2>/dev/null
-printf 'sentinel' | xclip -selection clipboard
+set_clipboard sentinel
 for press in 1 2 3; do
-  printf 'sentinel' | xclip -selection clipboard
+  set_clipboard sentinel
   xdotool key --clearmodifiers ctrl+alt+s
   for _ in $(seq 1 50); do [ "$(clipboard clipboard)" != sentinel ] && break; sleep 0.1; done
   check "hot key press $press puts a map of the first copy on the clipboard" \
@@ -97,7 +113,7 @@ for press in 1 2 3; do
 done
 check "the other window keeps the focus" test "$(xdotool getwindowfocus)" = "$other"
 xdotool key Caps_Lock
-printf 'sentinel' | xclip -selection clipboard
+set_clipboard sentinel
 xdotool key --clearmodifiers ctrl+alt+s
 for _ in $(seq 1 50); do [ "$(clipboard clipboard)" != sentinel ] && break; sleep 0.1; done
 xdotool key Caps_Lock
