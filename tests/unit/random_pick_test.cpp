@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "maplist/random_pick.h"
 
 namespace {
@@ -58,13 +61,19 @@ TEST_F(PickRandomIndexTest, SeedsFromCalendarSecondsXorMillisecondsAndDrawsOnce)
     }
 }
 
+// Taken while the test program starts, moments after the clock's own start.
+const auto g_testProgramLoaded = std::chrono::system_clock::now();
+
 TEST(PickClockTest, MillisecondsCountFromProcessStartAndMove)
 {
     const PickClock clock = SystemPickClock();
     const uint32_t first = clock.millisecondsSinceStart();
-    EXPECT_LT(first, 60u * 1000u);  // the test process started moments ago
-    const uint64_t seconds = clock.calendarSeconds();
-    EXPECT_GT(seconds, 1700000000u);
+    const auto sinceLoad = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now() - g_testProgramLoaded);
+    EXPECT_GE(first, static_cast<uint32_t>(sinceLoad.count()));
+    EXPECT_LE(first, static_cast<uint32_t>(sinceLoad.count()) + 5000u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_GE(clock.millisecondsSinceStart() - first, 40u);
+    EXPECT_GT(clock.calendarSeconds(), 1700000000u);
 }
 
 }  // namespace
