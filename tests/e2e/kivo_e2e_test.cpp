@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <string>
@@ -88,6 +89,22 @@ public:
         DWORD code = 1;
         return WaitForSingleObject(m_pi.hProcess, ms) == WAIT_OBJECT_0 && GetExitCodeProcess(m_pi.hProcess, &code) &&
                code == 0;
+    }
+    // Whether a process of this executable name, started by Kivo, appears within 15 seconds.
+    bool StartsChild(const char* exe) const
+    {
+        for (int i = 0; i < 300; ++i, Sleep(50)) {
+            HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+            PROCESSENTRY32 entry{};
+            entry.dwSize = sizeof entry;
+            bool found = false;
+            for (BOOL more = Process32First(snapshot, &entry); more && !found; more = Process32Next(snapshot, &entry))
+                found = entry.th32ParentProcessID == m_pi.dwProcessId && lstrcmpiA(entry.szExeFile, exe) == 0;
+            CloseHandle(snapshot);
+            if (found)
+                return true;
+        }
+        return false;
     }
     HWND Control(int id) const { return GetDlgItem(dialog, id); }
     bool Checked(int id) const { return SendMessageA(Control(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
@@ -258,10 +275,10 @@ TEST(KivoExe, WithoutListAndBatchFileSaysWhatIsMissing)
     EXPECT_EQ(SendMessageA(kivo.Control(IDC_MAP_LIST), CB_GETCURSEL, 0, 0), 0);
 }
 
-// The visible window of the process with this caption, waiting a little for it.
+// The visible window of the process with this caption, waiting up to 15 seconds for it.
 HWND WaitForWindow(const Kivo& kivo, const std::string& caption)
 {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 300; ++i) {
         for (HWND hwnd : kivo.Windows()) {
             if (TitleOf(hwnd) == caption)
                 return hwnd;
@@ -289,7 +306,7 @@ TEST(KivoExe, HotKeyAboutAndHelpWorkInTheRunningProgram)
         CloseClipboard();
         PostMessageA(kivo.dialog, WM_HOTKEY, 100, MAKELPARAM(MOD_CONTROL | MOD_ALT, 'S'));
         std::string text;
-        for (int i = 0; i < 100 && text.empty(); ++i, Sleep(20))
+        for (int i = 0; i < 500 && text.empty(); ++i, Sleep(20))
             text = ClipboardText();
         EXPECT_EQ(text, kivo.Entry(SendMessageA(chooser, CB_GETCURSEL, 0, 0)));
         Sleep(30);
@@ -300,7 +317,7 @@ TEST(KivoExe, HotKeyAboutAndHelpWorkInTheRunningProgram)
     ASSERT_NE(about, nullptr);
     EXPECT_FALSE(IsWindowEnabled(kivo.dialog));  // modal over the main dialog
     PressKey(GetDlgItem(about, IDOK), VK_ESCAPE);
-    for (int i = 0; i < 100 && IsWindow(about); ++i)
+    for (int i = 0; i < 500 && IsWindow(about); ++i)
         Sleep(20);
     EXPECT_FALSE(IsWindow(about));
 
@@ -322,13 +339,13 @@ TEST(KivoExe, StartMapRunsTheGameWhichOutlivesKivo)
     SetEnvironmentVariableA("KIVO_STANDIN_SECONDS", nullptr);
     ASSERT_NE(kivo.dialog, nullptr);
     PostMessageA(kivo.dialog, WM_COMMAND, MAKEWPARAM(IDC_START_MAP, BN_CLICKED), 0);
-    Sleep(500);  // the game is running now
+    ASSERT_TRUE(kivo.StartsChild("quake3.exe"));
     PostMessageA(kivo.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_TRUE(kivo.EndsCleanly());
 
     const std::string log = game.path + "\\quake3-standin.log";
     std::string text;
-    for (int i = 0; i < 100 && text.empty(); ++i, Sleep(50)) {
+    for (int i = 0; i < 300 && text.empty(); ++i, Sleep(50)) {
         if (std::FILE* f = std::fopen(log.c_str(), "rb")) {
             char buffer[1024] = {};
             text.assign(buffer, std::fread(buffer, 1, sizeof buffer - 1, f));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -151,7 +152,9 @@ TEST_F(LaunchTest, AThousandLaunchesLeaveNoThreadOrProcessBehind)
             ++finished;
         }).detach();
     }
-    for (int i = 0; i < 3000 && finished < kLaunches; ++i)
+    // Under Wine a thousand process starts take about a minute: wait by the clock, generously.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+    while (finished < kLaunches && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(finished, kLaunches);
 #ifdef _WIN32

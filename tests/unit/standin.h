@@ -71,10 +71,11 @@ inline std::vector<Run> Runs(const std::filesystem::path& folder)
     return runs;
 }
 
-// Waits until the stand-in has recorded at least `count` runs, or a few seconds passed.
+// Waits until the stand-in has recorded at least `count` runs, or twenty seconds passed.
 inline std::vector<Run> WaitForRuns(const std::filesystem::path& folder, size_t count)
 {
-    for (int i = 0; i < 200 && Runs(folder).size() < count; ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Runs(folder).size() < count && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     return Runs(folder);
 }
