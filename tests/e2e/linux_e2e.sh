@@ -35,6 +35,11 @@ check() {  # check "what" command...
   else
     failed=$((failed + 1))
     echo "FAILED: $what" >&2
+    # The state of the display at the first failure tells a slow or refusing server from a fault of Kivo.
+    if [ "$failed" -eq 1 ]; then
+      echo "--- the X server $(xdpyinfo >/dev/null 2>&1 && echo answers || echo does not answer)," \
+        "$(xlsclients 2>/dev/null | wc -l) clients: $(xlsclients 2>/dev/null | awk '{print $2}' | sort | uniq -c | tr '\n' ' ')" >&2
+    fi
   fi
 }
 
@@ -76,6 +81,8 @@ start_kivo() {  # start_kivo FOLDER: runs kivo there; sets kivo_pid
   kivos+=("$kivo_pid")
 }
 
+alive() { kill -0 "$1" 2>/dev/null; }
+
 in_list() { case " $2 " in *" $1 "*) return 0 ;; esac; return 1; }
 
 # 1. First start: a map of the list is chosen and on both selections.
@@ -85,7 +92,7 @@ first_pid=$kivo_pid
 # The first program on a new display may take a while to load its fonts.
 dialog=$(wait_window "Kivo 1.0" 30)
 check "the dialog opens" test -n "$dialog"
-check "the first copy keeps running" kill -0 "$first_pid"
+check "the first copy keeps running" alive "$first_pid"
 check "CLIPBOARD holds a map of the list" in_list "$(clipboard clipboard)" "alpha bravo charlie delta"
 check "PRIMARY holds the same map" test "$(clipboard primary)" = "$(clipboard clipboard)"
 
@@ -94,7 +101,7 @@ second=$(game_folder second xray yankee)
 start_kivo "$second"
 second_pid=$kivo_pid
 sleep 1
-check "the second copy runs" kill -0 "$second_pid"
+check "the second copy runs" alive "$second_pid"
 check "the second copy shows no message" test -z "$(xdotool search --onlyvisible --name '^kivo$' 2>/dev/null)"
 
 # 3. Ctrl+Alt+S while another window has the focus reaches the first copy, which stays behind.
