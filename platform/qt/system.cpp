@@ -398,6 +398,9 @@ BOOL UnregisterHotKey(HWND hwnd, int id)
 
 bool KivoPlatformInit(int& argc, char** argv)
 {
+    // A probe connection stays open until Qt has its own: a server whose last client
+    // just left resets and refuses connections meanwhile, which Qt would not survive.
+    xcb_connection_t* probe = nullptr;
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (platform == nullptr || *platform == '\0') {
         const char* display = std::getenv("DISPLAY");
@@ -405,10 +408,9 @@ bool KivoPlatformInit(int& argc, char** argv)
             std::fprintf(stderr, "%s: cannot open the display: DISPLAY is not set\n", argv[0]);
             return false;
         }
-        xcb_connection_t* probe = xcb_connect(nullptr, nullptr);
-        const bool failed = xcb_connection_has_error(probe) != 0;
-        xcb_disconnect(probe);
-        if (failed) {
+        probe = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(probe) != 0) {
+            xcb_disconnect(probe);
             std::fprintf(stderr, "%s: cannot open the display %s\n", argv[0], display);
             return false;
         }
@@ -417,5 +419,7 @@ bool KivoPlatformInit(int& argc, char** argv)
     }
     static QApplication* app = new QApplication(argc, argv);
     static_cast<void>(app);
+    if (probe != nullptr)
+        xcb_disconnect(probe);
     return true;
 }

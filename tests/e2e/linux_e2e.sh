@@ -54,6 +54,14 @@ wait_window() {
   echo "$id"
 }
 
+wait_window_gone() {  # wait_window_gone NAME: true when no window has this name within 10 s
+  for _ in $(seq 1 100); do
+    [ -z "$(xdotool search --name "^$1\$" 2>/dev/null)" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 wait_gone() {  # wait_gone PID: true when the process ended within 10 s
   for _ in $(seq 1 100); do
     kill -0 "$1" 2>/dev/null || return 0
@@ -142,12 +150,14 @@ xdotool key --window "$dialog" Tab Tab Tab Tab   # Start Map, Generate Map, Abou
 xdotool key --window "$dialog" Return
 help=$(wait_window "Kivo 1.0 Help")
 check "Enter on the focused Help button opens the help box" test -n "$help"
-xdotool key --window "$help" Escape 2>/dev/null  # the box is gone before the key is let go
-sleep 0.5
-check "Escape closes the help box" test -z "$(xdotool search --name '^Kivo 1.0 Help$' 2>/dev/null)"
+# Keys that close their window go to the focus, not to the window: xdotool gives up on a
+# window that is gone before the key is let go, and a key left down repeats into the next program.
+xdotool key Escape  # the help box has the focus while it is open
+check "Escape closes the help box" wait_window_gone "Kivo 1.0 Help"
 
 # 6. Enter on the closed chooser gives OK: the program ends (the focus went back to Help).
-xdotool key --window "$dialog" shift+Tab Return 2>/dev/null  # the window is gone before the key is let go
+xdotool windowfocus --sync "$dialog" 2>/dev/null
+xdotool key shift+Tab Return
 check "Enter on the chooser ends Kivo" wait_gone "$first_pid"
 
 # 7. A game folder without a list: Kivo runs maplist.bat, which runs kivo-maplist, and shows the maps.
