@@ -2,9 +2,23 @@
 
 #include <cstring>
 
+namespace {
+// Clipboard viewers and managers open the clipboard for a moment after each change:
+// wait that moment out rather than lose the copy.
+bool OpenClipboardSoon(HWND owner)
+{
+    for (int attempt = 0; attempt < 25; ++attempt) {
+        if (OpenClipboard(owner))
+            return true;
+        Sleep(10);
+    }
+    return false;
+}
+}  // namespace
+
 void CopyToClipboard(HWND owner, const char* text)
 {
-    if (!OpenClipboard(owner))
+    if (!OpenClipboardSoon(owner))
         return;
     EmptyClipboard();
     const size_t size = std::strlen(text) + 1;

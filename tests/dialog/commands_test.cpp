@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "maplist/random_pick.h"
 #include "tests/dialog/game_folder.h"
 #include "tests/dialog/harness.h"
@@ -91,6 +94,26 @@ TEST_F(CommandsTest, HotKeyPicksAgainAndCopiesTheSelectedEntryEvenAMessage)
         PressHotKey(dialog);
         EXPECT_EQ(SelectedEntry(dialog), "0 maps in maplist");
         EXPECT_EQ(ClipboardText(), "0 maps in maplist");
+    }});
+}
+
+TEST_F(CommandsTest, HotKeyCopiesOnceAnotherHolderLetsTheClipboardGo)
+{
+    m_dlg.Run({[&](HWND dialog) {
+        g_seconds = 0;  // draws "b"
+        // Another holder keeps the clipboard open for a moment, as clipboard managers do.
+        std::atomic<bool> opened{false};
+        std::thread holder([&opened] {
+            opened = OpenClipboard(nullptr) != FALSE;
+            Sleep(100);
+            if (opened)
+                CloseClipboard();
+        });
+        while (!opened)
+            Sleep(1);
+        PressHotKey(dialog);
+        holder.join();
+        EXPECT_EQ(ClipboardText(), "b");
     }});
 }
 
