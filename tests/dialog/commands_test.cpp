@@ -102,17 +102,21 @@ TEST_F(CommandsTest, HotKeyCopiesOnceAnotherHolderLetsTheClipboardGo)
     m_dlg.Run({[&](HWND dialog) {
         g_seconds = 0;  // draws "b"
         // Another holder keeps the clipboard open for a moment, as clipboard managers do.
-        std::atomic<bool> opened{false};
-        std::thread holder([&opened] {
-            opened = OpenClipboard(nullptr) != FALSE;
-            Sleep(100);
-            if (opened)
+        enum { kTrying, kHolding, kRefused };
+        std::atomic<int> holder{kTrying};
+        std::thread holding([&holder] {
+            holder = OpenClipboard(nullptr) ? kHolding : kRefused;
+            if (holder == kHolding) {
+                Sleep(100);
                 CloseClipboard();
+            }
         });
-        while (!opened)
+        while (holder == kTrying)
             Sleep(1);
+        const bool held = holder == kHolding;
         PressHotKey(dialog);
-        holder.join();
+        holding.join();
+        ASSERT_TRUE(held);
         EXPECT_EQ(ClipboardText(), "b");
     }});
 }

@@ -12,12 +12,10 @@ work=$(mktemp -d)
 pids=()
 kivos=()
 cleanup() {
-  # What Kivo said on standard error explains a failed check.
-  if [ "$failed" -ne 0 ] && [ -s "$work/kivo.err" ]; then
+  # What Kivo said on standard error, and how it ended, explain a failed check.
+  if [ "$failed" -ne 0 ]; then
     echo "--- kivo's standard error:" >&2
     cat "$work/kivo.err" >&2
-  fi
-  if [ "$failed" -ne 0 ]; then
     for p in "${kivos[@]}"; do
       kill -0 "$p" 2>/dev/null || { wait "$p"; echo "--- kivo $p ended with status $?" >&2; }
     done
@@ -97,7 +95,7 @@ in_list() { case " $2 " in *" $1 "*) return 0 ;; esac; return 1; }
 first=$(game_folder first alpha bravo charlie delta)
 start_kivo "$first"
 first_pid=$kivo_pid
-# The first program on a new display may take a while to load its fonts.
+# A first start on a busy machine may be slow.
 dialog=$(wait_window "Kivo 1.0" 30)
 check "the dialog opens" test -n "$dialog"
 check "the first copy keeps running" alive "$first_pid"
