@@ -14,6 +14,7 @@
 
 #include "launch/launch.h"
 #include "tests/unit/standin.h"
+#include "tests/unit/temp_file.h"
 
 namespace fs = std::filesystem;
 
@@ -72,7 +73,7 @@ class LaunchTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_root = fs::temp_directory_path() / ("kivo-launch-" + std::to_string(std::rand()));
+        m_root = NewTempFolder("kivo-launch-");
         fs::create_directories(m_root / "game");
         fs::create_directories(m_root / "bin");
         m_previous = fs::current_path();

@@ -8,6 +8,7 @@
 #include "maker/map_scan.h"
 #include "maker/zip_directory.h"
 #include "tests/unit/standin.h"
+#include "tests/unit/temp_file.h"
 #include "tests/unit/zip_maker.h"
 
 namespace fs = std::filesystem;
@@ -134,8 +135,7 @@ class GameFolderTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_root = fs::temp_directory_path() / ("kivo-maker-" + std::to_string(std::rand()));
-        fs::create_directories(m_root);
+        m_root = NewTempFolder("kivo-maker-");
     }
     void TearDown() override { fs::remove_all(m_root); }
     fs::path m_root;

@@ -1,9 +1,34 @@
-// A file with given bytes, for reading tests; removed when it goes out of scope.
+// Scratch files and folders for the tests.
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+// A new empty folder in the system's temporary folder, named after this process so
+// that test programs running at the same time never share (or delete) each other's.
+inline std::filesystem::path NewTempFolder(const std::string& prefix)
+{
+#ifdef _WIN32
+    const unsigned long process = GetCurrentProcessId();
+#else
+    const unsigned long process = static_cast<unsigned long>(getpid());
+#endif
+    static int serial = 0;
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+        (prefix + std::to_string(process) + "-" + std::to_string(serial++));
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+// A file with given bytes, for reading tests; removed when it goes out of scope.
 class TempFile {
 public:
     explicit TempFile(const std::string& bytes)
