@@ -16,7 +16,7 @@ failed=0
 work=$(mktemp -d)
 pids=()
 cleanup() {
-  exec 3>&- 2>/dev/null
+  exec 3>&-
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   rm -rf "$work"
 }

@@ -68,12 +68,23 @@ void SetSearchPath(const std::string& value)
 #endif
 }
 
+unsigned long ProcessId()
+{
+#ifdef _WIN32
+    return GetCurrentProcessId();
+#else
+    return static_cast<unsigned long>(getpid());
+#endif
+}
+
 // A game folder as the working directory, a second folder on the search path.
 class LaunchTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_root = fs::temp_directory_path() / ("kivo-launch-" + std::to_string(std::rand()));
+        // Named after this process too: the same tests may run in other processes at once.
+        m_root = fs::temp_directory_path() /
+                 ("kivo-launch-" + std::to_string(ProcessId()) + "-" + std::to_string(std::rand()));
         fs::create_directories(m_root / "game");
         fs::create_directories(m_root / "bin");
         m_previous = fs::current_path();
