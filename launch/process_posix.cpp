@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <vector>
 
 #include <spawn.h>
@@ -58,8 +59,28 @@ void RunProgramAndWait(const std::string& program, const std::string& commandLin
         argv.push_back(word.data());
     argv.push_back(nullptr);
 
+    // The game runs in a session of its own, without a controlling terminal and
+    // reading nothing: Ctrl+C in, or the closing of, the terminal Kivo was started
+    // from ends Kivo, never the game, and the engine's text console leaves that
+    // terminal's settings alone. Its output goes where Kivo's goes, so that a player
+    // who started Kivo from a terminal sees why a map did not load; a closed
+    // terminal only makes those writes fail.
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_t actions;
+    if (posix_spawnattr_init(&attributes) != 0)
+        return;
+    if (posix_spawn_file_actions_init(&actions) != 0) {
+        posix_spawnattr_destroy(&attributes);
+        return;
+    }
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    const bool started =
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID) == 0 &&
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
+        posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (!started)
         return;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

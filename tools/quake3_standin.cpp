@@ -1,6 +1,7 @@
 // Stands in for the game: appends what it was started with to
 // quake3-standin.log in its working directory, then ends. With
-// KIVO_STANDIN_SECONDS set it first runs that many seconds, like a game being played.
+// KIVO_STANDIN_SECONDS set it first runs that many seconds, like a game being
+// played, and records at the end, so a record shows that it lived that long.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,11 @@ int main(int argc, char** argv)
     record += "cwd " + std::filesystem::current_path().string() + "\n";
 #ifdef _WIN32
     record += std::string("cmdline ") + GetCommandLineA() + "\n";
+#else
+    // Where it was started from: its session and what its standard input is.
+    record += "sid " + std::to_string(static_cast<long>(getsid(0))) + "\n";
+    std::error_code unreadable;
+    record += "stdin " + std::filesystem::read_symlink("/proc/self/fd/0", unreadable).string() + "\n";
 #endif
     for (int i = 1; i < argc; ++i)
         record += std::string("arg ") + argv[i] + "\n";

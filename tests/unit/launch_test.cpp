@@ -10,6 +10,7 @@
 
 #ifndef _WIN32
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "launch/launch.h"
@@ -168,6 +169,20 @@ TEST_F(LaunchTest, AThousandLaunchesLeaveNoThreadOrProcessBehind)
     EXPECT_EQ(errno, ECHILD);
 #endif
 }
+
+#ifndef _WIN32
+TEST_F(LaunchTest, GameRunsInASessionOfItsOwnReadingNothing)
+{
+    // Neither the terminal's Ctrl+C nor its closing reaches a game outside its session.
+    standin::Install(m_root / "game");
+    Launch("quake3 +set fs_game defrag +map run01");
+    const std::vector<standin::Run> runs = standin::Runs(m_root / "game");
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].sid, runs[0].pid);
+    EXPECT_NE(runs[0].sid, std::to_string(getsid(0)));
+    EXPECT_EQ(runs[0].input, "/dev/null");
+}
+#endif
 
 TEST_F(LaunchTest, MissingGameEndsTheLaunchQuietly)
 {

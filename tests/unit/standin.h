@@ -43,6 +43,9 @@ inline void Install(const std::filesystem::path& folder, const std::string& name
 }
 
 struct Run {
+    std::string pid;
+    std::string sid;    // elsewhere than Windows: its session
+    std::string input;  // elsewhere than Windows: what its standard input is
     std::string cwd;
     std::string cmdline;
     std::vector<std::string> args;
@@ -57,7 +60,13 @@ inline std::vector<Run> Runs(const std::filesystem::path& folder)
     while (std::getline(log, line)) {
         const std::string key = line.substr(0, line.find(' '));
         const std::string value = line.size() > key.size() ? line.substr(key.size() + 1) : "";
-        if (key == "cwd")
+        if (key == "pid")
+            run.pid = value;
+        else if (key == "sid")
+            run.sid = value;
+        else if (key == "stdin")
+            run.input = value;
+        else if (key == "cwd")
             run.cwd = value;
         else if (key == "cmdline")
             run.cmdline = value;
