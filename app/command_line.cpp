@@ -42,16 +42,13 @@ int Wrong(CommandLineOutput say, const std::string& what)
 }
 
 // The player's own game folder: the one KIVO_GAME_FOLDER names, else the game's
-// per-user folder ~/.q3a. Empty when there is no home folder to look in.
+// per-user folder ~/.q3a. Empty when there is no home folder to look in (as on
+// Windows, where the game keeps no such folder).
 std::string PlayerFolder()
 {
     if (const char* named = std::getenv("KIVO_GAME_FOLDER"); named != nullptr && *named != '\0')
         return named;
     const char* home = std::getenv("HOME");
-#ifdef _WIN32
-    if (home == nullptr || *home == '\0')
-        home = std::getenv("USERPROFILE");
-#endif
     if (home == nullptr || *home == '\0')
         return {};
     return (std::filesystem::path(home) / ".q3a").string();
