@@ -60,6 +60,7 @@ int FollowCommandLine(int argc, char** argv, CommandLineOutput say)
 {
     std::string folder;
     bool haveFolder = false;
+    bool playerFolder = false;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -84,6 +85,7 @@ int FollowCommandLine(int argc, char** argv, CommandLineOutput say)
             if (folder.empty())
                 return Wrong(say, "--player-folder: neither KIVO_GAME_FOLDER nor HOME is set");
             haveFolder = true;
+            playerFolder = true;
             continue;
         }
         if (haveFolder)
@@ -97,8 +99,11 @@ int FollowCommandLine(int argc, char** argv, CommandLineOutput say)
         std::error_code error;
         std::filesystem::current_path(folder, error);
         if (error) {
-            say(true, std::string(kProgram) + ": cannot enter the game folder '" + folder + "': " +
-                          error.message() + "\n");
+            std::string text = std::string(kProgram) + ": cannot enter the game folder '" + folder + "': " +
+                               error.message() + "\n";
+            if (playerFolder)
+                text += std::string(kProgram) + ": --player-folder is the folder KIVO_GAME_FOLDER names, else ~/.q3a\n";
+            say(true, text);
             return 2;
         }
     }

@@ -2,7 +2,7 @@
 # Kivo's command line as a user types it: what each form prints, its exit status,
 # and the folder Kivo works in (its maplist.bat makes the list there), with no
 # file written anywhere else.
-# Usage: command_line_test.sh BUILD_DIR [SOURCE_DIR]; the Windows build runs under Wine.
+# Usage: command_line_test.sh BUILD_DIR SOURCE_DIR; the Windows build runs under Wine.
 set -u
 build=$(cd "$1" && pwd)
 if [ -f "$build/Kivo.exe" ]; then
@@ -99,6 +99,29 @@ done <<EOF
 --player-folder|game|game
 $home_q3a
 EOF
+
+# Started from the desktop entry (no terminal, a display), Kivo also shows what went
+# wrong in a message box, since nobody reads its standard error there.
+if [ "$name" = kivo ] && [ -n "${DISPLAY:-}" ]; then
+  (cd "$work" && exec env -u QT_QPA_PLATFORM HOME="$work/home" KIVO_GAME_FOLDER= "${kivo[@]}" --player-folder \
+    >/dev/null 2>"$work/err") &
+  pid=$!
+  box=""
+  for _ in $(seq 1 100); do
+    box=$(xdotool search --name '^Kivo$' 2>/dev/null | tail -n 1)
+    [ -n "$box" ] && break
+    sleep 0.1
+  done
+  check "without a terminal the error shows in a message box" test -n "$box"
+  check "and on standard error" grep -q "cannot enter the game folder" "$work/err"
+  xdotool windowfocus --sync "$box" 2>/dev/null
+  xdotool key Return  # the box has the focus
+  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill "$pid" 2>/dev/null
+  wait "$pid"
+  status=$?
+  check "closing the box ends Kivo with status 2 (got $status)" test "$status" -eq 2
+fi
 
 echo "command line: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
