@@ -1,4 +1,5 @@
 :; # Makes maplistdf.txt in the game folder from the installed maps; run by Kivo when the list is missing.
 :; # One file for both cmd.exe and /bin/sh: sh runs the lines that start with ":;", cmd.exe skips them as labels.
-:; d=$(dirname "$0"); if [ -x "$d/kivo-maplist" ]; then exec "$d/kivo-maplist" "$@"; else exec kivo-maplist "$@"; fi
+:; # Debian installs kivo-maplist in /usr/games, which not every search path holds.
+:; d=$(dirname "$0"); if [ -x "$d/kivo-maplist" ]; then exec "$d/kivo-maplist" "$@"; else PATH="$PATH:/usr/games"; exec kivo-maplist "$@"; fi
 @"%~dp0kivo-maplist.exe" %*

@@ -12,6 +12,7 @@ packages=(
   xvfb xauth xdotool xclip x11-utils imagemagick
   fonts-wine unzip zip clang libclang-rt-14-dev file dpkg-dev
   ioquake3-server bsdutils util-linux procps
+  lintian desktop-file-utils appstream man-db
 )
 
 missing=()

@@ -18,16 +18,38 @@ if [ -f "$build/Kivo.exe" ]; then
   check "the Windows zip is made" test -f "$zip"
   listing=$(unzip -Z1 "$zip" 2>/dev/null | sort | tr '\n' ' ')
   check "it holds exactly what goes into the game folder" test "$listing" = "Kivo.exe README.txt kivo-maplist.exe maplist.bat "
+  check "its README.txt carries the licence" grep -q "Copyright (c) 2026 the Kivo developers" <(unzip -p "$zip" README.txt)
 else
   deb=$(ls "$out"/kivo_*.deb 2>/dev/null | head -n 1)
   check "the Debian package is made" test -n "$deb"
   contents=$(dpkg-deb -c "$deb" 2>/dev/null | awk '{print $6}')
-  for f in ./usr/bin/kivo ./usr/bin/kivo-maplist ./usr/share/kivo/maplist.bat \
-           ./usr/share/applications/kivo.desktop ./usr/share/icons/hicolor/48x48/apps/kivo.png; do
+  for f in ./usr/games/kivo ./usr/games/kivo-maplist ./usr/share/kivo/maplist.bat \
+           ./usr/share/applications/kivo.desktop ./usr/share/icons/hicolor/48x48/apps/kivo.png \
+           ./usr/share/man/man6/kivo.6.gz ./usr/share/man/man6/kivo-maplist.6.gz \
+           ./usr/share/doc/kivo/copyright ./usr/share/doc/kivo/changelog.gz \
+           ./usr/share/metainfo/org.kivo_launcher.kivo.metainfo.xml; do
     check "the package installs $f" grep -qx "$f" <<<"$contents"
   done
   depends=$(dpkg-deb -f "$deb" Depends 2>/dev/null)
   check "it declares the Qt it needs" grep -q libqt6widgets6 <<<"$depends"
+
+  # What a packager and a software centre check, each failing on any complaint.
+  # Errors, warnings and pedantic remarks; the remarks for information only (a .comment
+  # section, Debian's build hardening flags) are a packager's own choice.
+  lintian_says=$(lintian --pedantic "$deb" 2>&1 | grep -v "^running with root privileges")
+  check "lintian has nothing to say: $lintian_says" test -z "$lintian_says"
+  root=$out/root
+  dpkg-deb -x "$deb" "$root"
+  desktop_says=$(desktop-file-validate "$root/usr/share/applications/kivo.desktop" 2>&1)
+  check "desktop-file-validate has nothing to say: $desktop_says" test -z "$desktop_says"
+  # --no-net: the screenshot's address is not fetched, so the test needs no network.
+  appstream_says=$(appstreamcli validate-tree --no-net --pedantic --strict "$root" 2>&1)
+  check "appstreamcli accepts the tree with its desktop entry: $appstream_says" test $? -eq 0
+  for page in kivo kivo-maplist; do
+    man_says=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
+      "$root/usr/share/man/man6/$page.6.gz" 2>&1 >/dev/null)
+    check "man formats $page(6) without a warning: $man_says" test -z "$man_says"
+  done
 fi
 echo "packaging: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,0 +1,17 @@
+// Kivo's command line: --help, --version and the game folder to start in.
+#pragma once
+
+#include <string>
+
+// Where the texts of the command line go: standard output, or standard error when
+// `error` is true (Kivo.exe, which may have neither, shows them in a message box instead).
+using CommandLineOutput = void (*)(bool error, const std::string& text);
+
+// The status FollowCommandLine returns when Kivo goes on to open its window.
+constexpr int kOpenWindow = -1;
+
+// Answers --help and --version, or changes into the game folder the command line
+// names (none: stay in the current folder). Returns kOpenWindow, or the status to
+// exit with: 0 after --help or --version, 2 for a wrong command line or a folder
+// that cannot be entered.
+int FollowCommandLine(int argc, char** argv, CommandLineOutput say);

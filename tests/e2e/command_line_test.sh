@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Kivo's command line as a user types it: what each form prints, its exit status,
+# and the folder Kivo works in (its maplist.bat makes the list there), with no
+# file written anywhere else.
+# Usage: command_line_test.sh BUILD_DIR SOURCE_DIR; the Windows build runs under Wine.
+set -u
+build=$(cd "$1" && pwd)
+if [ -f "$build/Kivo.exe" ]; then
+  kivo=("$(cd "$2" && pwd)/scripts/wine-run" "$build/Kivo.exe")
+  name=Kivo.exe
+  no_display=()  # Wine needs the display in any case; the test command gives it one.
+  no_screen=()
+  no_player_folder="neither KIVO_GAME_FOLDER nor HOME is set"  # Windows has no HOME: no ~/.q3a
+  home_q3a=
+else
+  kivo=("$build/kivo")
+  name=kivo
+  no_display=(-u DISPLAY -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY)
+  no_screen=(-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen)
+  no_player_folder="cannot enter the game folder '.*home/\\.q3a'"
+  home_q3a='--player-folder||home/.q3a'
+fi
+passed=0
+failed=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+check() {
+  local what=$1
+  shift
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $what" >&2; fi
+}
+
+# A game folder whose maplist.bat (for sh and for cmd.exe) writes a list of one map.
+game_folder() {
+  mkdir -p "$1"
+  printf '%s\r\n' ":; printf 'maps/here.bsp\\r\\n' > maplistdf.txt; exit 0" '@echo maps/here.bsp> maplistdf.txt' \
+    > "$1/maplist.bat"
+}
+listing() { (cd "$work" && find . -name maplistdf.txt | sort | tr '\n' ' '); }
+
+# Forms that end at once: ARGS | status | standard output | standard error (extended
+# regular expressions; "-" for empty). Nothing may be written, and on Linux no display is needed.
+usage="Usage: $name \\[--player-folder . GAME_FOLDER\\]"  # "." for the bar: "|" parts the table
+while IFS='|' read -r args status out err; do
+  read -r -a argv <<<"$args"
+  game_folder "$work/cwd"
+  (cd "$work/cwd" && env "${no_display[@]}" HOME="$work/home" \
+    "${kivo[@]}" "${argv[@]}" >"$work/out" 2>"$work/err")
+  got=$?
+  check "$args: exit status $status (got $got)" test "$got" -eq "$status"
+  for stream in out err; do
+    want=${!stream}
+    if [ "$want" = - ]; then
+      check "$args: nothing on standard $stream" test ! -s "$work/$stream"
+    else
+      check "$args: standard $stream says '$want'" grep -Eq "$want" "$work/$stream"
+    fi
+  done
+  check "$args: no file written" test -z "$(listing)"
+  rm -rf "$work/cwd"
+done <<EOF
+--help|0|^$usage\$|-
+--version|0|^$name [0-9]+\\.[0-9]+\\.[0-9]+\$|-
+--help --bogus|0|^$usage\$|-
+--bogus|2|-|^$name: unknown option '--bogus'\$
+-h|2|-|^$usage\$
+--version=2|2|-|unknown option '--version=2'
+/nonexistent-game-folder|2|-|^$name: cannot enter the game folder '/nonexistent-game-folder': .+
+two folders|2|-|^$name: give one game folder, or --player-folder\$
+. --player-folder|2|-|give one game folder, or --player-folder
+--player-folder|2|-|$no_player_folder
+EOF
+
+# Forms that open the window: ARGS | KIVO_GAME_FOLDER | the folder (under the work
+# folder) where the list is made. On Linux Kivo runs without a screen (Qt's offscreen platform).
+while IFS='|' read -r args env_folder where; do
+  [ -n "$where" ] || continue
+  read -r -a argv <<<"$args"
+  game_folder "$work/cwd"
+  game_folder "$work/game"
+  game_folder "$work/-dash"
+  game_folder "$work/home/.q3a"
+  (cd "$work/cwd" && exec env "${no_screen[@]}" HOME="$work/home" \
+    KIVO_GAME_FOLDER="${env_folder:+$work/$env_folder}" "${kivo[@]}" "${argv[@]}" >/dev/null 2>&1) &
+  pid=$!
+  for _ in $(seq 1 300); do
+    [ -n "$(listing)" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  check "'$args': Kivo makes its list in $where and nowhere else (found: $(listing))" test "$(listing)" = "./$where/maplistdf.txt "
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  rm -rf "$work/cwd" "$work/game" "$work/-dash" "$work/home"
+done <<EOF
+||cwd
+../game||game
+-- ../-dash||-dash
+--player-folder|game|game
+$home_q3a
+EOF
+
+# Started from the desktop entry (no terminal, a display), Kivo also shows what went
+# wrong in a message box, since nobody reads its standard error there.
+if [ "$name" = kivo ] && [ -n "${DISPLAY:-}" ]; then
+  (cd "$work" && exec env -u QT_QPA_PLATFORM HOME="$work/home" KIVO_GAME_FOLDER= "${kivo[@]}" --player-folder \
+    >/dev/null 2>"$work/err") &
+  pid=$!
+  box=""
+  for _ in $(seq 1 100); do
+    box=$(xdotool search --name '^Kivo$' 2>/dev/null | tail -n 1)
+    [ -n "$box" ] && break
+    sleep 0.1
+  done
+  check "without a terminal the error shows in a message box" test -n "$box"
+  check "and on standard error" grep -q "cannot enter the game folder" "$work/err"
+  xdotool windowfocus --sync "$box" 2>/dev/null
+  xdotool key Return  # the box has the focus
+  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill "$pid" 2>/dev/null
+  wait "$pid"
+  status=$?
+  check "closing the box ends Kivo with status 2 (got $status)" test "$status" -eq 2
+fi
+
+echo "command line: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
