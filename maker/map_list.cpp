@@ -76,7 +76,7 @@ bool WriteMapList(const fs::path& target, const std::vector<std::string>& lines,
     std::string text;
     for (const std::string& line : lines)
         text.append(line).append(1, '\n');
-    if (!temporary.file.Write(text, ec) || !temporary.file.Flush(ec) || !temporary.file.Close(ec)) {
+    if (!temporary.file.Write(text, ec) || !temporary.file.Close(ec)) {
         error = "cannot write the new map list " + temporary.path.string() + ": " + ec.message() + " (" +
                 target.string() + " is left as it was)";
         return false;

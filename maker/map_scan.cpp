@@ -163,11 +163,11 @@ void MapCollector::FindSources(const fs::path& dataFolder, std::vector<MapSource
         const std::string extension = Lowered(entry.path().extension().string());
         if (extension == ".pk3") {
             // Only a regular file is opened: a FIFO or a device could block or answer forever.
-            const fs::file_type type = entry.status(ec).type();
-            if (type == fs::file_type::regular) {
+            if (entry.is_regular_file(ec)) {
                 sources.push_back({entry.path(), true});
             } else {
                 ++archivesSkipped;
+                const fs::file_type type = entry.status(ec).type();
                 m_problems << "kivo-maplist: skipping " << entry.path().string() << ": " << NotAnArchive(type, ec) << "\n";
             }
         } else if (extension == ".pk3dir" && entry.is_directory(ec)) {

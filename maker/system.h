@@ -35,8 +35,6 @@ public:
     bool ReadAt(uint64_t offset, void* buffer, size_t length);
     // All of `bytes`, at the end of what was written so far.
     bool Write(std::string_view bytes, std::error_code& ec);
-    // Writes what the system still holds back to the disk.
-    bool Flush(std::error_code& ec);
     bool Close(std::error_code& ec);
 
 private:

@@ -117,14 +117,6 @@ bool SystemFile::Write(std::string_view bytes, std::error_code& ec)
     return true;
 }
 
-bool SystemFile::Flush(std::error_code& ec)
-{
-    if (::fsync(static_cast<int>(m_handle)) == 0)
-        return true;
-    ec = LastError();
-    return false;
-}
-
 bool SystemFile::Close(std::error_code& ec)
 {
     if (m_handle == -1)

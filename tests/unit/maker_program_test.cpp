@@ -54,6 +54,7 @@ std::set<std::string> Tree(const fs::path& root)
     return tree;
 }
 
+#ifndef _WIN32
 bool HoldsATemporaryFile(const fs::path& folder)
 {
     for (const std::string& name : Tree(folder)) {
@@ -63,7 +64,6 @@ bool HoldsATemporaryFile(const fs::path& folder)
     return false;
 }
 
-#ifndef _WIN32
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 // Run by root, the program meets the permissions a player meets only as another user.
@@ -94,7 +94,13 @@ protected:
         const int status = std::system(command.c_str());
         for (const auto& [name, value] : env)
             _putenv_s(name.c_str(), "");
-        return {status, ReadFile(m_run / "out"), ReadFile(m_run / "err")};
+        // Standard output and error are text: CR LF line ends.
+        const auto text = [](std::string bytes) {
+            for (size_t at; (at = bytes.find("\r\n")) != std::string::npos;)
+                bytes.erase(at, 1);
+            return bytes;
+        };
+        return {status, text(ReadFile(m_run / "out")), text(ReadFile(m_run / "err"))};
 #else
         std::string line;
         for (const auto& [name, value] : env)
@@ -224,6 +230,24 @@ TEST_F(MapListProgramTest, ReportsProgressToAnExistingFileOnly)
     EXPECT_EQ(done.back(), 3);
     EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
 }
+
+#ifdef _WIN32
+// An archive that another program holds open without sharing cannot be read: the list stays.
+TEST_F(MapListProgramTest, KeepsTheListWhenTheOnlyArchiveIsLockedByAnotherProgram)
+{
+    const fs::path archive = m_game / "defrag" / "maps.pk3";
+    WriteFile(archive, MakeZip({{"maps/run01.bsp"}}));
+    WriteFile(m_game / "maplistdf.txt", kOldList);
+    const HANDLE lock = CreateFileW(archive.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    const Outcome outcome = Run(m_game, "");
+    CloseHandle(lock);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(ReadFile(m_game / "maplistdf.txt"), kOldList);
+    EXPECT_TRUE(Contains(outcome.err, "maps.pk3: ")) << outcome.err;
+    EXPECT_TRUE(Contains(outcome.err, "is left as it was")) << outcome.err;
+}
+#endif
 
 #ifndef _WIN32
 // Whatever could not be read, a list of found maps is never replaced by an empty one.
