@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-#include "maker/map_scan.h"
+#include "maker/map_list.h"
 #include "maker/zip_directory.h"
 #include "tests/unit/zip_maker.h"
 
@@ -79,19 +79,16 @@ void BM_BareDirectoryRead(benchmark::State& state)
 }
 BENCHMARK(BM_BareDirectoryRead)->Unit(benchmark::kMillisecond);
 
-// What kivo-maplist does: scan the folder, read every directory, write the list.
+// What kivo-maplist does: find the archives, read every directory, write the list.
 void BM_KivoMaplist(benchmark::State& state)
 {
     GameFolder();
     for (auto _ : state) {
-        MapCollector maps;
+        std::ostringstream out;
         std::ostringstream problems;
-        maps.ScanDataFolder(GameFolder() / "baseq3", problems);
-        maps.ScanDataFolder(GameFolder() / "defrag", problems);
-        std::string error;
-        if (!WriteMapList(GameFolder() / "maplistdf.txt", maps.List(), error))
-            state.SkipWithError(error.c_str());
-        state.counters["maps"] = static_cast<double>(maps.List().size());
+        ProgressReport silent;
+        if (MakeMapList(GameFolder(), silent, out, problems) != 0)
+            state.SkipWithError(problems.str().c_str());
     }
 }
 BENCHMARK(BM_KivoMaplist)->Unit(benchmark::kMillisecond);

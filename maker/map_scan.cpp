@@ -1,9 +1,9 @@
 #include "maker/map_scan.h"
 
 #include <algorithm>
-#include <fstream>
 #include <system_error>
 
+#include "maker/system.h"
 #include "maker/zip_directory.h"
 
 namespace fs = std::filesystem;
@@ -24,14 +24,19 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b)
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
+// A name of a loose file as the game looks it up: in any case on Windows, as spelled elsewhere.
+bool SameLooseName(std::string_view a, std::string_view b)
+{
+    return LooseFileNamesIgnoreCase() ? EqualsIgnoringCase(a, b) : a == b;
+}
+
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
 // Control characters shown as '?', so that a report line stays one line.
 std::string Printable(std::string_view text)
 {
     std::string out(text);
-    for (char& c : out) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
-    }
+    std::replace_if(out.begin(), out.end(), IsControl, '?');
     return out;
 }
 
@@ -43,6 +48,35 @@ std::vector<fs::directory_entry> SortedEntries(const fs::path& folder, std::erro
     std::sort(entries.begin(), entries.end(),
               [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path().native() < b.path().native(); });
     return entries;
+}
+
+// Why a folder could not be listed, with a link to nothing called so.
+std::string FolderProblem(const fs::path& folder, const std::error_code& ec)
+{
+    std::error_code ignored;
+    if (fs::is_symlink(fs::symlink_status(folder, ignored)) && !fs::exists(folder, ignored))
+        return "a link to something that does not exist";
+    return ec.message();
+}
+
+// What a name that looks like an archive is instead.
+std::string NotAnArchive(fs::file_type type, const std::error_code& ec)
+{
+    switch (type) {
+    case fs::file_type::directory:
+        return "a folder, not an archive";
+    case fs::file_type::fifo:
+        return "a FIFO, not an archive";
+    case fs::file_type::socket:
+        return "a socket, not an archive";
+    case fs::file_type::block:
+    case fs::file_type::character:
+        return "a device, not an archive";
+    case fs::file_type::not_found:
+        return "a link to something that does not exist";
+    default:
+        return ec ? ec.message() : "not a regular file";
+    }
 }
 
 }  // namespace
@@ -72,69 +106,115 @@ bool MapNameOfEntry(std::string_view entry, std::string& name, std::string& prob
     const std::string_view base = entry.substr(kFolder.size(), entry.size() - kFolder.size() - kExtension.size());
     if (base.find('/') != std::string_view::npos)
         return false;  // in a subfolder of maps/: the game does not list it
-    if (std::any_of(base.begin(), base.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+    if (std::any_of(base.begin(), base.end(), IsControl)) {
         problem = "name with a control character";
+        return false;
+    }
+    // The game's console splits its command line into commands at '+' and '"',
+    // runs what follows ';' as a command of its own and splits arguments at blanks.
+    static const struct {
+        char c;
+        const char* what;
+    } kSplitters[] = {{' ', "a blank"}, {';', "a semicolon"}, {'"', "a quotation mark"}, {'+', "a plus sign"}};
+    for (const auto& s : kSplitters) {
+        if (base.find(s.c) != std::string_view::npos) {
+            problem = std::string("name with ") + s.what + ", where the game's console would split it";
+            return false;
+        }
+    }
+    if (entry.size() > kMaxMapPath) {
+        problem = "name longer than the game's limit of " + std::to_string(kMaxMapPath) + " bytes for maps/NAME.bsp";
         return false;
     }
     name = base;
     return true;
 }
 
-void MapCollector::AddEntry(std::string_view entry, const std::string& where, std::ostream& problems)
+void MapCollector::AddEntry(std::string_view entry, const fs::path& where)
 {
     std::string name;
     std::string problem;
-    if (MapNameOfEntry(entry, name, problem))
+    if (MapNameOfEntry(entry, name, problem)) {
         m_maps.emplace(Lowered(name), name);
-    else if (!problem.empty())
-        problems << "kivo-maplist: " << where << ": skipping entry \"" << Printable(entry) << "\": " << problem << "\n";
+    } else if (!problem.empty()) {
+        ++namesLeftOut;
+        m_problems << "kivo-maplist: " << where.string() << ": leaving out \"" << Printable(entry) << "\": " << problem
+                   << "\n";
+    }
 }
 
-void MapCollector::ReadArchive(const fs::path& archive, std::ostream& problems)
+void MapCollector::SkipFolder(const fs::path& folder, const std::string& reason)
 {
-    std::vector<std::string>& names = m_names;
-    names.clear();
+    ++foldersSkipped;
+    m_problems << "kivo-maplist: skipping folder " << folder.string() << ": " << reason << "\n";
+}
+
+void MapCollector::FindSources(const fs::path& dataFolder, std::vector<MapSource>& sources)
+{
+    std::error_code ec;
+    if (fs::symlink_status(dataFolder, ec).type() == fs::file_type::not_found)
+        return;
+    const std::vector<fs::directory_entry> entries = SortedEntries(dataFolder, ec);
+    if (ec) {
+        SkipFolder(dataFolder, FolderProblem(dataFolder, ec));
+        return;
+    }
+    for (const fs::directory_entry& entry : entries) {
+        const std::string extension = Lowered(entry.path().extension().string());
+        if (extension == ".pk3") {
+            // Only a regular file is opened: a FIFO or a device could block or answer forever.
+            if (entry.is_regular_file(ec)) {
+                sources.push_back({entry.path(), true});
+            } else {
+                ++archivesSkipped;
+                const fs::file_type type = entry.status(ec).type();
+                m_problems << "kivo-maplist: skipping " << entry.path().string() << ": " << NotAnArchive(type, ec) << "\n";
+            }
+        } else if (extension == ".pk3dir" && entry.is_directory(ec)) {
+            sources.push_back({entry.path() / "maps", false});
+        } else if (SameLooseName(entry.path().filename().string(), "maps") && entry.is_directory(ec)) {
+            sources.push_back({entry.path(), false});
+        }
+    }
+}
+
+void MapCollector::ReadMapFolder(const fs::path& folder)
+{
+    std::error_code ec;
+    const std::vector<fs::directory_entry> files = SortedEntries(folder, ec);
+    if (ec == std::errc::no_such_file_or_directory)
+        return;  // a .pk3dir without maps
+    if (ec) {
+        SkipFolder(folder, FolderProblem(folder, ec));
+        return;
+    }
+    constexpr std::string_view kExtension = ".bsp";
+    for (const fs::directory_entry& file : files) {
+        const std::string name = file.path().filename().string();
+        if (name.size() > kExtension.size() && SameLooseName(name.substr(name.size() - kExtension.size()), kExtension) &&
+            file.is_regular_file(ec))
+            AddEntry("maps/" + name, folder);
+    }
+}
+
+void MapCollector::Read(const MapSource& source)
+{
+    if (!source.archive) {
+        ReadMapFolder(source.path);
+        return;
+    }
+    std::error_code ec;
+    FileSource file(source.path, ec);
     std::string error;
-    FileSource source(archive);
-    const bool read = source.IsOpen() &&
-                      ReadZipDirectory(source, [&](std::string_view name) { names.emplace_back(name); }, error);
-    if (!read) {
+    if (!file.IsOpen() ||
+        !ReadZipDirectory(file, [&](std::string_view entry) { AddEntry(entry, source.path); }, error)) {
+        if (!file.IsOpen())
+            error = ec.message();
         ++archivesSkipped;
-        problems << "kivo-maplist: skipping " << archive.string() << ": " << (error.empty() ? "cannot open it" : error)
-                 << "\n";
+        m_problems << "kivo-maplist: skipping " << source.path.string() << ": " << error << "\n";
         return;
     }
     ++archivesRead;
-    for (const std::string& name : names)
-        AddEntry(name, archive.string(), problems);
-}
-
-void MapCollector::ScanDataFolder(const fs::path& folder, std::ostream& problems)
-{
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec))
-        return;
-    const std::vector<fs::directory_entry> entries = SortedEntries(folder, ec);
-    if (ec)
-        problems << "kivo-maplist: cannot list " << folder.string() << ": " << ec.message() << "\n";
-    for (const fs::directory_entry& entry : entries) {
-        const std::string extension = Lowered(entry.path().extension().string());
-        const bool isFolder = entry.is_directory(ec);
-        if (extension == ".pk3" && isFolder) {
-            ++archivesSkipped;
-            problems << "kivo-maplist: skipping " << entry.path().string() << ": a folder, not an archive\n";
-        } else if (extension == ".pk3") {
-            ReadArchive(entry.path(), problems);
-        } else if (isFolder && (extension == ".pk3dir" || Lowered(entry.path().filename().string()) == "maps")) {
-            // A .pk3dir folder holds its maps in maps/; a loose maps/ folder is one itself.
-            const fs::path maps = extension == ".pk3dir" ? entry.path() / "maps" : entry.path();
-            std::error_code listError;
-            for (const fs::directory_entry& file : SortedEntries(maps, listError)) {
-                if (file.is_regular_file(listError))
-                    AddEntry("maps/" + file.path().filename().string(), entry.path().string(), problems);
-            }
-        }
-    }
 }
 
 std::vector<std::string> MapCollector::List() const
@@ -146,9 +226,9 @@ std::vector<std::string> MapCollector::List() const
     return lines;
 }
 
-std::vector<fs::path> GameFolders()
+std::vector<fs::path> GameFolders(const fs::path& game)
 {
-    std::vector<fs::path> folders = {fs::current_path()};
+    std::vector<fs::path> folders = {game};
     for (const fs::path& home : HomeGameFolders()) {
         std::error_code ec;
         const bool seen = std::any_of(folders.begin(), folders.end(),
@@ -157,30 +237,4 @@ std::vector<fs::path> GameFolders()
             folders.push_back(home);
     }
     return folders;
-}
-
-bool WriteMapList(const fs::path& target, const std::vector<std::string>& lines, std::string& error)
-{
-    const fs::path temporary = target.string() + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        for (const std::string& line : lines)
-            out << line << '\n';
-        out.flush();
-        if (!out) {
-            error = "cannot write " + temporary.string();
-            out.close();
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporary, target, ec);
-    if (ec) {
-        error = "cannot replace " + target.string() + ": " + ec.message();
-        fs::remove(temporary, ec);
-        return false;
-    }
-    return true;
 }

@@ -9,34 +9,52 @@
 #include <string_view>
 #include <vector>
 
+// The longest "maps/NAME.bsp" the game can load: its paths hold 64 bytes with
+// the terminating zero, and it cuts longer ones short.
+constexpr size_t kMaxMapPath = 63;
+
 // The map name of an entry path directly under maps/ that ends in .bsp (any
-// case). False when the entry is no map; then `problem` says why it is unsafe
-// to list, or stays empty for an ordinary file that is simply not a map.
+// case). False when the entry is no map the game can be started on; then
+// `problem` says why, or stays empty for a file that is simply not a map.
 bool MapNameOfEntry(std::string_view entry, std::string& name, std::string& problem);
+
+// What holds maps: an archive, or a folder of loose map files (a data
+// folder's maps/, or the maps/ folder of a .pk3dir).
+struct MapSource {
+    std::filesystem::path path;
+    bool archive;
+};
 
 class MapCollector {
 public:
-    // Looks at one game data folder (baseq3, defrag); reports skipped archives and entries on `problems`.
-    void ScanDataFolder(const std::filesystem::path& folder, std::ostream& problems);
+    // Each skipped archive, folder or entry is reported on `problems`, one line each.
+    explicit MapCollector(std::ostream& problems) : m_problems(problems) {}
+
+    // Adds what one game data folder (baseq3, defrag) holds to `sources`. A data
+    // folder that does not exist is none of this game's; one that cannot be listed is an error.
+    void FindSources(const std::filesystem::path& dataFolder, std::vector<MapSource>& sources);
+    // Takes the maps of one source.
+    void Read(const MapSource& source);
     // One line a map, "maps/NAME.bsp", each map once, sorted without regard to case.
     std::vector<std::string> List() const;
 
+    // Archives and folders skipped because they could not be read.
+    int Errors() const { return archivesSkipped + foldersSkipped; }
+
     int archivesRead = 0;
     int archivesSkipped = 0;
+    int foldersSkipped = 0;
+    int namesLeftOut = 0;  // entries the game could not be started on, or unsafe to name
 
 private:
-    void AddEntry(std::string_view entry, const std::string& where, std::ostream& problems);
-    void ReadArchive(const std::filesystem::path& archive, std::ostream& problems);
+    void AddEntry(std::string_view entry, const std::filesystem::path& where);
+    void ReadMapFolder(const std::filesystem::path& folder);
+    void SkipFolder(const std::filesystem::path& folder, const std::string& reason);
+
+    std::ostream& m_problems;
     std::map<std::string, std::string> m_maps;  // by lower-case name: the first spelling found
-    std::vector<std::string> m_names;           // one archive's entries, kept to spare allocations
 };
 
-// The folders whose baseq3/ and defrag/ hold the game's data: the game folder
-// (the working directory) first, then the system's per-user game folders.
-std::vector<std::filesystem::path> GameFolders();
-// The per-user game folders of this system (none on Windows).
-std::vector<std::filesystem::path> HomeGameFolders();
-
-// Writes the list through a temporary file renamed over `target`, so that no
-// half-written list is ever left. False, with the reason, when it cannot.
-bool WriteMapList(const std::filesystem::path& target, const std::vector<std::string>& lines, std::string& error);
+// The folders whose baseq3/ and defrag/ hold the game's data: `game` first,
+// then the system's per-user game folders.
+std::vector<std::filesystem::path> GameFolders(const std::filesystem::path& game);

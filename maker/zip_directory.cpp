@@ -24,6 +24,7 @@ struct Directory {
     uint64_t offset;
     uint64_t size;
     uint64_t entries;
+    bool zip64;
 };
 
 // Finds the end record: the last signature whose comment runs exactly to the
@@ -65,16 +66,16 @@ bool FindDirectory(ByteSource& source, Directory& dir, std::string& error)
         return false;
     }
     const unsigned char* end = &tail[found];
-    dir = Directory{U32(end + 16), U32(end + 12), U16(end + 10)};
+    dir = Directory{U32(end + 16), U32(end + 12), U16(end + 10), false};
     const uint64_t endOffset = tailStart + static_cast<uint64_t>(found);
 
-    if (dir.offset == 0xFFFFFFFF || dir.size == 0xFFFFFFFF || dir.entries == 0xFFFF) {
-        unsigned char locator[kZip64LocatorSize];
-        if (endOffset < kZip64LocatorSize || !source.ReadAt(endOffset - kZip64LocatorSize, locator, sizeof locator) ||
-            U32(locator) != kZip64LocatorSignature) {
-            error = "zip64 archive without its locator";
-            return false;
-        }
+    // A field at its largest may mean "see the zip64 end record", found through
+    // the locator just before the end record. Without a locator it means what it
+    // says: an archive of exactly 65,535 entries needs no zip64 records.
+    unsigned char locator[kZip64LocatorSize];
+    if ((dir.offset == 0xFFFFFFFF || dir.size == 0xFFFFFFFF || dir.entries == 0xFFFF) &&
+        endOffset >= kZip64LocatorSize && source.ReadAt(endOffset - kZip64LocatorSize, locator, sizeof locator) &&
+        U32(locator) == kZip64LocatorSignature) {
         unsigned char record[kZip64EndSize];
         const uint64_t recordOffset = U64(locator + 8);
         if (recordOffset > size - kZip64EndSize || !source.ReadAt(recordOffset, record, sizeof record) ||
@@ -82,8 +83,9 @@ bool FindDirectory(ByteSource& source, Directory& dir, std::string& error)
             error = "zip64 end record outside the archive";
             return false;
         }
-        dir = Directory{U64(record + 48), U64(record + 40), U64(record + 32)};
+        dir = Directory{U64(record + 48), U64(record + 40), U64(record + 32), true};
     }
+    // Checked before the directory is allocated: no claim larger than the file is believed.
     if (dir.offset > size || dir.size > size - dir.offset) {
         error = "zip directory outside the archive";
         return false;
@@ -102,24 +104,6 @@ bool MemorySource::ReadAt(uint64_t offset, void* buffer, size_t length)
     return true;
 }
 
-FileSource::FileSource(const std::filesystem::path& path) : m_file(path, std::ios::binary)
-{
-    if (m_file.seekg(0, std::ios::end)) {
-        const std::streamoff end = m_file.tellg();
-        m_size = end > 0 ? static_cast<uint64_t>(end) : 0;
-    }
-}
-
-bool FileSource::ReadAt(uint64_t offset, void* buffer, size_t length)
-{
-    if (offset > m_size || length > m_size - offset)
-        return false;
-    m_file.clear();
-    m_file.seekg(static_cast<std::streamoff>(offset));
-    m_file.read(static_cast<char*>(buffer), static_cast<std::streamsize>(length));
-    return static_cast<size_t>(m_file.gcount()) == length;
-}
-
 bool ReadZipDirectory(ByteSource& source, const std::function<void(std::string_view)>& onName, std::string& error)
 {
     Directory dir{};
@@ -130,20 +114,32 @@ bool ReadZipDirectory(ByteSource& source, const std::function<void(std::string_v
         error = "cannot read the zip directory";
         return false;
     }
+    // Walks the entries the directory holds; the count of the end record must
+    // agree, but only in its low 16 bits without zip64: past 65,535 entries some
+    // tools let it wrap, and readers go by the directory's size.
+    uint64_t count = 0;
     size_t p = 0;
-    for (uint64_t n = 0; n < dir.entries; ++n) {
-        if (bytes.size() - p < kEntrySize || U32(&bytes[p]) != kEntrySignature) {
+    while (bytes.size() - p >= 4 && U32(&bytes[p]) == kEntrySignature) {
+        if (bytes.size() - p < kEntrySize) {
             error = "zip directory ends early or is damaged";
             return false;
         }
-        const size_t nameLength = U16(&bytes[p + 28]);
-        const size_t rest = nameLength + U16(&bytes[p + 30]) + U16(&bytes[p + 32]);
+        const size_t rest = size_t{U16(&bytes[p + 28])} + U16(&bytes[p + 30]) + U16(&bytes[p + 32]);
         if (bytes.size() - p - kEntrySize < rest) {
             error = "zip directory entry runs past the directory";
             return false;
         }
-        onName(std::string_view(reinterpret_cast<const char*>(&bytes[p + kEntrySize]), nameLength));
         p += kEntrySize + rest;
+        ++count;
+    }
+    if (dir.zip64 ? count != dir.entries : count % 0x10000 != dir.entries) {
+        error = "zip directory ends early or is damaged";
+        return false;
+    }
+    for (p = 0; count > 0; --count) {
+        const size_t nameLength = U16(&bytes[p + 28]);
+        onName(std::string_view(reinterpret_cast<const char*>(&bytes[p + kEntrySize]), nameLength));
+        p += kEntrySize + nameLength + U16(&bytes[p + 30]) + U16(&bytes[p + 32]);
     }
     return true;
 }

@@ -5,10 +5,11 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "maker/system.h"
 
 // Random access to an archive's bytes.
 class ByteSource {
@@ -29,18 +30,19 @@ private:
     std::string_view m_bytes;
 };
 
+// An archive on disk; see SystemFile::OpenForReading for what is refused.
 class FileSource : public ByteSource {
 public:
-    explicit FileSource(const std::filesystem::path& path);
-    bool IsOpen() const { return m_file.is_open(); }
-    uint64_t Size() const override { return m_size; }
-    bool ReadAt(uint64_t offset, void* buffer, size_t length) override;
+    FileSource(const std::filesystem::path& path, std::error_code& ec) : m_file(SystemFile::OpenForReading(path, ec)) {}
+    bool IsOpen() const { return m_file.IsOpen(); }
+    uint64_t Size() const override { return m_file.Size(); }
+    bool ReadAt(uint64_t offset, void* buffer, size_t length) override { return m_file.ReadAt(offset, buffer, length); }
 
 private:
-    std::ifstream m_file;
-    uint64_t m_size = 0;
+    SystemFile m_file;
 };
 
-// Hands each entry name of the central directory to `onName`, in directory order.
-// False, with the reason in `error`, when the archive is not a readable zip.
+// Hands each entry name of the central directory to `onName`, in directory
+// order, once the whole directory has proved sound. False, with the reason in
+// `error`, when the archive is not a readable zip; then no name was handed on.
 bool ReadZipDirectory(ByteSource& source, const std::function<void(std::string_view)>& onName, std::string& error);

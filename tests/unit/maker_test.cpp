@@ -5,10 +5,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "maker/map_list.h"
 #include "maker/map_scan.h"
 #include "maker/zip_directory.h"
-#include "tests/unit/standin.h"
-#include "tests/unit/temp_file.h"
+#include "tests/unit/maker_fixture.h"
 #include "tests/unit/zip_maker.h"
 
 namespace fs = std::filesystem;
@@ -52,6 +52,25 @@ TEST(ZipDirectory, ReadsTheNamesOfEveryForm)
     EXPECT_TRUE(names.empty());
 }
 
+// Around 65,535 entries the end record's 16-bit count is full, marks zip64 or
+// wraps: with or without zip64 records every name is read.
+TEST(ZipDirectory, ReadsEveryEntryAroundTheLimitOfTheEndRecord)
+{
+    for (const size_t count : {65534u, 65535u, 65536u}) {
+        std::vector<ZipEntry> entries(count);
+        for (size_t i = 0; i < count; ++i)
+            entries[i].name = "maps/m" + std::to_string(i) + ".bsp";
+        for (const bool zip64 : {false, true}) {
+            Names names;
+            std::string error;
+            EXPECT_TRUE(ReadNames(MakeZip(entries, "", zip64), names, error)) << count << " zip64 " << zip64 << ": " << error;
+            ASSERT_EQ(names.size(), count) << count << " zip64 " << zip64;
+            EXPECT_EQ(names.front(), "maps/m0.bsp");
+            EXPECT_EQ(names.back(), "maps/m" + std::to_string(count - 1) + ".bsp");
+        }
+    }
+}
+
 TEST(ZipDirectory, RefusesDamagedArchivesWithAReason)
 {
     const std::string good = MakeZip(kMaps);
@@ -67,6 +86,14 @@ TEST(ZipDirectory, RefusesDamagedArchivesWithAReason)
     nameRunsOut[good.find(std::string("PK\x01\x02", 4)) + 28] = '\x7F';  // first name length
     std::string zip64Lost = MakeZip(kMaps, "", true);
     zip64Lost[zip64Lost.size() - 22 - 20] = 'X';  // the locator's signature
+    // Claims the zip64 record makes, at its place before the locator and the end record.
+    const auto zip64Claim = [](size_t field, uint64_t value) {
+        std::string bytes = MakeZip(kMaps, "", true);
+        std::string encoded;
+        Put64(encoded, value);
+        bytes.replace(bytes.size() - 22 - 20 - 56 + field, 8, encoded);
+        return bytes;
+    };
 
     const struct {
         const char* what;
@@ -82,6 +109,9 @@ TEST(ZipDirectory, RefusesDamagedArchivesWithAReason)
         {"more entries than the directory holds", tooManyEntries},
         {"name longer than the directory", nameRunsOut},
         {"zip64 without locator", zip64Lost},
+        {"zip64 directory larger than the file", zip64Claim(40, uint64_t{1} << 62)},
+        {"zip64 count of more entries than the directory holds", zip64Claim(32, uint64_t{1} << 40)},
+        {"count one short", [&] { std::string b = good; b[end + 10] = 5; return b; }()},
     };
     for (const auto& c : cases) {
         Names names;
@@ -100,7 +130,16 @@ TEST(MapNameOfEntry, TakesMapsDirectlyUnderMapsAndReportsUnsafeNames)
     } cases[] = {
         {"maps/run01.bsp", "run01", false},
         {"MAPS/Run01.BSP", "Run01", false},
-        {"Maps/a b.Bsp", "a b", false},
+        {"Maps/A-b_c.Bsp", "A-b_c", false},
+        {"maps/x +exec evil.bsp", nullptr, true},
+        {"maps/semi;quit.bsp", nullptr, true},
+        {"maps/a\"b.bsp", nullptr, true},
+        {"maps/a+b.bsp", nullptr, true},
+        {"maps/tab\tbed.bsp", nullptr, true},
+        {"maps/del\x7F.bsp", nullptr, true},
+        {"maps/caf\xC3\xA9.bsp", "caf\xC3\xA9", false},
+        {"maps/" + std::string(54, 'n') + ".bsp", "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn", false},  // 63 bytes
+        {"maps/" + std::string(55, 'n') + ".bsp", nullptr, true},
         {"maps/sub/x.bsp", nullptr, false},
         {"maps/.bsp", nullptr, false},
         {"maps/x.bsp.txt", nullptr, false},
@@ -125,21 +164,18 @@ TEST(MapNameOfEntry, TakesMapsDirectlyUnderMapsAndReportsUnsafeNames)
     }
 }
 
-void WriteFile(const fs::path& path, const std::string& bytes)
+// Reads the data folders as kivo-maplist does.
+Names Scan(MapCollector& maps, const std::vector<fs::path>& dataFolders)
 {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
+    std::vector<MapSource> sources;
+    for (const fs::path& folder : dataFolders)
+        maps.FindSources(folder, sources);
+    for (const MapSource& source : sources)
+        maps.Read(source);
+    return maps.List();
 }
 
-class GameFolderTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_root = NewTempFolder("kivo-maker-");
-    }
-    void TearDown() override { fs::remove_all(m_root); }
-    fs::path m_root;
-};
+using GameFolderTest = ScratchFolderTest;
 
 TEST_F(GameFolderTest, FindsEachMapOnceInArchivesFoldersAndLooseFiles)
 {
@@ -151,67 +187,115 @@ TEST_F(GameFolderTest, FindsEachMapOnceInArchivesFoldersAndLooseFiles)
     WriteFile(m_root / "defrag" / "broken.pk3", MakeZip({{"maps/lost.bsp"}}).substr(0, 30));
     fs::create_directories(m_root / "defrag" / "folder.pk3");
     WriteFile(m_root / "defrag" / "work.pk3dir" / "maps" / "wip.bsp", "x");
-    WriteFile(m_root / "defrag" / "maps" / "loose.BSP", "x");
+    WriteFile(m_root / "defrag" / "work.pk3dir" / "maps" / "Wip2.BSP", "x");
+    WriteFile(m_root / "defrag" / "textures.pk3dir" / "textures" / "t.tga", "x");
+    WriteFile(m_root / "defrag" / "maps" / "loose.bsp", "x");
+    WriteFile(m_root / "defrag" / "maps" / "Shout.BSP", "x");
     WriteFile(m_root / "defrag" / "maps" / "notes.txt", "x");
 
-    MapCollector maps;
     std::ostringstream problems;
-    maps.ScanDataFolder(m_root / "baseq3", problems);
-    maps.ScanDataFolder(m_root / "defrag", problems);
-    maps.ScanDataFolder(m_root / "missing", problems);
+    MapCollector maps(problems);
+    const Names list = Scan(maps, {m_root / "baseq3", m_root / "defrag", m_root / "missing"});
 
-    EXPECT_EQ(maps.List(), (Names{"maps/big64.bsp", "maps/CPM3A.bsp", "maps/Jump_Two.bsp", "maps/loose.bsp",
-                                  "maps/Q3DM1.bsp", "maps/q3dm17.bsp", "maps/RUN01.bsp", "maps/wip.bsp"}));
+    // The game finds loose files by their exact name except on Windows; in archives it ignores case.
+    Names expected = {"maps/big64.bsp", "maps/CPM3A.bsp", "maps/Jump_Two.bsp", "maps/loose.bsp", "maps/Q3DM1.bsp",
+                      "maps/q3dm17.bsp", "maps/RUN01.bsp", "maps/wip.bsp"};
+    if (LooseFileNamesIgnoreCase())
+        expected = {"maps/big64.bsp", "maps/CPM3A.bsp", "maps/Jump_Two.bsp", "maps/loose.bsp", "maps/Q3DM1.bsp",
+                    "maps/q3dm17.bsp", "maps/RUN01.bsp", "maps/Shout.bsp", "maps/wip.bsp", "maps/Wip2.bsp"};
+    EXPECT_EQ(list, expected);
     EXPECT_EQ(maps.archivesRead, 4);
     EXPECT_EQ(maps.archivesSkipped, 3);
+    EXPECT_EQ(maps.foldersSkipped, 0);  // a .pk3dir without maps/ and a missing data folder are no errors
+    EXPECT_EQ(maps.namesLeftOut, 1);
     const std::string report = problems.str();
     for (const char* expected : {"empty.pk3: empty file", "broken.pk3: ", "folder.pk3: a folder, not an archive",
-                                 "skipping entry \"maps/../evil.bsp\": name that leaves its folder"})
+                                 "leaving out \"maps/../evil.bsp\": name that leaves its folder"})
         EXPECT_NE(report.find(expected), std::string::npos) << expected << "\n" << report;
 }
 
-TEST_F(GameFolderTest, ListReplacesTheOldOneWhole)
+TEST_F(GameFolderTest, ListReplacesTheOldOneWholeAndLeavesNothingBehind)
 {
     const fs::path list = m_root / "maplistdf.txt";
     WriteFile(list, "maps/old.bsp\n");
+    // Names this process would take first: taken already, they are passed over and left alone.
+    const std::string temporary = list.string() + "." + std::to_string(ProcessId()) + "-";
+    WriteFile(temporary + "0.tmp", "someone else's");
     std::string error;
     ASSERT_TRUE(WriteMapList(list, {"maps/a.bsp", "maps/b.bsp"}, error)) << error;
-    std::ifstream in(list, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "maps/a.bsp\nmaps/b.bsp\n");
-    EXPECT_FALSE(fs::exists(m_root / "maplistdf.txt.tmp"));
+    EXPECT_EQ(ReadFile(list), "maps/a.bsp\nmaps/b.bsp\n");
+    EXPECT_EQ(ReadFile(temporary + "0.tmp"), "someone else's");
+    EXPECT_FALSE(fs::exists(temporary + "1.tmp"));
 
-    // A list that cannot be written leaves the old one as it was.
+    ASSERT_TRUE(WriteMapList(list, {}, error)) << error;
+    EXPECT_EQ(ReadFile(list), "");
+
+    // A list that cannot be written leaves the old one as it was, and no temporary file.
+    fs::remove(list);
+    fs::create_directory(list);
+    EXPECT_FALSE(WriteMapList(list, {"maps/a.bsp"}, error));
+    EXPECT_NE(error.find("cannot replace"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_directory(list));
     EXPECT_FALSE(WriteMapList(m_root / "no-such-folder" / "maplistdf.txt", {"maps/a.bsp"}, error));
     EXPECT_FALSE(error.empty());
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(m_root))
+        files += entry.path().filename() != "maplistdf.txt";
+    EXPECT_EQ(files, 1u);  // someone else's file only
 }
 
-TEST_F(GameFolderTest, MapListProgramWritesTheListAndSaysWhatItFound)
+#ifndef _WIN32
+TEST_F(GameFolderTest, LinksAtTheTemporaryNamesAreNeitherFollowedNorRemoved)
 {
-    WriteFile(m_root / "defrag" / "maps1.pk3", MakeZip({{"maps/b.bsp"}, {"maps/a.bsp"}}));
-    WriteFile(m_root / "defrag" / "bad.pk3", "not a zip at all, but long enough to look for one");
-    const fs::path previous = fs::current_path();
-    fs::current_path(m_root);
-    const fs::path program = standin::BuildFolder() / (std::string("kivo-maplist") + standin::ExecutableSuffix());
-    // HOME set to the game folder: none of the machine's own per-user game folders count.
-    const std::string command = "HOME=\"" + m_root.string() + "\" XDG_DATA_HOME= \"" + program.string() + "\"";
-#ifdef _WIN32
-    const int status = std::system(("\"" + program.string() + "\" > out.txt 2> err.txt").c_str());
-#else
-    const int status = std::system((command + " > out.txt 2> err.txt").c_str());
+    const fs::path list = m_root / "maplistdf.txt";
+    const std::string temporary = list.string() + "." + std::to_string(ProcessId()) + "-";
+    WriteFile(m_root / "victim.txt", "precious");
+    fs::create_symlink(m_root / "victim.txt", temporary + "0.tmp");
+    fs::create_symlink(m_root / "made-through-a-link.txt", temporary + "1.tmp");
+    std::string error;
+    ASSERT_TRUE(WriteMapList(list, {"maps/a.bsp"}, error)) << error;
+    EXPECT_EQ(ReadFile(list), "maps/a.bsp\n");
+    EXPECT_EQ(ReadFile(m_root / "victim.txt"), "precious");
+    EXPECT_FALSE(fs::exists(m_root / "made-through-a-link.txt"));
+    EXPECT_TRUE(fs::is_symlink(temporary + "0.tmp"));
+    EXPECT_TRUE(fs::is_symlink(temporary + "1.tmp"));
+    EXPECT_FALSE(fs::is_symlink(list));
+}
 #endif
-    fs::current_path(previous);
 
-    EXPECT_EQ(status, 0);
-    std::ifstream list(m_root / "maplistdf.txt", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(list), {}), "maps/a.bsp\nmaps/b.bsp\n");
-    std::ifstream out(m_root / "out.txt");
-    std::string summary;
-    std::getline(out, summary);
-    EXPECT_EQ(summary, "kivo-maplist: 2 maps found, 1 archives read, 1 archives skipped");
-    std::ifstream err(m_root / "err.txt");
-    std::string line;
-    std::getline(err, line);
-    EXPECT_NE(line.find("bad.pk3"), std::string::npos) << line;
+TEST(ProgressReport, SaysTheStartEveryFiftyMillisecondsAndTheEnd)
+{
+    std::vector<std::string> lines;
+    ProgressReport::Clock::time_point now{};
+    int clockReads = 0;
+    ProgressReport report([&](std::string_view line) { lines.emplace_back(line); },
+                          [&] {
+                              ++clockReads;
+                              return now;
+                          });
+    report.Start(1000);
+    for (size_t done = 1; done <= 1000; ++done) {
+        now += std::chrono::milliseconds(1);
+        report.Step(done);
+    }
+    report.Finish();
+    std::vector<std::string> expected = {"0 1000\n"};
+    for (int done = 50; done < 1000; done += 50)
+        expected.push_back(std::to_string(done) + " 1000\n");
+    expected.push_back("1000 1000\n");
+    EXPECT_EQ(lines, expected);
+
+    // Nothing to report to: the clock is not even read.
+    clockReads = 0;
+    ProgressReport silent({}, [&] {
+        ++clockReads;
+        return now;
+    });
+    silent.Start(10);
+    for (size_t done = 1; done <= 10; ++done)
+        silent.Step(done);
+    silent.Finish();
+    EXPECT_EQ(clockReads, 0);
 }
 
 }  // namespace

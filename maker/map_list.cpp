@@ -1,0 +1,126 @@
+#include "maker/map_list.h"
+
+#include <system_error>
+
+#include "maker/map_scan.h"
+#include "maker/system.h"
+
+namespace fs = std::filesystem;
+
+ProgressReport::ProgressReport(Writer write, std::function<Clock::time_point()> now, Clock::duration every)
+    : m_write(std::move(write)), m_now(std::move(now)), m_every(every)
+{
+}
+
+void ProgressReport::Line(size_t done)
+{
+    // One write a line, so that a reader never meets half of one from a single writer.
+    m_write(std::to_string(done) + ' ' + std::to_string(m_total) + '\n');
+    m_last = m_now();
+}
+
+void ProgressReport::Start(size_t total)
+{
+    m_total = total;
+    if (m_write)
+        Line(0);
+}
+
+void ProgressReport::Step(size_t done)
+{
+    if (m_write && done < m_total && m_now() - m_last >= m_every)
+        Line(done);
+}
+
+void ProgressReport::Finish()
+{
+    if (m_write)
+        Line(m_total);
+}
+
+namespace {
+
+// A temporary file of this process; removed unless it was renamed into place.
+class TemporaryFile {
+public:
+    ~TemporaryFile()
+    {
+        std::error_code ignored;
+        file.Close(ignored);
+        if (!path.empty())
+            fs::remove(path, ignored);
+    }
+    SystemFile file;
+    fs::path path;
+};
+
+}  // namespace
+
+bool WriteMapList(const fs::path& target, const std::vector<std::string>& lines, std::string& error)
+{
+    // Named after this process, which no other running one shares; a name
+    // already taken (a run before that ended early, a link) is passed over.
+    TemporaryFile temporary;
+    std::error_code ec;
+    for (int attempt = 0; !temporary.file.IsOpen(); ++attempt) {
+        const fs::path name = target.string() + "." + std::to_string(ProcessId()) + "-" + std::to_string(attempt) + ".tmp";
+        ec.clear();
+        temporary.file = SystemFile::CreateNew(name, ec);
+        if (temporary.file.IsOpen())
+            temporary.path = name;
+        else if (ec != std::errc::file_exists || attempt == 99) {
+            error = "cannot make a new map list beside " + target.string() + ": " + ec.message();
+            return false;
+        }
+    }
+    std::string text;
+    for (const std::string& line : lines)
+        text.append(line).append(1, '\n');
+    if (!temporary.file.Write(text, ec) || !temporary.file.Close(ec)) {
+        error = "cannot write the new map list " + temporary.path.string() + ": " + ec.message() + " (" +
+                target.string() + " is left as it was)";
+        return false;
+    }
+    fs::rename(temporary.path, target, ec);
+    if (ec) {
+        error = "cannot replace " + target.string() + ": " + ec.message();
+        return false;
+    }
+    temporary.path.clear();
+    return true;
+}
+
+int MakeMapList(const fs::path& game, ProgressReport& progress, std::ostream& out, std::ostream& problems)
+{
+    MapCollector maps(problems);
+    std::vector<MapSource> sources;
+    for (const fs::path& folder : GameFolders(game)) {
+        maps.FindSources(folder / "baseq3", sources);
+        maps.FindSources(folder / "defrag", sources);
+    }
+    progress.Start(sources.size());
+    for (size_t i = 0; i < sources.size(); ++i) {
+        maps.Read(sources[i]);
+        progress.Step(i + 1);
+    }
+    progress.Finish();
+
+    const std::vector<std::string> list = maps.List();
+    out << "kivo-maplist: " << list.size() << " maps found, " << maps.archivesRead << " archives read, "
+        << maps.archivesSkipped << " archives skipped, " << maps.foldersSkipped << " folders skipped, "
+        << maps.namesLeftOut << " names left out\n";
+    out.flush();
+    const fs::path target = game / "maplistdf.txt";
+    if (list.empty() && maps.Errors() > 0) {
+        // What could not be read may hold every map: an empty list would be worse than the old one.
+        problems << "kivo-maplist: no map found, and " << maps.Errors()
+                 << " archives or folders could not be read: " << target.string() << " is left as it was\n";
+        return 1;
+    }
+    std::string error;
+    if (!WriteMapList(target, list, error)) {
+        problems << "kivo-maplist: " << error << "\n";
+        return 1;
+    }
+    return maps.Errors() > 0 ? 1 : 0;
+}
