@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/kivo_dlg.h"
+#include "app/progress_dlg.h"
 #include "maplist/clipboard.h"
 #include "maplist/maplist.h"
 #include "maplist/random_pick.h"
@@ -13,13 +14,32 @@ namespace {
 // How often one pass runs maplist.bat when the list is missing: a batch file
 // that did not make the list once will not make it on a second run.
 constexpr int kMapListBatchRuns = 1;
+// How long a batch runs before the player is shown that the list is being made.
+constexpr unsigned kQuietBatchMilliseconds = 1000;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 }  // namespace
 
-void CKivoDlg::GenerateMap() { GenerateMapPass(kMapListBatchRuns); }
+void CKivoDlg::GenerateMap()
+{
+    // The hot key and posted commands still arrive while the batch's window is up.
+    if (m_makingList)
+        return;
+    GenerateMapPass(kMapListBatchRuns);
+}
+
+void CKivoDlg::RunMapListBatch()
+{
+    MapListBatch batch;
+    if (batch.WaitFor(kQuietBatchMilliseconds))
+        return;
+    m_makingList = true;
+    CMapListProgressDlg progress(batch, this);
+    progress.DoModal();
+    m_makingList = false;
+}  // a batch still running here (the window could not be made) ends with `batch`
 
 void CKivoDlg::ShowMessageEntry(const char* message)
 {
@@ -31,15 +51,18 @@ void CKivoDlg::ShowMessageEntry(const char* message)
 void CKivoDlg::GenerateMapPass(int batchRunsLeft)
 {
     UpdateData(TRUE);
-    std::unique_ptr<std::FILE, FileCloser> list(std::fopen(kMapListFile, "rb"));
+    bool missing = false;
+    std::unique_ptr<std::FILE, FileCloser> list(OpenRegularFile(kMapListFile, &missing));
     if (!list) {
-        const bool batchThere = FileOpens(kMapListBatch);
+        // Only a list that is not there is made: one that is there but cannot be
+        // read is the player's, and stays as it is.
+        const bool batchThere = missing && FileOpens(kMapListBatch);
         if (batchThere && batchRunsLeft > 0) {
             RunMapListBatch();
             GenerateMapPass(batchRunsLeft - 1);
         } else {
-            // Still no list after the batch file ran: the list is what is missing.
-            ShowMessageEntry(batchThere ? "can not open maplist" : "missing maplist.bat");
+            // An unreadable list, or still no list after the batch file ran.
+            ShowMessageEntry(missing && !batchThere ? "missing maplist.bat" : "can not open maplist");
         }
         UpdateData(FALSE);
         return;

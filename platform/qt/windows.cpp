@@ -850,7 +850,8 @@ LRESULT DefaultDialogMessage(Window* d, UINT message, WPARAM wParam, LPARAM lPar
     }
 }
 
-std::map<UINT_PTR, QTimer*> g_timers;
+// Timers by window and id, as Win32 keeps them: two windows may each have a timer 1.
+std::map<std::pair<HWND, UINT_PTR>, QTimer*> g_timers;
 
 }  // namespace
 
@@ -1194,14 +1195,14 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT milliseconds, TIMERPROC proc)
             PostMessageA(hwnd, WM_TIMER, timerId, 0);
     });
     KillTimer(hwnd, timerId);
-    g_timers[timerId] = timer;
+    g_timers[{hwnd, timerId}] = timer;
     timer->start(static_cast<int>(milliseconds));
     return timerId;
 }
 
-BOOL KillTimer(HWND, UINT_PTR id)
+BOOL KillTimer(HWND hwnd, UINT_PTR id)
 {
-    auto it = g_timers.find(id);
+    auto it = g_timers.find({hwnd, id});
     if (it == g_timers.end())
         return FALSE;
     it->second->deleteLater();

@@ -1,6 +1,7 @@
 #include "tests/dialog/game_folder.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -103,3 +104,107 @@ void SetClipboardText(const std::string& text)
     SetClipboardData(CF_TEXT, memory);
     CloseClipboard();
 }
+
+void GameFolder::MakeFolder(const char* name) { fs::create_directory(name); }
+
+#ifdef _WIN32
+#include <tlhelp32.h>
+
+bool GameFolder::MakeFifo(const char* name)
+{
+    // Wine runs a program of its host when asked to; real Windows has no FIFO in a folder.
+    std::string command = std::string("/usr/bin/mkfifo ") + name;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+        return false;
+    WaitForSingleObject(started.hProcess, INFINITE);
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    WIN32_FIND_DATAA entry;
+    HANDLE found = FindFirstFileA(name, &entry);
+    if (found == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(found);
+    return true;
+}
+
+UnreadableFile::UnreadableFile(const char* name)
+    : m_name(name),
+      m_holder(CreateFileA(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
+{
+}
+
+UnreadableFile::~UnreadableFile()
+{
+    if (m_holder != INVALID_HANDLE_VALUE)
+        CloseHandle(m_holder);
+}
+
+bool UnreadableFile::Holds() const { return m_holder != INVALID_HANDLE_VALUE; }
+
+std::vector<unsigned long> BatchProcesses()
+{
+    std::vector<PROCESSENTRY32> all;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        all.push_back(entry);
+    CloseHandle(snapshot);
+    // The interpreters this process started, then whatever descends from them.
+    std::vector<unsigned long> found;
+    for (const PROCESSENTRY32& p : all) {
+        if (p.th32ParentProcessID == GetCurrentProcessId() && lstrcmpiA(p.szExeFile, "cmd.exe") == 0)
+            found.push_back(p.th32ProcessID);
+    }
+    for (size_t i = 0; i < found.size(); ++i) {
+        for (const PROCESSENTRY32& p : all) {
+            if (p.th32ParentProcessID == found[i])
+                found.push_back(p.th32ProcessID);
+        }
+    }
+    return found;
+}
+
+bool ProcessRunning(unsigned long id)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (process == nullptr)
+        return false;
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+#else
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool GameFolder::MakeFifo(const char* name) { return mkfifo(name, 0644) == 0; }
+
+UnreadableFile::UnreadableFile(const char* name) : m_name(name) { chmod(name, 0); }
+
+UnreadableFile::~UnreadableFile() { chmod(m_name.c_str(), 0644); }
+
+bool UnreadableFile::Holds() const { return access(m_name.c_str(), R_OK) != 0; }
+
+std::vector<unsigned long> BatchProcesses()
+{
+    std::vector<unsigned long> found;
+    std::string ids = GameFolder::Read("batch.pids");
+    for (size_t at = 0; at < ids.size();) {
+        const size_t end = ids.find('\n', at);
+        const unsigned long id = std::strtoul(ids.substr(at, end - at).c_str(), nullptr, 10);
+        if (id > 0)
+            found.push_back(id);
+        at = end == std::string::npos ? ids.size() : end + 1;
+    }
+    return found;
+}
+
+// Ended processes of the batch are reaped by Kivo's guard, so none lingers as a zombie.
+bool ProcessRunning(unsigned long id) { return kill(static_cast<pid_t>(id), 0) == 0; }
+#endif
