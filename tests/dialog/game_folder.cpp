@@ -47,7 +47,9 @@ std::string GameFolder::Read(const char* name)
     return bytes;
 }
 
+#ifndef _WIN32
 void GameFolder::Remove(const char* name) { std::remove(name); }
+#endif
 
 namespace {
 std::string EntryText(HWND combo, LRESULT index)
@@ -110,24 +112,42 @@ void GameFolder::MakeFolder(const char* name) { fs::create_directory(name); }
 #ifdef _WIN32
 #include <tlhelp32.h>
 
-bool GameFolder::MakeFifo(const char* name)
+namespace {
+bool Listed(const char* name)
 {
-    // Wine runs a program of its host when asked to; real Windows has no FIFO in a folder.
-    std::string command = std::string("/usr/bin/mkfifo ") + name;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
-        return false;
-    WaitForSingleObject(started.hProcess, INFINITE);
-    CloseHandle(started.hThread);
-    CloseHandle(started.hProcess);
     WIN32_FIND_DATAA entry;
     HANDLE found = FindFirstFileA(name, &entry);
     if (found == INVALID_HANDLE_VALUE)
         return false;
     FindClose(found);
     return true;
+}
+
+// Runs a program of Wine's host, which Wine starts when asked to but cannot wait
+// for, and waits (10 seconds at most) until `name` is listed or not, as `listed` says.
+bool RunOnHostUntil(std::string command, const char* name, bool listed)
+{
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+        return false;
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    for (int i = 0; i < 500 && Listed(name) != listed; ++i)
+        Sleep(20);
+    return Listed(name) == listed;
+}
+}  // namespace
+
+// Real Windows has no FIFO in a folder; Wine lists one, and its host makes it.
+bool GameFolder::MakeFifo(const char* name) { return RunOnHostUntil(std::string("/usr/bin/mkfifo ") + name, name, true); }
+
+void GameFolder::Remove(const char* name)
+{
+    // Wine cannot delete a FIFO it lists: the host removes it.
+    if (std::remove(name) != 0 && Listed(name))
+        RunOnHostUntil(std::string("/bin/rm -f ") + name, name, false);
 }
 
 UnreadableFile::UnreadableFile(const char* name)

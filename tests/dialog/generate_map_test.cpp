@@ -159,6 +159,8 @@ TEST_P(OpeningTheList, RunsTheBatchOnlyForAListThatIsNotThere)
     if (c.list == ListKind::Unreadable) {
         EXPECT_EQ(GameFolder::Read("maplistdf.txt"), kept);  // the player's list, untouched
     }
+    if (c.list == ListKind::Fifo)
+        GameFolder::Remove("maplistdf.txt");
 }
 
 INSTANTIATE_TEST_SUITE_P(
