@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<OpeningCase>& info) { return std::string(info.param.what); });
 
 // Batch files that take their time: each reports progress, starts a program that
-// runs on (the game's stand-in, told to play for a day), and waits for it, or for
+// runs on (the game's stand-in, told to play for five minutes, past any wait of the test), and waits for it, or for
 // two seconds and then makes the list.
 #ifdef _WIN32
 std::string SlowBatch(bool endless)
@@ -187,7 +187,7 @@ std::string SlowBatch(bool endless)
     folder.erase(folder.find_last_of("\\/"));
     return std::string("@echo off\r\n>\"%KIVO_MAPLIST_PROGRESS%\" echo 3 10\r\n"
                        "echo %KIVO_MAPLIST_PROGRESS%>progress-file.txt\r\n") +
-           (endless ? "set KIVO_STANDIN_SECONDS=86400\r\n" : "set KIVO_STANDIN_SECONDS=2\r\n") + "\"" +
+           (endless ? "set KIVO_STANDIN_SECONDS=300\r\n" : "set KIVO_STANDIN_SECONDS=2\r\n") + "\"" +
            folder + "\\quake3.exe\"\r\n" + "echo maps/made.bsp>maplistdf.txt\r\n";
 }
 #else
@@ -196,7 +196,7 @@ std::string SlowBatch(bool endless)
     return std::string("echo 3 10 >\"$KIVO_MAPLIST_PROGRESS\"\n"
                        "echo \"$KIVO_MAPLIST_PROGRESS\" >progress-file.txt\n"
                        "echo $$ >>batch.pids\n") +
-           (endless ? "sleep 86400 &\n" : "sleep 2 &\n") + "echo $! >>batch.pids\nwait\n" +
+           (endless ? "sleep 300 &\n" : "sleep 2 &\n") + "echo $! >>batch.pids\nwait\n" +
            "echo maps/made.bsp >maplistdf.txt\n";
 }
 #endif

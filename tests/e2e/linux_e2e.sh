@@ -180,7 +180,7 @@ all_alive() { local p; for p in "$@"; do alive "$p" || return 1; done; }
 endless_batch() {  # endless_batch NAME: a game folder whose batch never ends; prints it
   local dir="$work/$1"
   mkdir -p "$dir"
-  printf '%s\n' 'echo $$ >>batch.pids' 'sleep 86400 &' 'echo $! >>batch.pids' 'wait' > "$dir/maplist.bat"
+  printf '%s\n' 'echo $$ >>batch.pids' 'sleep 300 &' 'echo $! >>batch.pids' 'wait' > "$dir/maplist.bat"
   echo "$dir"
 }
 batch_pids() {  # batch_pids FOLDER: the shell's and its child's ids, once both are written
