@@ -1,8 +1,10 @@
 // The Generate pass of the main dialog: fill the chooser from the map list,
 // show the count, pick one entry at random, select it and copy it.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/kivo_dlg.h"
 #include "app/progress_dlg.h"
@@ -11,6 +13,20 @@
 #include "maplist/random_pick.h"
 
 namespace {
+// Text order without regard to the case of ASCII letters; texts equal so, by their bytes.
+bool CaseBlindLess(const std::string& a, const std::string& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : static_cast<unsigned char>(c); };
+        const int ca = lower(a[i]);
+        const int cb = lower(b[i]);
+        if (ca != cb)
+            return ca < cb;
+    }
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
 // How often one pass runs maplist.bat when the list is missing: a batch file
 // that did not make the list once will not make it on a second run.
 constexpr int kMapListBatchRuns = 1;
@@ -80,7 +96,14 @@ void CKivoDlg::GenerateMapPass(int batchRunsLeft)
     } else {
         std::rewind(list.get());
         m_cbMapList.ResetContent();
-        count = ReadMapList(list.get(), [this](const char* name) { m_cbMapList.AddString(name); });
+        // The chooser sorts what it is given, and takes a name that sorts last at
+        // its end at once: given in an order close to its own, it fills in n log n
+        // time whatever the order of the list.
+        std::vector<std::string> names;
+        count = ReadMapList(list.get(), [&names](const char* name) { names.emplace_back(name); });
+        std::sort(names.begin(), names.end(), CaseBlindLess);
+        for (const std::string& name : names)
+            m_cbMapList.AddString(name.c_str());
         m_chooserList.reset(new ChooserList{std::move(bytes), count});
     }
     if (m_cbMapList.GetCount() == 0) {

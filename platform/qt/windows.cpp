@@ -77,8 +77,12 @@ public:
     // Inserts after the entries that sort before it or equal it; gives its position.
     int Insert(const std::string& text)
     {
-        const auto at = std::upper_bound(m_order.begin(), m_order.end(), text,
-                                         [this](const std::string& t, uint32_t i) { return CaseLess(t, m_storage[i]); });
+        // A text that sorts last, as each does when they come sorted, goes at the end at once.
+        const bool last = m_order.empty() || !CaseLess(text, m_storage[m_order.back()]);
+        const auto at = last ? m_order.end()
+                             : std::upper_bound(m_order.begin(), m_order.end(), text, [this](const std::string& t, uint32_t i) {
+                                   return CaseLess(t, m_storage[i]);
+                               });
         const int index = static_cast<int>(at - m_order.begin());
         m_storage.push_back(text);
         m_order.insert(at, static_cast<uint32_t>(m_storage.size() - 1));
