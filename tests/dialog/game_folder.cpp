@@ -110,7 +110,7 @@ void SetClipboardText(const std::string& text)
 void GameFolder::MakeFolder(const char* name) { fs::create_directory(name); }
 
 #ifdef _WIN32
-#include <tlhelp32.h>
+#include "tests/unit/descendants_win32.h"
 
 namespace {
 bool Listed(const char* name)
@@ -166,26 +166,9 @@ bool UnreadableFile::Holds() const { return m_holder != INVALID_HANDLE_VALUE; }
 
 std::vector<unsigned long> BatchProcesses()
 {
-    std::vector<PROCESSENTRY32> all;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-        all.push_back(entry);
-    CloseHandle(snapshot);
-    // The interpreters this process started, then whatever descends from them.
-    std::vector<unsigned long> found;
-    for (const PROCESSENTRY32& p : all) {
-        if (p.th32ParentProcessID == GetCurrentProcessId() && lstrcmpiA(p.szExeFile, "cmd.exe") == 0)
-            found.push_back(p.th32ProcessID);
-    }
-    for (size_t i = 0; i < found.size(); ++i) {
-        for (const PROCESSENTRY32& p : all) {
-            if (p.th32ParentProcessID == found[i])
-                found.push_back(p.th32ProcessID);
-        }
-    }
-    return found;
+    // The interpreters this process started, and whatever descends from them.
+    const std::vector<DWORD> ids = Descendants(GetCurrentProcessId(), "cmd.exe");
+    return std::vector<unsigned long>(ids.begin(), ids.end());
 }
 
 bool ProcessRunning(unsigned long id)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "res/resource.h"
+#include "tests/unit/descendants_win32.h"
 #include "tests/unit/zip_maker.h"
 
 namespace {
@@ -375,27 +376,6 @@ TEST(KivoExe, WithoutAListRunsMaplistBatAndShowsTheMapsItFound)
     for (const char* file : {"maplist.bat", "kivo-maplist.exe", "maplistdf.txt", "defrag\\two.pk3"})
         DeleteFileA((game.path + "\\" + file).c_str());
     RemoveDirectoryA((game.path + "\\defrag").c_str());
-}
-
-// The processes descended from `root`, by their ids.
-std::vector<DWORD> Descendants(DWORD root)
-{
-    std::vector<PROCESSENTRY32> all;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-        all.push_back(entry);
-    CloseHandle(snapshot);
-    std::vector<DWORD> found{root};
-    for (size_t i = 0; i < found.size(); ++i) {
-        for (const PROCESSENTRY32& p : all) {
-            if (p.th32ParentProcessID == found[i] && p.th32ProcessID != root)
-                found.push_back(p.th32ProcessID);
-        }
-    }
-    found.erase(found.begin());
-    return found;
 }
 
 // Whether every one of these processes has ended within 15 seconds.
