@@ -208,7 +208,12 @@ TEST_F(GenerateMapTest, ASlowBatchShowsItsProgressAndCancelEndsItWithAllItStarte
     GameFolder::Write("maplist.bat", SlowBatch(true));
     std::string caption;
     std::vector<unsigned long> batchProcesses;
+    bool hotKeyPressed = false;
     MessageBoxWatcher watcher(nullptr, IDCANCEL, [&](HWND box) {
+        // The hot key goes on arriving meanwhile: it must not start a second pass.
+        if (!hotKeyPressed)
+            PostMessageA(AfxGetMainWnd()->m_hWnd, WM_HOTKEY, HOTKEY_GENERATE, 0);
+        hotKeyPressed = true;
         caption = WindowText(box);
         batchProcesses = BatchProcesses();
         return ProgressText(box) == "3 of 10 archives and map folders read" && batchProcesses.size() >= 2;
