@@ -138,6 +138,8 @@ void CKivoDlg::OnMapListSelChange()
 
 LRESULT CKivoDlg::OnHotKey(WPARAM, LPARAM)
 {
+    if (m_makingList)
+        return 0;
     GenerateMap();
     // Whatever the pass left selected, a message entry too, goes on the clipboard.
     CString selected;

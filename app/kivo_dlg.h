@@ -41,6 +41,9 @@ protected:
 
     // One pass, which may run maplist.bat that many more times when the list is missing.
     void GenerateMapPass(int batchRunsLeft);
+    // Runs maplist.bat and waits for it to end; after a second it shows a window
+    // with its progress, in which the player may cancel it.
+    void RunMapListBatch();
     // A message in the chooser, added without clearing it, and the first entry selected.
     void ShowMessageEntry(const char* message);
 
@@ -57,6 +60,7 @@ protected:
         int count;
     };
     std::unique_ptr<ChooserList> m_chooserList;
+    bool m_makingList = false;  // maplist.bat runs, its window is up
 
     DECLARE_MESSAGE_MAP()
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ std::vector<std::string> Names(int count)
         names.push_back(std::string(1, static_cast<char>('a' + (seed >> 16) % 26)) + "map" + std::to_string(seed % 1000003) +
                         "_" + std::to_string(i));
     }
+    // In no order at all, as a list made by hand or merged from several may be.
+    std::shuffle(names.begin(), names.end(), std::mt19937(11));
     return names;
 }
 
@@ -109,7 +112,7 @@ void BM_ReadCleanSortBaseline(benchmark::State& state)
         benchmark::DoNotOptimize(names.data());
     }
 }
-BENCHMARK(BM_ReadCleanSortBaseline)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadCleanSortBaseline)->Arg(20000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // The whole Generate pass on a list that changed since the last pass.
 void BM_GeneratePassNewList(benchmark::State& state)
@@ -123,7 +126,7 @@ void BM_GeneratePassNewList(benchmark::State& state)
         g_dialog->GenerateMap();
     }
 }
-BENCHMARK(BM_GeneratePassNewList)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeneratePassNewList)->Arg(20000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // The pass again on the same list, as a held hot key runs it.
 void BM_GeneratePassSameList(benchmark::State& state)

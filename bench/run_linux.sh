@@ -16,10 +16,11 @@ def row(what, value, base, goal=""):
 for n in (20000, 100000):
     row(f"adding {n} names one at a time", t[f"BM_AddStringOneAtATime/{n}"], t[f"BM_SortNamesBaseline/{n}"],
         "(goal at 20000: at most 2)" if n == 20000 else "")
-for n in (20000, 100000):
+for n in (20000, 100000, 1000000):
     row(f"Generate pass, new list of {n}", t[f"BM_GeneratePassNewList/{n}"], t[f"BM_ReadCleanSortBaseline/{n}"],
         "(goal: at most 1.5)" if n == 20000 else "(goal: at most 2)")
-    row(f"Generate pass, same list of {n}", t[f"BM_GeneratePassSameList/{n}"], t[f"BM_ReadCleanSortBaseline/{n}"])
+    if n != 1000000:
+        row(f"Generate pass, same list of {n}", t[f"BM_GeneratePassSameList/{n}"], t[f"BM_ReadCleanSortBaseline/{n}"])
 row("opening the drop-down with 100000", t["BM_OpenDropDown/100000"], t["BM_OpenDropDown/100"], "(against 100 entries)")
 row("typing a letter with 100000", t["BM_TypeLetter/100000"], t["BM_TypeLetter/100"], "(against 100 entries)")
 PY

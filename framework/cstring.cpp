@@ -16,7 +16,8 @@ size_t CharLength(const std::string& s, size_t p)
 int CString::Replace(const char* oldText, const char* newText)
 {
     const size_t oldLength = oldText ? std::strlen(oldText) : 0;
-    if (oldLength == 0)
+    // Not there at all, not even across a character's bytes: nothing to walk through.
+    if (oldLength == 0 || m_str.find(oldText) == std::string::npos)
         return 0;
     std::string out;
     int count = 0;

@@ -1,25 +1,61 @@
 // The Generate pass of the main dialog: fill the chooser from the map list,
 // show the count, pick one entry at random, select it and copy it.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/kivo_dlg.h"
+#include "app/progress_dlg.h"
 #include "maplist/clipboard.h"
 #include "maplist/maplist.h"
 #include "maplist/random_pick.h"
 
 namespace {
+// Text order without regard to the case of ASCII letters; texts equal so, by their bytes.
+bool CaseBlindLess(const std::string& a, const std::string& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : static_cast<unsigned char>(c); };
+        const int ca = lower(a[i]);
+        const int cb = lower(b[i]);
+        if (ca != cb)
+            return ca < cb;
+    }
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
 // How often one pass runs maplist.bat when the list is missing: a batch file
 // that did not make the list once will not make it on a second run.
 constexpr int kMapListBatchRuns = 1;
+// How long a batch runs before the player is shown that the list is being made.
+constexpr unsigned kQuietBatchMilliseconds = 1000;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 }  // namespace
 
-void CKivoDlg::GenerateMap() { GenerateMapPass(kMapListBatchRuns); }
+void CKivoDlg::GenerateMap()
+{
+    // The hot key and posted commands still arrive while the batch's window is up.
+    if (m_makingList)
+        return;
+    GenerateMapPass(kMapListBatchRuns);
+}
+
+void CKivoDlg::RunMapListBatch()
+{
+    MapListBatch batch;
+    if (batch.WaitFor(kQuietBatchMilliseconds))
+        return;
+    m_makingList = true;
+    CMapListProgressDlg progress(batch, this);
+    progress.DoModal();
+    m_makingList = false;
+}  // a batch still running here (the window could not be made) ends with `batch`
 
 void CKivoDlg::ShowMessageEntry(const char* message)
 {
@@ -31,15 +67,18 @@ void CKivoDlg::ShowMessageEntry(const char* message)
 void CKivoDlg::GenerateMapPass(int batchRunsLeft)
 {
     UpdateData(TRUE);
-    std::unique_ptr<std::FILE, FileCloser> list(std::fopen(kMapListFile, "rb"));
+    bool missing = false;
+    std::unique_ptr<std::FILE, FileCloser> list(OpenRegularFile(kMapListFile, &missing));
     if (!list) {
-        const bool batchThere = FileOpens(kMapListBatch);
+        // Only a list that is not there is made: one that is there but cannot be
+        // read is the player's, and stays as it is.
+        const bool batchThere = missing && FileOpens(kMapListBatch);
         if (batchThere && batchRunsLeft > 0) {
             RunMapListBatch();
             GenerateMapPass(batchRunsLeft - 1);
         } else {
-            // Still no list after the batch file ran: the list is what is missing.
-            ShowMessageEntry(batchThere ? "can not open maplist" : "missing maplist.bat");
+            // An unreadable list, or still no list after the batch file ran.
+            ShowMessageEntry(missing && !batchThere ? "missing maplist.bat" : "can not open maplist");
         }
         UpdateData(FALSE);
         return;
@@ -57,7 +96,14 @@ void CKivoDlg::GenerateMapPass(int batchRunsLeft)
     } else {
         std::rewind(list.get());
         m_cbMapList.ResetContent();
-        count = ReadMapList(list.get(), [this](const char* name) { m_cbMapList.AddString(name); });
+        // The chooser sorts what it is given, and takes a name that sorts last at
+        // its end at once: given in an order close to its own, it fills in n log n
+        // time whatever the order of the list.
+        std::vector<std::string> names;
+        count = ReadMapList(list.get(), [&names](const char* name) { names.emplace_back(name); });
+        std::sort(names.begin(), names.end(), CaseBlindLess);
+        for (const std::string& name : names)
+            m_cbMapList.AddString(name.c_str());
         m_chooserList.reset(new ChooserList{std::move(bytes), count});
     }
     if (m_cbMapList.GetCount() == 0) {

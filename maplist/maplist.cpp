@@ -79,9 +79,80 @@ int ReadMapList(std::FILE* file, const std::function<void(const char*)>& add)
 
 bool FileOpens(const char* name)
 {
-    std::FILE* file = std::fopen(name, "r");
+    std::FILE* file = OpenRegularFile(name);
     if (file == nullptr)
         return false;
     std::fclose(file);
     return true;
+}
+
+namespace {
+// "DONE TOTAL": two decimal numbers, the first not above the second.
+bool ParseProgressLine(const std::string& line, MapListProgress& progress)
+{
+    constexpr size_t kMaxDigits = 15;
+    const size_t blank = line.find(' ');
+    if (blank == std::string::npos || blank == 0 || blank > kMaxDigits || line.size() - blank - 1 > kMaxDigits ||
+        blank + 1 == line.size())
+        return false;
+    long long numbers[2] = {0, 0};
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (i == blank)
+            continue;
+        if (line[i] < '0' || line[i] > '9')
+            return false;
+        long long& n = numbers[i > blank ? 1 : 0];
+        n = n * 10 + (line[i] - '0');
+    }
+    if (numbers[0] > numbers[1])
+        return false;
+    progress = MapListProgress{numbers[0], numbers[1]};
+    return true;
+}
+}  // namespace
+
+bool LastProgressLine(const std::string& text, MapListProgress& progress)
+{
+    // Only lines that end in LF are complete; the last one may still be being written.
+    size_t end = text.rfind('\n');
+    while (end != std::string::npos) {
+        const size_t start = end == 0 ? std::string::npos : text.rfind('\n', end - 1);
+        const size_t from = start == std::string::npos ? 0 : start + 1;
+        std::string line = text.substr(from, end - from);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (ParseProgressLine(line, progress))
+            return true;
+        if (start == std::string::npos)
+            break;
+        end = start;
+    }
+    return false;
+}
+
+bool MapListBatch::Progress(MapListProgress& progress) const
+{
+    if (m_progressFile.empty())
+        return false;
+    std::FILE* file = OpenRegularFile(m_progressFile.c_str());
+    if (file == nullptr)
+        return false;
+    // The last lines are enough, however long the file has grown.
+    constexpr long kTail = 4096;
+    std::string tail;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        const long from = size > kTail ? size - kTail : 0;
+        if (size >= 0 && std::fseek(file, from, SEEK_SET) == 0) {
+            tail.resize(static_cast<size_t>(size - from));
+            tail.resize(std::fread(tail.data(), 1, tail.size(), file));
+            // A piece cut at the front is no line: start after its end.
+            if (from > 0) {
+                const size_t cut = tail.find('\n');
+                tail.erase(0, cut == std::string::npos ? tail.size() : cut + 1);
+            }
+        }
+    }
+    std::fclose(file);
+    return LastProgressLine(tail, progress);
 }

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "framework/afxstr.h"
 
@@ -39,9 +41,45 @@ bool CleanMapName(const char* piece, CString& name);
 // gives the number of names.
 int ReadMapList(std::FILE* file, const std::function<void(const char*)>& add);
 
+// Opens a regular file for reading, as bytes; never waits on what is not one (a
+// FIFO, a device, a socket is not opened at all, or only without blocking). Null
+// when it cannot be read; then `missing` (when given) tells whether the name is
+// not there at all, as opposed to there but unreadable (no permission, a folder...).
+std::FILE* OpenRegularFile(const char* name, bool* missing = nullptr);
+
 // Whether the file can be opened for reading now; it is closed again at once.
 bool FileOpens(const char* name);
 
-// Runs the batch file that makes the map list through the command interpreter
-// and waits for it to end.
-void RunMapListBatch();
+// What kivo-maplist reported last of its progress: a line "DONE TOTAL" for the
+// archives and map folders read so far out of all of them.
+struct MapListProgress {
+    long long done = 0;
+    long long total = 0;
+};
+// The last well-formed complete line of `text`; false when there is none.
+bool LastProgressLine(const std::string& text, MapListProgress& progress);
+
+// maplist.bat running in the working directory through the command interpreter,
+// as a child of ours together with every process it starts. Told where to report
+// its progress by the environment variable KIVO_MAPLIST_PROGRESS. Stopped when this
+// object goes, or when Kivo ends in any way while it runs.
+class MapListBatch {
+public:
+    MapListBatch();  // starts it
+    ~MapListBatch();
+    MapListBatch(const MapListBatch&) = delete;
+    MapListBatch& operator=(const MapListBatch&) = delete;
+
+    // Waits up to `milliseconds` for the batch to end by itself; true once it has
+    // ended (or never started).
+    bool WaitFor(unsigned milliseconds);
+    // Ends the batch and every process it started, and waits for them to be gone.
+    void Stop();
+    // Its latest progress; false while it has reported none.
+    bool Progress(MapListProgress& progress) const;
+
+private:
+    struct Process;  // the system's handles on it
+    std::unique_ptr<Process> m_process;
+    std::string m_progressFile;  // empty when none could be made
+};

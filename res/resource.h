@@ -4,6 +4,7 @@
 #define IDD_ABOUTBOX 100
 #define IDS_ABOUTBOX 101
 #define IDD_KIVO_DIALOG 102
+#define IDD_MAPLIST_PROGRESS 103
 #define IDR_MAINFRAME 128
 #define IDB_LOGO 129
 
@@ -18,6 +19,7 @@
 #define IDC_ABOUT 1009
 #define IDC_MAP_LIST 1014
 #define IDC_HELP_BUTTON 1017
+#define IDC_MAPLIST_PROGRESS 1018
 
 // Window-menu command of the About entry; the low four bits stay free for the system.
 #define IDM_ABOUTBOX 0x0010

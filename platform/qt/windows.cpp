@@ -77,8 +77,12 @@ public:
     // Inserts after the entries that sort before it or equal it; gives its position.
     int Insert(const std::string& text)
     {
-        const auto at = std::upper_bound(m_order.begin(), m_order.end(), text,
-                                         [this](const std::string& t, uint32_t i) { return CaseLess(t, m_storage[i]); });
+        // A text that sorts last, as each does when they come sorted, goes at the end at once.
+        const bool last = m_order.empty() || !CaseLess(text, m_storage[m_order.back()]);
+        const auto at = last ? m_order.end()
+                             : std::upper_bound(m_order.begin(), m_order.end(), text, [this](const std::string& t, uint32_t i) {
+                                   return CaseLess(t, m_storage[i]);
+                               });
         const int index = static_cast<int>(at - m_order.begin());
         m_storage.push_back(text);
         m_order.insert(at, static_cast<uint32_t>(m_storage.size() - 1));
@@ -850,7 +854,8 @@ LRESULT DefaultDialogMessage(Window* d, UINT message, WPARAM wParam, LPARAM lPar
     }
 }
 
-std::map<UINT_PTR, QTimer*> g_timers;
+// Timers by window and id, as Win32 keeps them: two windows may each have a timer 1.
+std::map<std::pair<HWND, UINT_PTR>, QTimer*> g_timers;
 
 }  // namespace
 
@@ -1194,14 +1199,14 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT milliseconds, TIMERPROC proc)
             PostMessageA(hwnd, WM_TIMER, timerId, 0);
     });
     KillTimer(hwnd, timerId);
-    g_timers[timerId] = timer;
+    g_timers[{hwnd, timerId}] = timer;
     timer->start(static_cast<int>(milliseconds));
     return timerId;
 }
 
-BOOL KillTimer(HWND, UINT_PTR id)
+BOOL KillTimer(HWND hwnd, UINT_PTR id)
 {
-    auto it = g_timers.find(id);
+    auto it = g_timers.find({hwnd, id});
     if (it == g_timers.end())
         return FALSE;
     it->second->deleteLater();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <memory>
 #include <future>
 #include <thread>
 
@@ -106,6 +108,143 @@ INSTANTIATE_TEST_SUITE_P(
                 ch = '_';
         return name;
     });
+
+// Opening the list, whatever stands at its name; the batch file, when there, would make a list.
+enum class ListKind { Missing, Unreadable, Folder, Fifo };
+
+struct OpeningCase {
+    const char* what;
+    ListKind list;
+    bool batch;
+    Entries entries;
+    int batchRuns;
+};
+
+class OpeningTheList : public GenerateMapTest, public testing::WithParamInterface<OpeningCase> {};
+
+TEST_P(OpeningTheList, RunsTheBatchOnlyForAListThatIsNotThere)
+{
+    const OpeningCase& c = GetParam();
+    const std::string kept = "maps/kept.bsp\n";
+    std::unique_ptr<UnreadableFile> unreadable;
+    switch (c.list) {
+    case ListKind::Missing:
+        break;
+    case ListKind::Unreadable:
+        GameFolder::Write("maplistdf.txt", kept);
+        unreadable = std::make_unique<UnreadableFile>("maplistdf.txt");
+        if (!unreadable->Holds()) {
+            GTEST_SKIP() << "this user reads every file: run as another user";
+        }
+        break;
+    case ListKind::Folder:
+        GameFolder::MakeFolder("maplistdf.txt");
+        break;
+    case ListKind::Fifo:
+        if (!GameFolder::MakeFifo("maplistdf.txt")) {
+            GTEST_SKIP() << "no FIFO on this system";
+        }
+        break;
+    }
+    if (c.batch)
+        GameFolder::Write("maplist.bat", kBatchMakesList);
+
+    m_dlg.Run({[&](HWND dialog) {
+        EXPECT_EQ(ChooserEntries(dialog), c.entries);
+        EXPECT_EQ(SelectedEntry(dialog), c.entries.front());
+        const std::string runs = GameFolder::Read("runs.txt");
+        EXPECT_EQ(std::count(runs.begin(), runs.end(), '\n'), c.batchRuns);
+    }});
+    unreadable.reset();
+    if (c.list == ListKind::Unreadable) {
+        EXPECT_EQ(GameFolder::Read("maplistdf.txt"), kept);  // the player's list, untouched
+    }
+    if (c.list == ListKind::Fifo)
+        GameFolder::Remove("maplistdf.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WhatStandsThere, OpeningTheList,
+    testing::Values(OpeningCase{"missing", ListKind::Missing, false, {"missing maplist.bat"}, 0},
+                    OpeningCase{"missing_with_batch", ListKind::Missing, true, {"made"}, 1},
+                    OpeningCase{"unreadable", ListKind::Unreadable, false, {"can not open maplist"}, 0},
+                    OpeningCase{"unreadable_with_batch", ListKind::Unreadable, true, {"can not open maplist"}, 0},
+                    OpeningCase{"folder", ListKind::Folder, false, {"can not open maplist"}, 0},
+                    OpeningCase{"folder_with_batch", ListKind::Folder, true, {"can not open maplist"}, 0},
+                    OpeningCase{"fifo", ListKind::Fifo, false, {"can not open maplist"}, 0},
+                    OpeningCase{"fifo_with_batch", ListKind::Fifo, true, {"can not open maplist"}, 0}),
+    [](const testing::TestParamInfo<OpeningCase>& info) { return std::string(info.param.what); });
+
+// Batch files that take their time: each reports progress, starts a program that
+// runs on (the game's stand-in, told to play for five minutes, past any wait of the test), and waits for it, or for
+// two seconds and then makes the list.
+#ifdef _WIN32
+std::string SlowBatch(bool endless)
+{
+    char program[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, program, MAX_PATH);
+    std::string folder = program;
+    folder.erase(folder.find_last_of("\\/"));
+    return std::string("@echo off\r\n>\"%KIVO_MAPLIST_PROGRESS%\" echo 3 10\r\n"
+                       "echo %KIVO_MAPLIST_PROGRESS%>progress-file.txt\r\n") +
+           (endless ? "set KIVO_STANDIN_SECONDS=300\r\n" : "set KIVO_STANDIN_SECONDS=2\r\n") + "\"" +
+           folder + "\\quake3.exe\"\r\n" + "echo maps/made.bsp>maplistdf.txt\r\n";
+}
+#else
+std::string SlowBatch(bool endless)
+{
+    return std::string("echo 3 10 >\"$KIVO_MAPLIST_PROGRESS\"\n"
+                       "echo \"$KIVO_MAPLIST_PROGRESS\" >progress-file.txt\n"
+                       "echo $$ >>batch.pids\n") +
+           (endless ? "sleep 300 &\n" : "sleep 2 &\n") + "echo $! >>batch.pids\nwait\n" +
+           "echo maps/made.bsp >maplistdf.txt\n";
+}
+#endif
+
+std::string ProgressText(HWND box) { return WindowText(GetDlgItem(box, IDC_MAPLIST_PROGRESS)); }
+
+TEST_F(GenerateMapTest, ASlowBatchShowsItsProgressAndCancelEndsItWithAllItStarted)
+{
+    GameFolder::Write("maplist.bat", SlowBatch(true));
+    std::string caption;
+    std::vector<unsigned long> batchProcesses;
+    bool hotKeyPressed = false;
+    MessageBoxWatcher watcher(nullptr, IDCANCEL, [&](HWND box) {
+        // The hot key goes on arriving meanwhile: it must not start a second pass.
+        if (!hotKeyPressed)
+            PostMessageA(AfxGetMainWnd()->m_hWnd, WM_HOTKEY, HOTKEY_GENERATE, 0);
+        hotKeyPressed = true;
+        caption = WindowText(box);
+        batchProcesses = BatchProcesses();
+        return ProgressText(box) == "3 of 10 archives and map folders read" && batchProcesses.size() >= 2;
+    });
+    m_dlg.Run({[&](HWND dialog) {
+        // As for a batch that made no list; and nothing of the batch is left.
+        EXPECT_EQ(ChooserEntries(dialog), (Entries{"can not open maplist"}));
+        EXPECT_EQ(caption, "Kivo: making the map list");
+        ASSERT_GE(batchProcesses.size(), 2u);
+        for (unsigned long id : batchProcesses)
+            EXPECT_FALSE(ProcessRunning(id)) << id;
+        std::string progressFile = GameFolder::Read("progress-file.txt");
+        while (!progressFile.empty() && std::isspace(static_cast<unsigned char>(progressFile.back())))
+            progressFile.pop_back();
+        EXPECT_FALSE(progressFile.empty());
+        EXPECT_EQ(GameFolder::Read(progressFile.c_str()), "");  // removed
+        EXPECT_EQ(GameFolder::Read("maplistdf.txt"), "");
+    }});
+    EXPECT_TRUE(watcher.seen().shown);
+}
+
+TEST_F(GenerateMapTest, ASlowBatchThatEndsClosesItsWindowAndTheListIsRead)
+{
+    GameFolder::Write("maplist.bat", SlowBatch(false));
+    MessageBoxWatcher watcher(nullptr, IDCANCEL, [](HWND) { return false; });  // the batch ends it, not the player
+    m_dlg.Run({[&](HWND dialog) {
+        EXPECT_EQ(ChooserEntries(dialog), (Entries{"made"}));
+        EXPECT_EQ(ClipboardText(), "made");
+    }});
+    EXPECT_TRUE(watcher.seen().shown);
+}
 
 TEST_F(GenerateMapTest, GenerateMapPicksAgainFromTheClock)
 {

@@ -78,8 +78,11 @@ LRESULT TestKivoDlg::OnNextStep(WPARAM, LPARAM)
     return 0;
 }
 
-MessageBoxWatcher::MessageBoxWatcher(std::function<void()> whileOpen)
-    : m_timer(SetTimer(nullptr, 0, 20, &MessageBoxWatcher::OnTimer)), m_whileOpen(std::move(whileOpen))
+MessageBoxWatcher::MessageBoxWatcher(std::function<void()> whileOpen, int answer, std::function<bool(HWND)> ready)
+    : m_timer(SetTimer(nullptr, 0, 20, &MessageBoxWatcher::OnTimer)),
+      m_whileOpen(std::move(whileOpen)),
+      m_answer(answer),
+      m_ready(std::move(ready))
 {
     g_watcher = this;
 }
@@ -107,8 +110,11 @@ void CALLBACK MessageBoxWatcher::OnTimer(HWND, UINT, UINT_PTR, DWORD)
             return;
         }
     }
+    constexpr int kReadyTicks = 1500;
+    if (g_watcher->m_ready && !g_watcher->m_ready(box) && ++g_watcher->m_ticksWaited < kReadyTicks)
+        return;
     g_watcher->m_answered = true;
-    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    PostMessageA(box, WM_COMMAND, static_cast<WPARAM>(g_watcher->m_answer), 0);
 }
 
 std::string WindowText(HWND hwnd)

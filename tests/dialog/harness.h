@@ -43,11 +43,13 @@ struct SeenMessageBox {
 };
 
 // Answers the next message box or dialog that this thread opens over the main
-// dialog with OK, and records it. `whileOpen` runs once it is open, and the
-// answer waits for the next tick, so that what it posted arrives meanwhile.
+// dialog with OK (or `answer`), and records it. `whileOpen` runs once it is open, and the
+// answer waits for the next tick, so that what it posted arrives meanwhile. With
+// `ready`, the answer also waits until `ready` says so, for 30 seconds at most.
 class MessageBoxWatcher {
 public:
-    explicit MessageBoxWatcher(std::function<void()> whileOpen = nullptr);
+    explicit MessageBoxWatcher(std::function<void()> whileOpen = nullptr, int answer = IDOK,
+                               std::function<bool(HWND box)> ready = nullptr);
     ~MessageBoxWatcher();
     MessageBoxWatcher(const MessageBoxWatcher&) = delete;
     MessageBoxWatcher& operator=(const MessageBoxWatcher&) = delete;
@@ -58,6 +60,9 @@ private:
     UINT_PTR m_timer;
     SeenMessageBox m_seen;
     std::function<void()> m_whileOpen;
+    int m_answer;
+    std::function<bool(HWND)> m_ready;
+    int m_ticksWaited = 0;
     bool m_answered = false;
 };
 

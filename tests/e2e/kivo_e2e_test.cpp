@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "res/resource.h"
+#include "tests/unit/descendants_win32.h"
 #include "tests/unit/zip_maker.h"
 
 namespace {
@@ -106,6 +107,7 @@ public:
         }
         return false;
     }
+    DWORD Id() const { return m_pi.dwProcessId; }
     HWND Control(int id) const { return GetDlgItem(dialog, id); }
     bool Checked(int id) const { return SendMessageA(Control(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
     // Entry texts come back as UTF-16 across processes under Wine: ask for them so.
@@ -374,6 +376,71 @@ TEST(KivoExe, WithoutAListRunsMaplistBatAndShowsTheMapsItFound)
     for (const char* file : {"maplist.bat", "kivo-maplist.exe", "maplistdf.txt", "defrag\\two.pk3"})
         DeleteFileA((game.path + "\\" + file).c_str());
     RemoveDirectoryA((game.path + "\\defrag").c_str());
+}
+
+// Whether every one of these processes has ended within 15 seconds.
+bool AllEnd(const std::vector<DWORD>& ids)
+{
+    for (DWORD id : ids) {
+        HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+        if (process == nullptr)
+            continue;
+        const bool ended = WaitForSingleObject(process, 15000) == WAIT_OBJECT_0;
+        CloseHandle(process);
+        if (!ended)
+            return false;
+    }
+    return true;
+}
+
+// A maplist.bat that never ends: it starts the game's stand-in, told to play for five minutes, past any wait of the test, and waits for it.
+void WriteEndlessBatch(TempFolder& game)
+{
+    game.Write("maplist.bat", "@echo off\r\nset KIVO_STANDIN_SECONDS=300\r\n\"" + ExeFolder() + "quake3.exe\"\r\n");
+}
+
+// The batch's processes, once the interpreter and the program it started both run (15 seconds at most).
+std::vector<DWORD> BatchProcessesOf(DWORD kivo)
+{
+    std::vector<DWORD> found;
+    for (int i = 0; i < 300 && found.size() < 2; ++i, Sleep(50))
+        found = Descendants(kivo);
+    return found;
+}
+
+TEST(KivoExe, ABatchThatNeverEndsShowsAWindowWhoseCancelEndsIt)
+{
+    TempFolder game;
+    WriteEndlessBatch(game);
+    Kivo kivo(game.path);
+    ASSERT_NE(kivo.dialog, nullptr);  // the first window it shows
+    HWND progress = kivo.dialog;
+    EXPECT_EQ(TitleOf(progress), "Kivo: making the map list");
+    const std::vector<DWORD> batch = BatchProcessesOf(kivo.Id());
+    ASSERT_GE(batch.size(), 2u);
+
+    PostMessageA(GetDlgItem(progress, IDCANCEL), BM_CLICK, 0, 0);
+    kivo.dialog = WaitForWindow(kivo, "Kivo 1.0");
+    ASSERT_NE(kivo.dialog, nullptr);
+    EXPECT_FALSE(IsWindow(progress));
+    EXPECT_EQ(kivo.Entry(0), "can not open maplist");
+    EXPECT_TRUE(AllEnd(batch));
+    PostMessageA(kivo.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(kivo.EndsCleanly());
+}
+
+TEST(KivoExe, ABatchEndsWhenKivoIsEndedWhileItRuns)
+{
+    TempFolder game;
+    WriteEndlessBatch(game);
+    std::vector<DWORD> batch;
+    {
+        Kivo kivo(game.path);
+        ASSERT_NE(kivo.dialog, nullptr);
+        batch = BatchProcessesOf(kivo.Id());
+        ASSERT_GE(batch.size(), 2u);
+    }  // ended from outside, as the task manager does
+    EXPECT_TRUE(AllEnd(batch));
 }
 
 TEST(KivoExe, IsOneExecutableThatNeedsOnlyWindowsOwnLibraries)

@@ -172,6 +172,45 @@ check "the list holds the maps of the archive" test "$(cat "$fresh/maplistdf.txt
 check "a map of the archive is on the clipboard" in_list "$(clipboard clipboard)" "cpm22 run01"
 kill "$fresh_pid"
 
+# 9. A maplist.bat that never ends: within seconds a window says that the list is being
+# made; Cancel ends the batch with what it started, and Kivo opens without a list.
+# Killing Kivo while the batch runs ends the batch too.
+all_gone() { local p; for p in "$@"; do wait_gone "$p" || return 1; done; }
+all_alive() { local p; for p in "$@"; do alive "$p" || return 1; done; }
+endless_batch() {  # endless_batch NAME: a game folder whose batch never ends; prints it
+  local dir="$work/$1"
+  mkdir -p "$dir"
+  printf '%s\n' 'echo $$ >>batch.pids' 'sleep 300 &' 'echo $! >>batch.pids' 'wait' > "$dir/maplist.bat"
+  echo "$dir"
+}
+batch_pids() {  # batch_pids FOLDER: the shell's and its child's ids, once both are written
+  for _ in $(seq 1 100); do [ "$(wc -l < "$1/batch.pids" 2>/dev/null)" = 2 ] && break; sleep 0.1; done
+  cat "$1/batch.pids" 2>/dev/null
+}
+endless=$(endless_batch endless)
+start_kivo "$endless"
+endless_pid=$kivo_pid
+progress=$(wait_window "Kivo: making the map list" 5)
+check "a window says within seconds that the list is being made" test -n "$progress"
+pids_of_batch=$(batch_pids "$endless")
+check "the batch and the program it started run" all_alive $pids_of_batch
+xdotool windowfocus --sync "$progress" 2>/dev/null
+xdotool key Return  # the Cancel button has the focus
+check "Cancel closes the window" wait_window_gone "Kivo: making the map list"
+check "Kivo opens without a list" test -n "$(wait_window "Kivo 1.0")"
+check "nothing of the cancelled batch is left" all_gone $pids_of_batch
+check "no list was made" test ! -e "$endless/maplistdf.txt"
+kill "$endless_pid"
+wait_gone "$endless_pid"
+
+killed=$(endless_batch killed)
+start_kivo "$killed"
+killed_pid=$kivo_pid
+check "the window shows again" test -n "$(wait_window "Kivo: making the map list" 5)"
+pids_of_batch=$(batch_pids "$killed")
+kill -KILL "$killed_pid"
+check "killing Kivo ends the batch and what it started" all_gone $pids_of_batch
+
 # 8. Without a display: one line on standard error and a failing status, not a crash.
 err=$(cd "$first" && env -u DISPLAY -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$kivo" 2>&1 >/dev/null)
 status=$?

@@ -140,4 +140,39 @@ TEST(ReadMapList, ArbitraryBytesNeverGiveAnEmptyNameOrALineEnd)
     }
 }
 
+// What the progress window shows of what kivo-maplist wrote so far.
+TEST(LastProgressLine, TakesTheLastWellFormedCompleteLine)
+{
+    const struct {
+        const char* text;
+        bool found;
+        long long done;
+        long long total;
+    } cases[] = {
+        {"", false, 0, 0},
+        {"3 10", false, 0, 0},                    // not complete yet
+        {"3 10\n", true, 3, 10},
+        {"3 10\r\n", true, 3, 10},                 // as cmd.exe's echo writes it
+        {"1 10\n2 10\n4 1", true, 2, 10},          // the last line is still being written
+        {"1 10\n2 10\nnonsense\n", true, 2, 10},  // malformed lines are skipped
+        {"7 9\n11 10\n", true, 7, 9},             // more read than there are
+        {"-1 10\n", false, 0, 0},
+        {"3  10\n", false, 0, 0},
+        {" 3 10\n", false, 0, 0},
+        {"3 10 \n", false, 0, 0},
+        {"3\n", false, 0, 0},
+        {"0 0\n", true, 0, 0},
+        {"1 1000000000000000\n", false, 0, 0},      // more digits than are read
+        {"999999999999999 999999999999999\n", true, 999999999999999, 999999999999999},
+    };
+    for (const auto& c : cases) {
+        MapListProgress progress;
+        EXPECT_EQ(LastProgressLine(c.text, progress), c.found) << c.text;
+        if (c.found) {
+            EXPECT_EQ(progress.done, c.done) << c.text;
+            EXPECT_EQ(progress.total, c.total) << c.text;
+        }
+    }
+}
+
 }  // namespace
