@@ -13,9 +13,23 @@
 class SystemFile {
 public:
     SystemFile() = default;
-    ~SystemFile();
-    SystemFile(SystemFile&& other) noexcept;
-    SystemFile& operator=(SystemFile&& other) noexcept;
+    ~SystemFile()
+    {
+        std::error_code ignored;
+        Close(ignored);
+    }
+    SystemFile(SystemFile&& other) noexcept : m_handle(other.m_handle), m_size(other.m_size) { other.m_handle = -1; }
+    SystemFile& operator=(SystemFile&& other) noexcept
+    {
+        if (this != &other) {
+            std::error_code ignored;
+            Close(ignored);
+            m_handle = other.m_handle;
+            m_size = other.m_size;
+            other.m_handle = -1;
+        }
+        return *this;
+    }
     SystemFile(const SystemFile&) = delete;
     SystemFile& operator=(const SystemFile&) = delete;
 

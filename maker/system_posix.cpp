@@ -37,29 +37,6 @@ intptr_t OpenRegular(const std::filesystem::path& path, int flags, uint64_t& siz
 
 }  // namespace
 
-SystemFile::~SystemFile()
-{
-    std::error_code ignored;
-    Close(ignored);
-}
-
-SystemFile::SystemFile(SystemFile&& other) noexcept : m_handle(other.m_handle), m_size(other.m_size)
-{
-    other.m_handle = -1;
-}
-
-SystemFile& SystemFile::operator=(SystemFile&& other) noexcept
-{
-    if (this != &other) {
-        std::error_code ignored;
-        Close(ignored);
-        m_handle = other.m_handle;
-        m_size = other.m_size;
-        other.m_handle = -1;
-    }
-    return *this;
-}
-
 SystemFile SystemFile::OpenForReading(const std::filesystem::path& path, std::error_code& ec)
 {
     SystemFile file;
