@@ -70,6 +70,12 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPA
         dialog->CenterWindow();
         BOOL focusDefault = TRUE;
         AfxCallGuarded(hwnd, [&] { focusDefault = dialog->OnInitDialog(); });
+        // The first tab stop gets the focus as the dialog manager gives it on Tab: a push
+        // button there becomes the default one, so Enter clicks it from the start.
+        if (HWND first = focusDefault ? GetNextDlgTabItem(hwnd, nullptr, FALSE) : nullptr) {
+            ::SendMessageA(hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
+            return FALSE;
+        }
         return focusDefault;
     }
 

@@ -3,7 +3,8 @@
 
 int main(int argc, char** argv)
 {
-    if (!KivoPlatformInit(argc, argv))
+    KivoPlatform platform(argc, argv);
+    if (!platform)
         return 1;
     return AfxWinMain(GetModuleHandleA(nullptr));
 }

@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev libxcb1-dev libx11-dev libgl-dev
   xvfb xauth xdotool xclip x11-utils imagemagick
   fonts-wine unzip zip clang libclang-rt-14-dev file dpkg-dev
+  openbox wmctrl dbus-x11 at-spi2-core python3-pyatspi x11-xkb-utils
 )
 
 missing=()

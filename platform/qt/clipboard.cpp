@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "platform/qt/qt_platform.h"
 
@@ -20,8 +21,20 @@ struct Clipboard {
     std::mutex mutex;
     DWORD openBy = 0;  // the thread that has it open, 0 when closed
     HGLOBAL lastRead = nullptr;
+    bool emptied = false;  // emptied since it was opened, and nothing put on it yet
+    std::string lastSet;   // the bytes Kivo last put on it
 };
+
 Clipboard g_clipboard;
+
+// Whether both selections still hold the text of these bytes, the last that Kivo put there.
+bool StillOurs(const std::string& bytes)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString text = ToQt(bytes);
+    return bytes == g_clipboard.lastSet && clipboard->text(QClipboard::Clipboard) == text &&
+           (!clipboard->supportsSelection() || clipboard->text(QClipboard::Selection) == text);
+}
 
 bool OpenedByMe()
 {
@@ -63,6 +76,11 @@ BOOL CloseClipboard()
     if (g_clipboard.openBy != GetCurrentThreadId())
         return FALSE;
     g_clipboard.openBy = 0;
+    if (g_clipboard.emptied) {
+        QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+        g_clipboard.lastSet.clear();
+        g_clipboard.emptied = false;
+    }
     return TRUE;
 }
 
@@ -70,7 +88,9 @@ BOOL EmptyClipboard()
 {
     if (!OpenedByMe())
         return FALSE;
-    QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+    // Emptied for good when the clipboard is closed with nothing put on it: emptying and
+    // putting a text on it is one change for the programs that watch the selections.
+    g_clipboard.emptied = true;
     return TRUE;
 }
 
@@ -79,11 +99,18 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
     if (format != CF_TEXT || data == nullptr || !OpenedByMe())
         return nullptr;
     const auto* g = static_cast<Global*>(data);
-    const QString text = ToQt(std::string_view(g->data, strnlen(g->data, g->size)));
-    // Both selections: some builds of the game paste from PRIMARY, others from CLIPBOARD.
-    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
-    if (QGuiApplication::clipboard()->supportsSelection())
-        QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
+    const std::string bytes(g->data, strnlen(g->data, g->size));
+    // The same text again while Kivo still serves it (the hot key's pass copies its pick,
+    // then the hot key copies the selection) is no new change: one copy per pass.
+    if (!StillOurs(bytes)) {
+        const QString text = ToQt(bytes);
+        // Both selections: some builds of the game paste from PRIMARY, others from CLIPBOARD.
+        QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+        if (QGuiApplication::clipboard()->supportsSelection())
+            QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
+        g_clipboard.lastSet = bytes;
+    }
+    g_clipboard.emptied = false;
     GlobalFree(data);  // the clipboard owns the memory: it keeps the text itself
     return data;
 }
@@ -92,7 +119,9 @@ HANDLE GetClipboardData(UINT format)
 {
     if (format != CF_TEXT || !OpenedByMe())
         return nullptr;
-    const std::string text = FromQt(QGuiApplication::clipboard()->text(QClipboard::Clipboard));
+    // Kivo's own text gives back its own bytes, even those that are not UTF-8.
+    const std::string text =
+        StillOurs(g_clipboard.lastSet) ? g_clipboard.lastSet : FromQt(QGuiApplication::clipboard()->text(QClipboard::Clipboard));
     GlobalFree(g_clipboard.lastRead);
     g_clipboard.lastRead = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
     std::memcpy(GlobalLock(g_clipboard.lastRead), text.c_str(), text.size() + 1);

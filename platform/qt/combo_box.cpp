@@ -95,9 +95,13 @@ struct ComboData : ClassData {
     SortedEntries items;
     EntriesModel* model = nullptr;
     int selection = -1;
+    int page = 1;  // the entries the dropped list shows at once
 };
 
 ComboData& Combo(Window* c) { return c->Data<ComboData>(); }
+
+// PageUp and PageDown move by a page of the dropped list, less one entry.
+int PageOf(Window* c) { return std::max(1, Combo(c).page); }
 
 // Shows the entries and the selection in the Qt control, if they changed since it last did.
 void SyncCombo(Window* combo)
@@ -163,7 +167,9 @@ QWidget* CreateComboBox(Window* c, QWidget* parent, const QRect& rect, int)
     box->setStyleSheet("QComboBox { combobox-popup: 0; }");
     if (auto* view = qobject_cast<QListView*>(box->view()))
         view->setUniformItemSizes(true);
-    box->setMaxVisibleItems(std::max(1, rect.height() / std::max(1, box->fontMetrics().height()) - 1));
+    // The dropped list is the template's height less the closed control and the list's border.
+    data.page = std::max(1, (rect.height() - box->sizeHint().height() - 2) / std::max(1, box->fontMetrics().height()));
+    box->setMaxVisibleItems(data.page);
     QObject::connect(box, QOverload<int>::of(&QComboBox::activated), [c](int index) {
         if (index != Combo(c).selection)
             SelectEntry(c, index, true);
@@ -182,16 +188,51 @@ LRESULT ComboBoxProc(Window* c, UINT message, WPARAM wParam, LPARAM lParam)
         return CopyText(data.selection >= 0 ? items[data.selection] : std::string(), wParam, lParam);
     case WM_GETTEXTLENGTH:
         return data.selection >= 0 ? static_cast<LRESULT>(items[data.selection].size()) : 0;
-    case WM_KEYDOWN: {
-        // The closed control moves its selection; the open list has keys of its own.
-        if (static_cast<QComboBox*>(c->widget)->view()->isVisible())
+    case WM_SYSKEYDOWN:
+        if (!(lParam & 0x20000000) || (wParam != VK_UP && wParam != VK_DOWN))
             return 0;
-        const int count = static_cast<int>(items.size());
-        if ((wParam == VK_DOWN || wParam == VK_UP) && count > 0) {
-            const int next = std::clamp(data.selection + (wParam == VK_DOWN ? 1 : -1), 0, count - 1);
-            if (next != data.selection)
-                SelectEntry(c, next, true);
+        [[fallthrough]];  // Alt+Up and Alt+Down open and close the list, as F4 does
+    case WM_KEYDOWN: {
+        auto* box = static_cast<QComboBox*>(c->widget);
+        if (message == WM_SYSKEYDOWN || wParam == VK_F4) {
+            if (box->view()->isVisible())
+                box->hidePopup();
+            else
+                box->showPopup();
+            return 0;
         }
+        // The closed control moves its selection as its list would; the open list has keys of its own.
+        if (box->view()->isVisible() || items.size() == 0)
+            return 0;
+        const int last = static_cast<int>(items.size()) - 1;
+        int next = data.selection;
+        switch (wParam) {
+        case VK_UP:
+        case VK_LEFT:
+            next = data.selection - 1;
+            break;
+        case VK_DOWN:
+        case VK_RIGHT:
+            next = data.selection + 1;
+            break;
+        case VK_PRIOR:
+            next = data.selection - PageOf(c) + 1;
+            break;
+        case VK_NEXT:
+            next = data.selection + PageOf(c) - 1;
+            break;
+        case VK_HOME:
+            next = 0;
+            break;
+        case VK_END:
+            next = last;
+            break;
+        default:
+            return 0;
+        }
+        next = std::clamp(next, 0, last);
+        if (next != data.selection)
+            SelectEntry(c, next, true);
         return 0;
     }
     case CB_RESETCONTENT:

@@ -1,9 +1,11 @@
 // The controls of Kivo's dialogs: buttons, static texts and pictures, the edit
 // control and the status bar, each class with its own window procedure, found
 // by name in one table.
+#include <QButtonGroup>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +26,7 @@ DWORD ButtonType(const Window* w) { return w->style & BS_TYPEMASK; }
 
 struct ButtonData : ClassData {
     UINT check = BST_UNCHECKED;
+    bool templateDefault = false;
 };
 
 // An automatic radio button checks itself and unchecks the others of its group.
@@ -43,13 +46,63 @@ void CheckRadioInGroup(Window* radio)
     }
 }
 
+// A radio button that Kivo checks itself: a click asks for the check (BN_CLICKED
+// through CheckRadioInGroup) instead of toggling it. A button group of its own
+// keeps Qt from unchecking the other radios of the dialog, which the Win32 group
+// rules decide, while the button stays auto-exclusive and so is announced to
+// accessibility tools as a radio button.
+class RadioButton : public QRadioButton {
+public:
+    RadioButton(const QString& text, QWidget* parent) : QRadioButton(text, parent)
+    {
+        auto* group = new QButtonGroup(this);
+        group->setExclusive(false);
+        group->addButton(this);
+    }
+
+protected:
+    void nextCheckState() override {}
+};
+
+// A group box as Windows draws it: an etched frame whose top line runs through
+// the middle of the title, enclosing the controls laid out inside it.
+class GroupBox : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QFontMetrics metrics(font());
+        const int top = metrics.height() / 2;
+        const QRect frame = rect().adjusted(0, top, -1, -1);
+        const QPalette& colours = palette();
+        painter.setPen(colours.color(QPalette::Mid));
+        painter.drawRect(frame.adjusted(0, 0, -1, -1));
+        painter.setPen(colours.color(QPalette::Light));
+        painter.drawRect(frame.adjusted(1, 1, 0, 0));
+        if (title().isEmpty())
+            return;
+        const int left = metrics.averageCharWidth() + 2;
+        const QRect text(left, 0, metrics.horizontalAdvance(title()) + 4, metrics.height());
+        painter.fillRect(text, colours.color(QPalette::Window));
+        painter.setPen(colours.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        painter.drawText(text, Qt::AlignCenter | Qt::TextShowMnemonic, title());
+    }
+};
+
 QWidget* CreateButton(Window* c, QWidget* parent, const QRect&, int)
 {
-    if (ButtonType(c) == BS_GROUPBOX)
-        return new QGroupBox(ToQt(c->text), parent);
+    if (ButtonType(c) == BS_GROUPBOX) {
+        auto* group = new GroupBox(ToQt(c->text), parent);
+        // A group box lies over its controls and, as on Windows, never takes the mouse.
+        group->setAttribute(Qt::WA_TransparentForMouseEvents);
+        group->setFocusPolicy(Qt::NoFocus);
+        return group;
+    }
     if (IsRadio(c)) {
-        auto* radio = new QRadioButton(ToQt(c->text), parent);
-        radio->setAutoExclusive(false);
+        auto* radio = new RadioButton(ToQt(c->text), parent);
         QObject::connect(radio, &QRadioButton::clicked, [c] {
             CheckRadioInGroup(c);
             Notify(c, BN_CLICKED);
@@ -58,7 +111,8 @@ QWidget* CreateButton(Window* c, QWidget* parent, const QRect&, int)
     }
     auto* button = new QPushButton(ToQt(c->text), parent);
     button->setAutoDefault(false);
-    button->setDefault(false);
+    button->setDefault(ButtonType(c) == BS_DEFPUSHBUTTON);
+    c->Data<ButtonData>().templateDefault = button->isDefault();
     QObject::connect(button, &QPushButton::clicked, [c] { Notify(c, BN_CLICKED); });
     return button;
 }
@@ -71,14 +125,23 @@ LRESULT ButtonProc(Window* c, UINT message, WPARAM wParam, LPARAM lParam)
         if (IsRadio(c))
             return DLGC_BUTTON | DLGC_RADIOBUTTON;
         if (IsPushButton(c))
-            return DLGC_BUTTON | (c->widget->hasFocus() ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+            return DLGC_BUTTON | (ButtonType(c) == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
         return ButtonType(c) == BS_GROUPBOX ? DLGC_STATIC : DLGC_BUTTON;
     case BM_GETCHECK:
         return data.check;
     case BM_SETCHECK:
         data.check = static_cast<UINT>(wParam);
-        if (auto* radio = qobject_cast<QRadioButton*>(c->widget))
+        if (auto* radio = qobject_cast<QRadioButton*>(c->widget)) {
             radio->setChecked(wParam == BST_CHECKED);
+            // The checked radio of a group is its tab stop, as the Win32 radio button makes itself.
+            c->style = wParam == BST_CHECKED ? (c->style | WS_TABSTOP) : (c->style & ~WS_TABSTOP);
+        }
+        return 0;
+    case BM_SETSTYLE:
+        // The dialog manager moves the default look between push buttons this way.
+        c->style = (c->style & ~BS_TYPEMASK) | (static_cast<DWORD>(wParam) & BS_TYPEMASK);
+        if (auto* button = qobject_cast<QPushButton*>(c->widget))
+            button->setDefault(ButtonType(c) == BS_DEFPUSHBUTTON);
         return 0;
     case BM_CLICK:
         if (IsRadio(c))
@@ -106,6 +169,7 @@ QWidget* CreateStatic(Window* c, QWidget* parent, const QRect&, int textOrdinal)
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setWordWrap(false);
     }
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);  // statics never take the mouse
     return label;
 }
 
@@ -243,6 +307,8 @@ bool IsPushButton(const Window* w)
 {
     return w->wc->proc == &ButtonProc && (ButtonType(w) == BS_PUSHBUTTON || ButtonType(w) == BS_DEFPUSHBUTTON);
 }
+
+bool IsTemplateDefault(Window* button) { return button->Data<ButtonData>().templateDefault; }
 
 bool IsRadio(const Window* w) { return w->wc->proc == &ButtonProc && ButtonType(w) == BS_AUTORADIOBUTTON; }
 

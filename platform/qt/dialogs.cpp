@@ -45,9 +45,13 @@ LRESULT DefaultDialogMessage(Window* d, UINT message, WPARAM wParam, LPARAM lPar
         PostMessageA(H(d), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         return 0;
     case WM_NEXTDLGCTL:
-        if (lParam != 0)
-            SetFocus(reinterpret_cast<HWND>(wParam));
+        NextDialogControl(d, wParam, lParam);
         return 0;
+    case DM_GETDEFID:
+        return DefaultId(d);
+    case DM_SETDEFID:
+        SetDefaultId(d, static_cast<int>(wParam));
+        return TRUE;
     case WM_SYSCOMMAND:
         return DefWindowProcA(H(d), message, wParam, lParam);
     default:
@@ -101,9 +105,8 @@ INT_PTR RunModal(Window* dialog, BOOL focusDefault)
     if (owner != nullptr && owner->widget != nullptr)
         owner->widget->setEnabled(false);
     if (focusDefault) {
-        std::vector<Window*> stops = TabStops(dialog);
-        if (!stops.empty())
-            stops.front()->widget->setFocus();
+        if (Window* first = NextTabItem(dialog, nullptr, false))
+            first->widget->setFocus();
     }
     if (!dialog->ended) {
         dialog->widget->show();

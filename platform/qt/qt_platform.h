@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QStringDecoder>
 
 #include <memory>
 #include <string>
@@ -21,8 +22,15 @@ class QWidget;
 
 namespace kivo_qt {
 
-// Kivo's 8-bit text and Qt's text.
-inline QString ToQt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+// Kivo's 8-bit text and Qt's text: UTF-8, and where the bytes are not UTF-8 (a map
+// file named on another system, say), their Latin-1 reading, so that every byte
+// shows as a character of its own and none is lost.
+inline QString ToQt(std::string_view text)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = utf8(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    return utf8.hasError() ? QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())) : decoded;
+}
 inline std::string FromQt(const QString& text) { return text.toUtf8().toStdString(); }
 
 // ---- Resources and icons (icons.cpp) ----------------------------------------
@@ -83,6 +91,7 @@ struct Window {
     DLGPROC proc = nullptr;
     LONG_PTR user = 0;
     LONG_PTR msgResult = 0;
+    int defId = 0;  // the control the dialog manager last moved the focus to, for Enter
     bool ended = false;
     INT_PTR result = 0;
     std::unique_ptr<QEventLoop> loop;
@@ -130,6 +139,8 @@ const WindowClass* ClassOf(const std::string& name);
 void CreateControl(Window* dialog, Window* c, const QRect& rect, int textOrdinal);
 bool IsPushButton(const Window* w);
 bool IsRadio(const Window* w);
+// Whether the dialog template made this push button the default one.
+bool IsTemplateDefault(Window* button);
 LRESULT ComboBoxProc(Window* c, UINT message, WPARAM wParam, LPARAM lParam);
 QWidget* CreateComboBox(Window* c, QWidget* parent, const QRect& rect, int textOrdinal);
 
@@ -145,9 +156,16 @@ INT_PTR RunModal(Window* dialog, BOOL focusDefault);
 
 // Routes the keys and the window manager's requests of a dialog's widgets through the dialog rules.
 QObject* DialogInputFilter();
-std::vector<Window*> TabStops(Window* dialog);
-// The dialog manager's rules for a key on `focus`; true when the key was one of them.
-bool DialogKey(Window* dialog, Window* focus, UINT key, bool shift, const QString& typed);
+// The next (or previous) control of the Tab order, and of the group of `from`, as Win32 finds them.
+Window* NextTabItem(Window* dialog, Window* from, bool previous);
+Window* NextGroupItem(Window* dialog, Window* from, bool previous);
+// The dialog manager's rules for a key on `focus` (Win32's IsDialogMessage), and the
+// keys of the focused control; true when the key was used.
+bool DialogKey(Window* dialog, Window* focus, UINT key, bool shift, bool alt, const QString& typed);
+// What WM_NEXTDLGCTL and DM_SETDEFID do by default: the focus, and the push button that Enter clicks.
+void NextDialogControl(Window* dialog, WPARAM wParam, LPARAM lParam);
+void SetDefaultId(Window* dialog, int id);
+LRESULT DefaultId(Window* dialog);
 
 // ---- Menus (menus.cpp) -----------------------------------------------------
 

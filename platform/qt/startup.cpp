@@ -1,4 +1,5 @@
-// Start-up of the platform: the display, and Qt's application object.
+// Start-up of the platform: the display, and Qt's application object, which
+// lives as long as the entry function's KivoPlatform.
 #include <QApplication>
 
 #include <cstdio>
@@ -8,7 +9,7 @@
 
 using namespace kivo_qt;
 
-bool KivoPlatformInit(int& argc, char** argv)
+KivoPlatform::KivoPlatform(int& argc, char** argv)
 {
     // A probe connection stays open until Qt has its own: a server whose last client
     // just left resets and refuses connections meanwhile, which Qt would not survive.
@@ -18,19 +19,23 @@ bool KivoPlatformInit(int& argc, char** argv)
         const char* display = std::getenv("DISPLAY");
         if (display == nullptr || *display == '\0') {
             std::fprintf(stderr, "%s: cannot open the display: DISPLAY is not set\n", argv[0]);
-            return false;
+            return;
         }
         probe = ConnectDisplay();
         if (probe == nullptr) {
             std::fprintf(stderr, "%s: cannot open the display %s\n", argv[0], display);
-            return false;
+            return;
         }
         // X11 even under Wayland (XWayland): the global hot key needs it.
         setenv("QT_QPA_PLATFORM", "xcb", 1);
     }
-    static QApplication* app = new QApplication(argc, argv);
-    static_cast<void>(app);
+    m_application = new QApplication(argc, argv);
     if (probe != nullptr)
         DisconnectDisplay(probe);
-    return true;
+}
+
+KivoPlatform::~KivoPlatform()
+{
+    // Qt offers the clipboard's text to a clipboard manager as the application ends.
+    delete static_cast<QApplication*>(m_application);
 }

@@ -169,7 +169,7 @@ void DeliverOnePosted()
     // Keys posted to a control of a dialog go through the dialog's keyboard rules first.
     if (msg.message == WM_KEYDOWN) {
         Window* dialog = DialogOf(w);
-        if (dialog != nullptr && DialogKey(dialog, w, static_cast<UINT>(msg.wParam), false, QString()))
+        if (dialog != nullptr && DialogKey(dialog, w, static_cast<UINT>(msg.wParam), false, false, QString()))
             return;
     }
     if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP)

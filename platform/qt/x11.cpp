@@ -9,6 +9,7 @@
 #include <xcb/xcb.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -23,7 +24,8 @@ struct HotKey {
     int id;
     UINT modifiers;
     UINT key;
-    unsigned keycode;
+    unsigned keycode;                // 0 without a grab
+    std::vector<unsigned> variants;  // the modifier sets grabbed
 };
 std::vector<HotKey> g_hotKeys;
 
@@ -86,6 +88,27 @@ public:
 };
 }  // namespace
 
+namespace {
+
+xcb_window_t Root(xcb_connection_t* connection) { return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root; }
+
+void UngrabAll(xcb_connection_t* connection, const HotKey& h)
+{
+    for (unsigned mods : h.variants)
+        xcb_ungrab_key(connection, static_cast<xcb_keycode_t>(h.keycode), Root(connection), static_cast<uint16_t>(mods));
+    xcb_flush(connection);
+}
+
+// Says once on standard error why the hot key is missing; Kivo runs on without it, as on Windows.
+void SayUnavailable(UINT modifiers, UINT key, const char* why)
+{
+    std::string name = std::string((modifiers & MOD_CONTROL) ? "Ctrl+" : "") + ((modifiers & MOD_ALT) ? "Alt+" : "") +
+                       ((modifiers & MOD_SHIFT) ? "Shift+" : "") + static_cast<char>(key);
+    std::fprintf(stderr, "%s: the hot key %s is not available (%s); running without it\n",
+                 qPrintable(QCoreApplication::applicationName()), name.c_str(), why);
+}
+
+}  // namespace
 
 BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT key)
 {
@@ -93,38 +116,52 @@ BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT key)
         if (h.modifiers == modifiers && h.key == key)
             return FALSE;  // held by a window of this program already
     }
-    HotKey hotKey{hwnd, id, modifiers, key, 0};
+    HotKey hotKey{hwnd, id, modifiers, key, 0, {}};
     Display* display = nullptr;
-    if (xcb_connection_t* connection = XcbConnection(&display)) {
-        // A grab on the root window, with and without Caps Lock and Num Lock; the
-        // server refuses it (BadAccess) when another client holds the key.
-        hotKey.keycode = XKeysymToKeycode(display, XStringToKeysym(std::string(1, static_cast<char>(std::tolower(static_cast<int>(key)))).c_str()));
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-        const unsigned base = XModifiers(modifiers);
-        const unsigned numLock = NumLockMask(display);
-        const unsigned variants[] = {base, base | XCB_MOD_MASK_LOCK, base | numLock, base | XCB_MOD_MASK_LOCK | numLock};
-        bool refused = false;
-        for (unsigned mods : variants) {
-            xcb_generic_error_t* error = xcb_request_check(
-                connection, xcb_grab_key_checked(connection, 1, root, static_cast<uint16_t>(mods),
-                                                 static_cast<xcb_keycode_t>(hotKey.keycode), XCB_GRAB_MODE_ASYNC,
-                                                 XCB_GRAB_MODE_ASYNC));
-            refused = refused || error != nullptr;
-            std::free(error);
-        }
-        if (refused) {
-            for (unsigned mods : variants)
-                xcb_ungrab_key(connection, static_cast<xcb_keycode_t>(hotKey.keycode), root, static_cast<uint16_t>(mods));
-            xcb_flush(connection);
+    xcb_connection_t* connection = XcbConnection(&display);
+    if (connection == nullptr) {
+        // Qt's offscreen platform (the dialog tests) has no keyboard at all: nothing to grab,
+        // and WM_HOTKEY comes only from whoever posts it. Any other display is no X11 one.
+        if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+            SayUnavailable(modifiers, key, "the display is not an X11 one");
             return FALSE;
         }
-        static HotKeyFilter* filter = [] {
-            auto* f = new HotKeyFilter;
-            qApp->installNativeEventFilter(f);
-            return f;
-        }();
-        static_cast<void>(filter);
+        g_hotKeys.push_back(hotKey);
+        return TRUE;
     }
+    // Keycode 0 means no key of the keyboard map makes the key's symbol, and a grab of
+    // keycode 0 would be a grab of every key: no grab at all then.
+    const char symbol[2] = {static_cast<char>(std::tolower(static_cast<int>(key))), '\0'};
+    hotKey.keycode = XKeysymToKeycode(display, XStringToKeysym(symbol));
+    if (hotKey.keycode == 0) {
+        SayUnavailable(modifiers, key, "no key of the keyboard map makes it");
+        return FALSE;
+    }
+    // A grab on the root window, with and without Caps Lock and Num Lock; the
+    // server refuses it (BadAccess) when another client holds the key.
+    const unsigned base = XModifiers(modifiers);
+    const unsigned numLock = NumLockMask(display);
+    hotKey.variants = {base, base | XCB_MOD_MASK_LOCK, base | numLock, base | XCB_MOD_MASK_LOCK | numLock};
+    bool refused = false;
+    for (unsigned mods : hotKey.variants) {
+        xcb_generic_error_t* error = xcb_request_check(
+            connection, xcb_grab_key_checked(connection, 1, Root(connection), static_cast<uint16_t>(mods),
+                                             static_cast<xcb_keycode_t>(hotKey.keycode), XCB_GRAB_MODE_ASYNC,
+                                             XCB_GRAB_MODE_ASYNC));
+        refused = refused || error != nullptr;
+        std::free(error);
+    }
+    if (refused) {
+        UngrabAll(connection, hotKey);
+        SayUnavailable(modifiers, key, "another program holds it");
+        return FALSE;
+    }
+    static HotKeyFilter* filter = [] {
+        auto* f = new HotKeyFilter;
+        qApp->installNativeEventFilter(f);
+        return f;
+    }();
+    static_cast<void>(filter);
     g_hotKeys.push_back(hotKey);
     return TRUE;
 }
@@ -145,18 +182,14 @@ BOOL UnregisterHotKey(HWND hwnd, int id)
     for (auto it = g_hotKeys.begin(); it != g_hotKeys.end(); ++it) {
         if (it->hwnd == hwnd && it->id == id) {
             Display* display = nullptr;
-            if (xcb_connection_t* connection = XcbConnection(&display); connection != nullptr && it->keycode != 0) {
-                const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-                xcb_ungrab_key(connection, static_cast<xcb_keycode_t>(it->keycode), root, XCB_MOD_MASK_ANY);
-                xcb_flush(connection);
-            }
+            if (xcb_connection_t* connection = XcbConnection(&display); connection != nullptr && it->keycode != 0)
+                UngrabAll(connection, *it);  // exactly the variants that were grabbed
             g_hotKeys.erase(it);
             return TRUE;
         }
     }
     return FALSE;
 }
-
 
 // ---- The display ------------------------------------------------------------
 
