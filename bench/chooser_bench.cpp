@@ -168,7 +168,8 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     benchmark::Initialize(&argc, argv);
-    if (!KivoPlatformInit(argc, argv))
+    KivoPlatform platform(argc, argv);
+    if (!platform)
         return 1;
     AfxWinInit(GetModuleHandleA(nullptr));
     const fs::path folder = fs::temp_directory_path() / "kivo-chooser-bench";

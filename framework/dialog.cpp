@@ -1,4 +1,5 @@
 #include "framework/afxwin.h"
+#include "platform/dialog_result.h"
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
 END_MESSAGE_MAP()
@@ -69,6 +70,12 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPA
         dialog->CenterWindow();
         BOOL focusDefault = TRUE;
         AfxCallGuarded(hwnd, [&] { focusDefault = dialog->OnInitDialog(); });
+        // The first tab stop gets the focus as the dialog manager gives it on Tab: a push
+        // button there becomes the default one, so Enter clicks it from the start.
+        if (HWND first = focusDefault ? GetNextDlgTabItem(hwnd, nullptr, FALSE) : nullptr) {
+            ::SendMessageA(hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
+            return FALSE;
+        }
         return focusDefault;
     }
 
@@ -78,22 +85,8 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPA
     LRESULT result = 0;
     if (!dialog->OnWndMsg(message, wParam, lParam, &result))
         return FALSE;
-    switch (message) {
-    // These hand their result back as the dialog procedure's own.
-    case WM_QUERYDRAGICON:
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
-    case WM_COMPAREITEM:
-    case WM_VKEYTOITEM:
-    case WM_CHARTOITEM:
+    if (DialogReturnsResultDirectly(message))
         return static_cast<INT_PTR>(result);
-    default:
-        SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, result);
-        return TRUE;
-    }
+    SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, result);
+    return TRUE;
 }

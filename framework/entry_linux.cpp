@@ -30,11 +30,15 @@ int main(int argc, char** argv)
     static int platformArgc = 1;  // Kivo's arguments are its own, not Qt's; Qt keeps the count.
     // --help and --version need no display, and the game folder comes first.
     if (const int status = FollowCommandLine(argc, argv, Print); status != kOpenWindow) {
-        if (ShowErrorsInBox() && KivoPlatformInit(platformArgc, argv))
-            MessageBoxA(nullptr, g_errors.c_str(), "Kivo", MB_ICONSTOP);
+        if (ShowErrorsInBox()) {
+            KivoPlatform platform(platformArgc, argv);
+            if (platform)
+                MessageBoxA(nullptr, g_errors.c_str(), "Kivo", MB_ICONSTOP);
+        }
         return status;
     }
-    if (!KivoPlatformInit(platformArgc, argv))
+    KivoPlatform platform(platformArgc, argv);
+    if (!platform)
         return 1;
     return AfxWinMain(GetModuleHandleA(nullptr));
 }

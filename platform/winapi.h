@@ -12,5 +12,5 @@
 #include <windows.h>
 #include <commctrl.h>
 #else
-#include "platform/linux/win32.h"
+#include "platform/winapi/win32.h"
 #endif

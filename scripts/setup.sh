@@ -13,6 +13,7 @@ packages=(
   fonts-wine unzip zip clang libclang-rt-14-dev file dpkg-dev
   ioquake3-server bsdutils util-linux procps
   lintian desktop-file-utils appstream man-db
+  openbox wmctrl dbus-x11 at-spi2-core python3-pyatspi x11-xkb-utils
 )
 
 missing=()

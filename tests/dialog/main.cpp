@@ -6,7 +6,8 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
 #ifndef _WIN32
-    if (!KivoPlatformInit(argc, argv))
+    KivoPlatform platform(argc, argv);
+    if (!platform)
         return 1;
 #endif
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};

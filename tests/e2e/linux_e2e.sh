@@ -144,7 +144,8 @@ check "Start Map runs quake3 +map on the selected map" \
 
 # 5. Keyboard rules with real keys: Tab order, Enter on a push button clicks it.
 xdotool windowactivate --sync "$dialog" 2>/dev/null || xdotool windowfocus --sync "$dialog"
-xdotool key --window "$dialog" Tab Tab Tab Tab   # Start Map, Generate Map, About, chooser, Help
+# Start Map, Generate Map, the checked radio of each group (VQ3, DeFRaG), About, chooser, Help
+xdotool key --window "$dialog" Tab Tab Tab Tab Tab Tab
 xdotool key --window "$dialog" Return
 help=$(wait_window "Kivo 1.0 Help")
 check "Enter on the focused Help button opens the help box" test -n "$help"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/linux/resources.h"
+#include "platform/winapi/resources.h"
 #include "res/resource.h"
 
 extern const std::string_view KivoResources;

@@ -1,4 +1,4 @@
-#include "platform/linux/resources.h"
+#include "platform/winapi/resources.h"
 
 #include <algorithm>
 #include <cctype>

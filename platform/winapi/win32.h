@@ -88,15 +88,17 @@ constexpr UINT WM_NULL = 0x0000, WM_DESTROY = 0x0002, WM_SETFOCUS = 0x0007, WM_S
                WM_GETTEXT = 0x000D, WM_GETTEXTLENGTH = 0x000E, WM_PAINT = 0x000F, WM_CLOSE = 0x0010,
                WM_ICONERASEBKGND = 0x0027, WM_NEXTDLGCTL = 0x0028, WM_VKEYTOITEM = 0x002E, WM_CHARTOITEM = 0x002F,
                WM_QUERYDRAGICON = 0x0037, WM_COMPAREITEM = 0x0039, WM_SETICON = 0x0080, WM_GETDLGCODE = 0x0087,
-               WM_KEYDOWN = 0x0100, WM_KEYUP = 0x0101, WM_CHAR = 0x0102, WM_INITDIALOG = 0x0110,
+               WM_KEYDOWN = 0x0100, WM_KEYUP = 0x0101, WM_CHAR = 0x0102, WM_SYSKEYDOWN = 0x0104, WM_INITDIALOG = 0x0110,
                WM_COMMAND = 0x0111, WM_SYSCOMMAND = 0x0112, WM_TIMER = 0x0113, WM_CTLCOLORMSGBOX = 0x0132,
                WM_CTLCOLOREDIT = 0x0133, WM_CTLCOLORLISTBOX = 0x0134, WM_CTLCOLORBTN = 0x0135,
                WM_CTLCOLORDLG = 0x0136, WM_CTLCOLORSCROLLBAR = 0x0137, WM_CTLCOLORSTATIC = 0x0138,
                WM_HOTKEY = 0x0312, WM_USER = 0x0400, WM_APP = 0x8000;
+constexpr UINT DM_GETDEFID = WM_USER + 0, DM_SETDEFID = WM_USER + 1;
+constexpr WORD DC_HASDEFID = 0x534B;
 
 // Controls.
 constexpr UINT BN_CLICKED = 0, CBN_SELCHANGE = 1;
-constexpr UINT BM_GETCHECK = 0x00F0, BM_SETCHECK = 0x00F1, BM_CLICK = 0x00F5;
+constexpr UINT BM_GETCHECK = 0x00F0, BM_SETCHECK = 0x00F1, BM_SETSTYLE = 0x00F4, BM_CLICK = 0x00F5;
 constexpr UINT BST_UNCHECKED = 0, BST_CHECKED = 1;
 constexpr UINT CB_SHOWDROPDOWN = 0x014F, CB_ADDSTRING = 0x0143, CB_GETCOUNT = 0x0146, CB_GETCURSEL = 0x0147, CB_GETLBTEXT = 0x0148,
                CB_GETLBTEXTLEN = 0x0149, CB_RESETCONTENT = 0x014B, CB_SETCURSEL = 0x014E;
@@ -143,7 +145,9 @@ constexpr UINT SPI_GETWORKAREA = 0x0030;
 constexpr UINT SWP_NOSIZE = 0x1, SWP_NOMOVE = 0x2, SWP_NOZORDER = 0x4, SWP_NOACTIVATE = 0x10;
 
 // Keys, hot keys, clipboard, memory.
-constexpr UINT VK_TAB = 0x09, VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_UP = 0x26, VK_DOWN = 0x28;
+constexpr UINT VK_TAB = 0x09, VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22,
+               VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28,
+               VK_F4 = 0x73;
 constexpr UINT MOD_ALT = 0x1, MOD_CONTROL = 0x2, MOD_SHIFT = 0x4;
 constexpr UINT CF_TEXT = 1;
 constexpr UINT GMEM_FIXED = 0x0, GMEM_MOVEABLE = 0x2, GMEM_DDESHARE = 0x2000;
@@ -161,6 +165,8 @@ LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 HWND GetDlgItem(HWND dialog, int id);
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
+HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
 int GetDlgCtrlID(HWND hwnd);
 HWND GetWindow(HWND hwnd, UINT relation);
 LONG GetWindowLongA(HWND hwnd, int index);
@@ -229,6 +235,18 @@ void* GlobalLock(HGLOBAL memory);
 BOOL GlobalUnlock(HGLOBAL memory);
 HGLOBAL GlobalFree(HGLOBAL memory);
 
-// Set-up of the platform for this process: false, with a message on standard
-// error, when no display can be opened.
-bool KivoPlatformInit(int& argc, char** argv);
+// The platform of this process, from the entry function to its end: the display
+// and the toolkit's application object. False, with a message on standard error,
+// when no display can be opened. At its end, what Kivo put on the clipboard is
+// handed to a running clipboard manager.
+class KivoPlatform {
+public:
+    KivoPlatform(int& argc, char** argv);
+    ~KivoPlatform();
+    KivoPlatform(const KivoPlatform&) = delete;
+    KivoPlatform& operator=(const KivoPlatform&) = delete;
+    explicit operator bool() const { return m_application != nullptr; }
+
+private:
+    void* m_application = nullptr;
+};

@@ -1,0 +1,296 @@
+// The drop-down list (class "ComboBox"): sorted entries, the selection, and the
+// keys of the closed control, with Win32 meaning.
+#include <QAbstractListModel>
+#include <QComboBox>
+#include <QListView>
+#include <QTimer>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "platform/qt/qt_platform.h"
+
+namespace kivo_qt {
+
+namespace {
+
+// Text order without regard to case; texts equal but for case keep a stable order all the same.
+bool CaseLess(const std::string& a, const std::string& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
+        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
+        if (ca != cb)
+            return ca < cb;
+    }
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+// A combo box's entries in sorted order. Adding one moves 4-byte positions,
+// not the texts, so that filling in any order stays quick.
+class SortedEntries {
+public:
+    size_t size() const { return m_order.size(); }
+    const std::string& operator[](size_t i) const { return m_storage[m_order[i]]; }
+    void clear()
+    {
+        m_storage.clear();
+        m_order.clear();
+    }
+    // Inserts after the entries that sort before it or equal it; gives its position.
+    int Insert(const std::string& text)
+    {
+        // A text that sorts last, as each does when they come sorted, goes at the end at once.
+        const bool last = m_order.empty() || !CaseLess(text, m_storage[m_order.back()]);
+        const auto at = last ? m_order.end()
+                             : std::upper_bound(m_order.begin(), m_order.end(), text, [this](const std::string& t, uint32_t i) {
+                                   return CaseLess(t, m_storage[i]);
+                               });
+        const int index = static_cast<int>(at - m_order.begin());
+        m_storage.push_back(text);
+        m_order.insert(at, static_cast<uint32_t>(m_storage.size() - 1));
+        return index;
+    }
+    // The position of the first entry that does not sort before `text`.
+    int LowerBound(const std::string& text) const
+    {
+        return static_cast<int>(std::lower_bound(m_order.begin(), m_order.end(), text,
+                                                 [this](uint32_t i, const std::string& t) { return CaseLess(m_storage[i], t); }) -
+                                m_order.begin());
+    }
+
+private:
+    std::vector<std::string> m_storage;
+    std::vector<uint32_t> m_order;
+};
+
+
+// The combo box's list as Qt sees it: the entries themselves, shown again in one
+// go after a run of changes instead of once for each.
+class EntriesModel : public QAbstractListModel {
+public:
+    EntriesModel(const SortedEntries& entries, QObject* parent) : QAbstractListModel(parent), m_entries(entries) {}
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_rows; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if ((role != Qt::DisplayRole && role != Qt::EditRole) || index.row() >= static_cast<int>(m_entries.size()))
+            return QVariant();
+        return ToQt(m_entries[static_cast<size_t>(index.row())]);
+    }
+    void Refresh()
+    {
+        beginResetModel();
+        m_rows = static_cast<int>(m_entries.size());
+        endResetModel();
+    }
+    bool Stale() const { return m_rows != static_cast<int>(m_entries.size()) || m_changed; }
+    void MarkChanged() { m_changed = true; }
+    void ClearChanged() { m_changed = false; }
+
+private:
+    const SortedEntries& m_entries;
+    int m_rows = 0;
+    bool m_changed = false;
+};
+
+struct ComboData : ClassData {
+    SortedEntries items;
+    EntriesModel* model = nullptr;
+    int selection = -1;
+    int page = 1;  // the entries the dropped list shows at once
+};
+
+ComboData& Combo(Window* c) { return c->Data<ComboData>(); }
+
+// PageUp and PageDown move by a page of the dropped list, less one entry.
+int PageOf(Window* c) { return std::max(1, Combo(c).page); }
+
+// Shows the entries and the selection in the Qt control, if they changed since it last did.
+void SyncCombo(Window* combo)
+{
+    ComboData& data = Combo(combo);
+    if (!data.model->Stale())
+        return;
+    auto* box = static_cast<QComboBox*>(combo->widget);
+    const QSignalBlocker block(box);
+    data.model->Refresh();
+    data.model->ClearChanged();
+    box->setCurrentIndex(data.selection);
+}
+
+void ComboChanged(Window* combo)
+{
+    ComboData& data = Combo(combo);
+    if (!data.model->Stale()) {
+        const HWND hwnd = H(combo);
+        QTimer::singleShot(0, combo->widget, [hwnd] {
+            if (Window* c = W(hwnd))
+                SyncCombo(c);
+        });
+    }
+    data.model->MarkChanged();
+}
+
+void SelectEntry(Window* combo, int index, bool byUser)
+{
+    ComboData& data = Combo(combo);
+    data.selection = (index >= 0 && index < static_cast<int>(data.items.size())) ? index : -1;
+    SyncCombo(combo);
+    auto* box = static_cast<QComboBox*>(combo->widget);
+    {
+        const QSignalBlocker block(box);
+        box->setCurrentIndex(data.selection);
+    }
+    if (byUser)
+        Notify(combo, CBN_SELCHANGE);
+}
+
+// A combo box that shows its latest entries before it opens its list.
+class ComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override
+    {
+        if (Window* c = WindowOfWidget(this))
+            SyncCombo(c);
+        QComboBox::showPopup();
+    }
+};
+
+}  // namespace
+
+QWidget* CreateComboBox(Window* c, QWidget* parent, const QRect& rect, int)
+{
+    ComboData& data = Combo(c);
+    auto* box = new ComboBox(parent);
+    data.model = new EntriesModel(data.items, box);
+    box->setModel(data.model);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setStyleSheet("QComboBox { combobox-popup: 0; }");
+    if (auto* view = qobject_cast<QListView*>(box->view()))
+        view->setUniformItemSizes(true);
+    // The dropped list is the template's height less the closed control and the list's border.
+    data.page = std::max(1, (rect.height() - box->sizeHint().height() - 2) / std::max(1, box->fontMetrics().height()));
+    box->setMaxVisibleItems(data.page);
+    QObject::connect(box, QOverload<int>::of(&QComboBox::activated), [c](int index) {
+        if (index != Combo(c).selection)
+            SelectEntry(c, index, true);
+    });
+    return box;
+}
+
+LRESULT ComboBoxProc(Window* c, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    ComboData& data = Combo(c);
+    auto& items = data.items;
+    switch (message) {
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_GETTEXT:
+        return CopyText(data.selection >= 0 ? items[data.selection] : std::string(), wParam, lParam);
+    case WM_GETTEXTLENGTH:
+        return data.selection >= 0 ? static_cast<LRESULT>(items[data.selection].size()) : 0;
+    case WM_SYSKEYDOWN:
+        if (!(lParam & 0x20000000) || (wParam != VK_UP && wParam != VK_DOWN))
+            return 0;
+        [[fallthrough]];  // Alt+Up and Alt+Down open and close the list, as F4 does
+    case WM_KEYDOWN: {
+        auto* box = static_cast<QComboBox*>(c->widget);
+        if (message == WM_SYSKEYDOWN || wParam == VK_F4) {
+            if (box->view()->isVisible())
+                box->hidePopup();
+            else
+                box->showPopup();
+            return 0;
+        }
+        // The closed control moves its selection as its list would; the open list has keys of its own.
+        if (box->view()->isVisible() || items.size() == 0)
+            return 0;
+        const int last = static_cast<int>(items.size()) - 1;
+        int next = data.selection;
+        switch (wParam) {
+        case VK_UP:
+        case VK_LEFT:
+            next = data.selection - 1;
+            break;
+        case VK_DOWN:
+        case VK_RIGHT:
+            next = data.selection + 1;
+            break;
+        case VK_PRIOR:
+            next = data.selection - PageOf(c) + 1;
+            break;
+        case VK_NEXT:
+            next = data.selection + PageOf(c) - 1;
+            break;
+        case VK_HOME:
+            next = 0;
+            break;
+        case VK_END:
+            next = last;
+            break;
+        default:
+            return 0;
+        }
+        next = std::clamp(next, 0, last);
+        if (next != data.selection)
+            SelectEntry(c, next, true);
+        return 0;
+    }
+    case CB_RESETCONTENT:
+        items.clear();
+        data.selection = -1;
+        ComboChanged(c);
+        return TRUE;
+    case CB_ADDSTRING: {
+        const int index = items.Insert(reinterpret_cast<const char*>(lParam));
+        if (data.selection >= index)
+            ++data.selection;
+        ComboChanged(c);
+        return index;
+    }
+    case CB_GETCOUNT:
+        return static_cast<LRESULT>(items.size());
+    case CB_SHOWDROPDOWN:
+        if (wParam)
+            static_cast<QComboBox*>(c->widget)->showPopup();
+        else
+            static_cast<QComboBox*>(c->widget)->hidePopup();
+        return TRUE;
+    case WM_CHAR: {
+        // The next entry that begins with the character, each press moving on (the entries
+        // are sorted: a binary search finds the run of entries with that first letter).
+        const int count = static_cast<int>(items.size());
+        const char first = static_cast<char>(std::tolower(static_cast<int>(wParam)));
+        auto startsWith = [first](const std::string& e) {
+            return !e.empty() && std::tolower(static_cast<unsigned char>(e[0])) == static_cast<unsigned char>(first);
+        };
+        if (data.selection + 1 < count && startsWith(items[data.selection + 1])) {
+            SelectEntry(c, data.selection + 1, true);
+            return 0;
+        }
+        const int run = items.LowerBound(std::string(1, first));
+        if (run < count && startsWith(items[static_cast<size_t>(run)]))
+            SelectEntry(c, run, true);
+        return 0;
+    }
+    case CB_SETCURSEL:
+        SelectEntry(c, static_cast<int>(wParam), false);
+        return data.selection >= 0 ? data.selection : CB_ERR;
+    case CB_GETCURSEL:
+        return data.selection;
+    case CB_GETLBTEXTLEN:
+        return wParam < items.size() ? static_cast<LRESULT>(items[wParam].size()) : CB_ERR;
+    case CB_GETLBTEXT:
+        if (wParam >= items.size())
+            return CB_ERR;
+        std::strcpy(reinterpret_cast<char*>(lParam), items[wParam].c_str());
+        return static_cast<LRESULT>(items[wParam].size());
+    default:
+        return CommonMessage(c, message, wParam, lParam);
+    }
+}
+
+}  // namespace kivo_qt
