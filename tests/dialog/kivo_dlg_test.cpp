@@ -91,6 +91,8 @@ TEST(MainDialog, FirstShownCentredWithDefaultsStatusLineAndFocus)
         EXPECT_FALSE(IsChecked(dialog, IDC_MODE_FREESTYLE));
         EXPECT_FALSE(IsChecked(dialog, IDC_MODE_FASTCAPS));
         EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDC_START_MAP));
+        // With the default look too, as after a Tab: Enter clicks it.
+        EXPECT_TRUE(SendMessageA(GetDlgItem(dialog, IDC_START_MAP), WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON);
 
         ASSERT_NE(FindStatusBar(dialog), nullptr);
         EXPECT_EQ(SendMessageA(FindStatusBar(dialog), SB_GETPARTS, 0, 0), 2);
@@ -134,6 +136,9 @@ TEST(MainDialog, WritingExchangeChecksTheRadioOfEachValue)
             EXPECT_EQ(IsChecked(dialog, IDC_MODE_DEFRAG), c.defrag);
             EXPECT_EQ(IsChecked(dialog, IDC_MODE_FREESTYLE), c.freestyle);
             EXPECT_EQ(IsChecked(dialog, IDC_MODE_FASTCAPS), c.fastcaps);
+            // A radio button is a tab stop while it is checked, so Tab reaches each group's choice.
+            for (int id : {IDC_PHYSICS_VQ3, IDC_PHYSICS_CPM, IDC_MODE_DEFRAG, IDC_MODE_FREESTYLE, IDC_MODE_FASTCAPS})
+                EXPECT_EQ((GetWindowLongA(GetDlgItem(dialog, id), GWL_STYLE) & WS_TABSTOP) != 0, IsChecked(dialog, id)) << id;
         }
     }});
 }

@@ -173,7 +173,74 @@ check "the list holds the maps of the archive" test "$(cat "$fresh/maplistdf.txt
 check "a map of the archive is on the clipboard" in_list "$(clipboard clipboard)" "cpm22 run01"
 kill "$fresh_pid"
 
-# 9. A maplist.bat that never ends: within seconds a window says that the list is being
+# 8. A map name that is not UTF-8: the clipboard holds its Latin-1 reading, which a
+# Latin-1 reader (the STRING target) gets as the very bytes the game gets.
+latin=$(game_folder latin "$(printf 'caf\351')")
+cp "$build/quake3" "$latin/"
+start_kivo "$latin"
+latin_pid=$kivo_pid
+dialog=$(wait_window "Kivo 1.0")
+check "a name that is not UTF-8 is on the clipboard as its Latin-1 reading" test "$(clipboard clipboard)" = "café"
+check "as the same bytes for a Latin-1 reader" \
+  test "$(xclip -o -selection clipboard -target STRING 2>/dev/null | od -An -tx1 | tr -d ' \n')" = "636166e9"
+xdotool windowfocus --sync "$dialog" 2>/dev/null
+xdotool key --window "$dialog" Return
+for _ in $(seq 1 50); do [ -s "$latin/quake3-standin.log" ] && break; sleep 0.1; done
+check "the game gets the same bytes" \
+  test "$(grep -a '^arg caf' "$latin/quake3-standin.log" | od -An -tx1 | tr -d ' \n')" = "61726720636166e90a"
+kill "$latin_pid"
+wait_gone "$latin_pid"
+
+# 9. A keyboard map where no key makes "s": Kivo starts without the hot key, says so
+# once, and grabs nothing else: Ctrl+Alt+T still reaches another window.
+xkbcomp -w0 "$DISPLAY" "$work/keymap.xkb" 2>/dev/null
+# The key of s makes ß instead (the X server refuses a key with no symbols at all).
+sed 's/\[ *s, *S *\]/[ ssharp, ssharp ]/' "$work/keymap.xkb" >"$work/keymap-without-s.xkb"
+xkbcomp -w0 "$work/keymap-without-s.xkb" "$DISPLAY" 2>/dev/null
+check "the keyboard map makes no s" test -z "$(xkbcomp -w0 "$DISPLAY" - 2>/dev/null | grep -E '\[ *s, *S *\]')"
+: >"$work/kivo.err"
+start_kivo "$first"
+nos_pid=$kivo_pid
+check "Kivo starts without a key for s" test -n "$(wait_window "Kivo 1.0")"
+check "it says once that the hot key is missing" test "$(grep -c 'hot key' "$work/kivo.err")" -eq 1
+xev -name keyprobe >"$work/xev.out" 2>/dev/null &
+pids+=($!)
+probe=$(wait_window keyprobe)
+xdotool windowfocus --sync "$probe" 2>/dev/null
+xdotool key --clearmodifiers ctrl+alt+t
+for _ in $(seq 1 50); do grep -q 'keysym 0x74, t)' "$work/xev.out" && break; sleep 0.1; done
+check "Ctrl+Alt+T reaches another window" grep -q 'keysym 0x74, t)' "$work/xev.out"
+check "Kivo keeps running" alive "$nos_pid"
+kill "$nos_pid"
+wait_gone "$nos_pid"
+xkbcomp -w0 "$work/keymap.xkb" "$DISPLAY" 2>/dev/null
+
+# 10. Under a window manager, its close does nothing to the dialog while the help box
+# is open; once the box is closed, it closes Kivo.
+if command -v openbox >/dev/null && command -v wmctrl >/dev/null; then
+  openbox --sm-disable >/dev/null 2>&1 &
+  wm_pid=$!
+  pids+=("$wm_pid")
+  for _ in $(seq 1 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+  start_kivo "$first"
+  wm_kivo=$kivo_pid
+  dialog=$(wait_window "Kivo 1.0")
+  xdotool windowactivate --sync "$dialog" 2>/dev/null
+  xdotool key Tab Tab Tab Tab Tab Tab Return   # Help
+  check "the help box opens under a window manager" test -n "$(wait_window "Kivo 1.0 Help")"
+  wmctrl -F -c "Kivo 1.0"
+  sleep 1
+  check "the window manager's close leaves the dialog under the help box" alive "$wm_kivo"
+  check "and the help box open" test -n "$(xdotool search --onlyvisible --name '^Kivo 1.0 Help$' 2>/dev/null)"
+  wmctrl -F -c "Kivo 1.0 Help"
+  check "the window manager closes the help box" wait_window_gone "Kivo 1.0 Help"
+  wmctrl -F -c "Kivo 1.0"
+  check "then it closes Kivo" wait_gone "$wm_kivo"
+  kill "$wm_pid"
+  wait_gone "$wm_pid"
+fi
+
+# 11. A maplist.bat that never ends: within seconds a window says that the list is being
 # made; Cancel ends the batch with what it started, and Kivo opens without a list.
 # Killing Kivo while the batch runs ends the batch too.
 all_gone() { local p; for p in "$@"; do wait_gone "$p" || return 1; done; }
@@ -212,7 +279,7 @@ pids_of_batch=$(batch_pids "$killed")
 kill -KILL "$killed_pid"
 check "killing Kivo ends the batch and what it started" all_gone $pids_of_batch
 
-# 8. Without a display: one line on standard error and a failing status, not a crash.
+# 12. Without a display: one line on standard error and a failing status, not a crash.
 err=$(cd "$first" && env -u DISPLAY -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$kivo" 2>&1 >/dev/null)
 status=$?
 check "no display: a non-zero status" test "$status" -ne 0 -a "$status" -lt 128
