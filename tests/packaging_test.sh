@@ -5,13 +5,7 @@ set -u
 build=$(cd "$1" && pwd)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-passed=0
-failed=0
-check() {
-  local what=$1
-  shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $what" >&2; fi
-}
+source "$(dirname "$0")/check.sh"
 (cd "$out" && cpack --config "$build/CPackConfig.cmake" >/dev/null 2>"$out/cpack.err") || cat "$out/cpack.err" >&2
 if [ -f "$build/Kivo.exe" ]; then
   zip=$out/Kivo-1.0-win64.zip
@@ -51,5 +45,4 @@ else
     check "man formats $page(6) without a warning: $man_says" test -z "$man_says"
   done
 fi
-echo "packaging: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish packaging

@@ -20,15 +20,9 @@ else
   no_player_folder="cannot enter the game folder '.*home/\\.q3a'"
   home_q3a='--player-folder||home/.q3a'
 fi
-passed=0
-failed=0
+source "$(dirname "$0")/../check.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-check() {
-  local what=$1
-  shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $what" >&2; fi
-}
 
 # A game folder whose maplist.bat (for sh and for cmd.exe) writes a list of one map.
 game_folder() {
@@ -123,5 +117,4 @@ if [ "$name" = kivo ] && [ -n "${DISPLAY:-}" ]; then
   check "closing the box ends Kivo with status 2 (got $status)" test "$status" -eq 2
 fi
 
-echo "command line: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish "command line"

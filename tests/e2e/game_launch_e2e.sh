@@ -11,8 +11,7 @@ set -m
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
 kivo="$build/kivo"
-passed=0
-failed=0
+source "$source_dir/tests/check.sh"
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -21,30 +20,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-check() {  # check "what" command...
-  local what=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $what" >&2
-  fi
-}
-
-alive() { kill -0 "$1" 2>/dev/null; }
-gone() { ! alive "$1"; }
-
-wait_until() {  # wait_until SECONDS command...: true once the command is, within SECONDS
-  local tries=$(($1 * 10))
-  shift
-  for _ in $(seq 1 "$tries"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 window_pid=""
 find_window() {  # find_window PID: true once a "Kivo 1.0" window of that process shows; sets window
@@ -135,5 +110,4 @@ if [ "$failed" -ne 0 ]; then
   cat "$work/terminal.log" >&2
   [ -f "$engine/engine.log" ] && { echo "--- the engine:" >&2; cat "$engine/engine.log" >&2; }
 fi
-echo "game launch e2e: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish "game launch e2e"

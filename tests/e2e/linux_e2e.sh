@@ -6,8 +6,7 @@ set -u
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
 kivo="$build/kivo"
-passed=0
-failed=0
+source "$source_dir/tests/check.sh"
 work=$(mktemp -d)
 pids=()
 kivos=()
@@ -25,20 +24,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-check() {  # check "what" command...
-  local what=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $what" >&2
-    # The state of the display at the first failure tells a slow or refusing server from a fault of Kivo.
-    if [ "$failed" -eq 1 ]; then
-      echo "--- the X server $(xdpyinfo >/dev/null 2>&1 && echo answers || echo does not answer)," \
-        "$(xlsclients 2>/dev/null | wc -l) clients: $(xlsclients 2>/dev/null | awk '{print $2}' | sort | uniq -c | tr '\n' ' ')" >&2
-    fi
-  fi
+# The state of the display at the first failure tells a slow or refusing server from a fault of Kivo.
+on_first_failure() {
+  echo "--- the X server $(xdpyinfo >/dev/null 2>&1 && echo answers || echo does not answer)," \
+    "$(xlsclients 2>/dev/null | wc -l) clients: $(xlsclients 2>/dev/null | awk '{print $2}' | sort | uniq -c | tr '\n' ' ')" >&2
 }
 
 # Waits (up to SECONDS, 10 by default) for a window of this name; prints its id.
@@ -60,13 +49,7 @@ wait_window_gone() {  # wait_window_gone NAME: true when no window has this name
   return 1
 }
 
-wait_gone() {  # wait_gone PID: true when the process ended within 10 s
-  for _ in $(seq 1 100); do
-    kill -0 "$1" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  return 1
-}
+wait_gone() { wait_until 10 gone "$1"; }  # wait_gone PID: true when the process ended within 10 s
 
 clipboard() { xclip -o -selection "$1" 2>/dev/null; }
 # xclip stays behind to serve the text: it must not hold the test's output open.
@@ -86,8 +69,6 @@ start_kivo() {  # start_kivo FOLDER: runs kivo there; sets kivo_pid
   pids+=("$kivo_pid")
   kivos+=("$kivo_pid")
 }
-
-alive() { kill -0 "$1" 2>/dev/null; }
 
 in_list() { case " $2 " in *" $1 "*) return 0 ;; esac; return 1; }
 
@@ -285,5 +266,4 @@ status=$?
 check "no display: a non-zero status" test "$status" -ne 0 -a "$status" -lt 128
 check "no display: one line that says so" test "$(printf '%s\n' "$err" | wc -l)" -eq 1 -a -n "$err"
 
-echo "e2e: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish e2e

@@ -1,0 +1,36 @@
+# Sourced by the shell tests: named checks counted into one closing line, and
+# waiting for a condition instead of for a fixed time.
+passed=0
+failed=0
+
+check() {  # check "what" command...: counts the command's outcome; says what failed
+  local what=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $what" >&2
+    # A test may say more about the state of things at its first failure.
+    [ "$failed" -eq 1 ] && declare -F on_first_failure >/dev/null && on_first_failure
+  fi
+  return 0
+}
+
+alive() { kill -0 "$1" 2>/dev/null; }
+gone() { ! alive "$1"; }
+
+wait_until() {  # wait_until SECONDS command...: true once the command is, within SECONDS
+  local tries=$(($1 * 10))
+  shift
+  for _ in $(seq 1 "$tries"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+finish() {  # finish NAME: the closing line; the status says whether every check passed
+  echo "$1: $passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+}
