@@ -73,11 +73,26 @@ start_kivo() {  # start_kivo linux|windows: starts Kivo in the game folder, wait
   done
   [ -n "$dialog" ] || return 1
   # The keys go to the focused window: wait until the dialog (or, for Qt, a window of its own) has it.
+  # Without a window manager Qt leaves the focus with the pointer (PointerRoot, or the
+  # root window after a Wine program): then the keys reach the dialog while the
+  # pointer is over it, as a player's mouse is: at its centre, which the boxes it
+  # opens cover too.
+  local focus pointer_focus WIDTH HEIGHT
+  pointer_focus=" 1 $(xwininfo -root -int | sed -n 's/.*Window id: \([0-9]*\).*/\1/p') "
+  focus=$(xdotool getwindowfocus -f 2>/dev/null)
+  if [[ "$pointer_focus" == *" $focus "* ]]; then
+    eval "$(xdotool getwindowgeometry --shell "$dialog" | grep -E '^(WIDTH|HEIGHT)=')"
+    xdotool mousemove --window "$dialog" $((WIDTH / 2)) $((HEIGHT / 2))
+  fi
   for _ in $(seq 1 100); do
     [ "$1" = linux ] && xdotool getwindowfocus getwindowpid 2>/dev/null | grep -qx "$kivo" && return 0
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] && return 0
+    focus=$(xdotool getwindowfocus -f 2>/dev/null)
+    [ "$focus" = "$dialog" ] && return 0
+    [[ "$pointer_focus" == *" $focus "* ]] &&
+      [ "$(xdotool getmouselocation --shell 2>/dev/null | sed -n 's/^WINDOW=//p')" = "$dialog" ] && return 0
     sleep 0.1
   done
+  echo "the dialog on $1 never had the keyboard focus" >&2
   return 0
 }
 
