@@ -49,7 +49,6 @@ std::FILE* OpenRegularFile(const char* name, bool* missing)
 }
 
 namespace {
-constexpr const char* kProgressVariable = "KIVO_MAPLIST_PROGRESS";
 constexpr int kGuardStopped = 125;
 
 // The guard: a child of Kivo between Kivo and the batch. The batch runs in a process
@@ -123,12 +122,12 @@ MapListBatch::MapListBatch() : m_process(new Process), m_progressFile(MakeProgre
     // Everything the child needs is made before the fork.
     std::vector<std::string> variables;
     for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, kProgressVariable, std::strlen(kProgressVariable)) != 0 ||
-            (*e)[std::strlen(kProgressVariable)] != '=')
+        if (std::strncmp(*e, kMapListProgressVariable, std::strlen(kMapListProgressVariable)) != 0 ||
+            (*e)[std::strlen(kMapListProgressVariable)] != '=')
             variables.push_back(*e);
     }
     if (!m_progressFile.empty())
-        variables.push_back(std::string(kProgressVariable) + "=" + m_progressFile);
+        variables.push_back(std::string(kMapListProgressVariable) + "=" + m_progressFile);
     std::vector<char*> envp;
     for (std::string& v : variables)
         envp.push_back(v.data());

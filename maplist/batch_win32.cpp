@@ -47,7 +47,8 @@ std::FILE* OpenRegularFile(const char* name, bool* missing)
 }
 
 namespace {
-constexpr const char* kProgressVariable = "KIVO_MAPLIST_PROGRESS=";
+// The variable with its "=", as the environment block spells it.
+const std::string kProgressVariable = std::string(kMapListProgressVariable) + "=";
 
 std::string MakeProgressFile()
 {
@@ -63,11 +64,11 @@ std::string MakeProgressFile()
 std::string BatchEnvironment(const std::string& progressFile)
 {
     std::string block;
-    const size_t prefix = std::strlen(kProgressVariable);
+    const size_t prefix = kProgressVariable.size();
     if (char* strings = GetEnvironmentStringsA()) {
         for (const char* v = strings; *v != '\0'; v += std::strlen(v) + 1) {
             if (CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, v, static_cast<int>(std::min(prefix, std::strlen(v))),
-                               kProgressVariable, static_cast<int>(prefix)) != CSTR_EQUAL)
+                               kProgressVariable.c_str(), static_cast<int>(prefix)) != CSTR_EQUAL)
                 block.append(v).push_back('\0');
         }
         FreeEnvironmentStringsA(strings);

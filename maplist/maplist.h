@@ -59,6 +59,9 @@ struct MapListProgress {
 // The last well-formed complete line of `text`; false when there is none.
 bool LastProgressLine(const std::string& text, MapListProgress& progress);
 
+// The environment variable that names the file kivo-maplist appends its progress to.
+constexpr const char kMapListProgressVariable[] = "KIVO_MAPLIST_PROGRESS";
+
 // maplist.bat running in the working directory through the command interpreter,
 // as a child of ours together with every process it starts. Told where to report
 // its progress by the environment variable KIVO_MAPLIST_PROGRESS. Stopped when this
