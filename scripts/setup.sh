@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need and
-# the machine does not have yet. Safe to run again: it only installs what is missing.
+# the machine does not have yet (the Wayland desktop only with --tests). Safe to
+# run again: it only installs what is missing.
 set -euo pipefail
 
 packages=(
@@ -8,13 +9,21 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64
   libgtest-dev googletest libbenchmark-dev
-  qt6-base-dev libxcb1-dev libx11-dev libgl-dev
+  qt6-base-dev libxcb1-dev libx11-dev libgl-dev libwayland-dev pkg-config
+  libwayland-bin plasma-wayland-protocols
   xvfb xauth xdotool xclip x11-utils imagemagick
   fonts-wine unzip zip clang libclang-rt-14-dev file dpkg-dev
   ioquake3-server bsdutils util-linux procps
   lintian desktop-file-utils appstream man-db
   openbox wmctrl dbus-x11 at-spi2-core python3-pyatspi x11-xkb-utils
 )
+
+# With --tests, also a Wayland desktop for the Wayland test: KDE's compositor, the
+# desktop portal and its KDE side, and a native Wayland toolkit for a test window.
+if [ "${1:-}" = "--tests" ]; then
+  packages+=(kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qtwayland5 qt6-wayland
+    wl-clipboard libglib2.0-bin dbus-bin dbus-daemon)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,7 +3,7 @@
 # Windows build under Wine, both on a private X display when none is given.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh --tests
 
 jobs=$(nproc)
 cmake --preset linux >/dev/null

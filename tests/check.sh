@@ -21,13 +21,14 @@ alive() { kill -0 "$1" 2>/dev/null; }
 gone() { ! alive "$1"; }
 
 wait_until() {  # wait_until SECONDS command...: true once the command is, within SECONDS
-  local tries=$(($1 * 10))
+  # A deadline, not a count of tries: a command that itself takes time counts against it.
+  local deadline=$((SECONDS + $1))
   shift
-  for _ in $(seq 1 "$tries"); do
+  while :; do
     "$@" && return 0
+    [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.1
   done
-  return 1
 }
 
 finish() {  # finish NAME: the closing line; the status says whether every check passed

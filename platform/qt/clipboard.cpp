@@ -1,4 +1,5 @@
-// Global memory and the clipboard. What Kivo copies goes to both X selections.
+// Global memory and the clipboard. What Kivo copies goes to both X selections,
+// and on a Wayland desktop to the desktop's own two as well.
 #include <QClipboard>
 #include <QGuiApplication>
 
@@ -110,6 +111,9 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
             QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
         g_clipboard.lastSet = bytes;
     }
+    // A native Wayland game sees the X11 selections only while an X11 window has the
+    // focus; the desktop's own selections get the text too (once, while they keep it).
+    OfferToWaylandClipboard(ToQt(bytes).toUtf8());
     g_clipboard.emptied = false;
     GlobalFree(data);  // the clipboard owns the memory: it keeps the text itself
     return data;

@@ -2,6 +2,7 @@
 // behind each HWND, the window classes, and the calls one file makes of another.
 #pragma once
 
+#include <QByteArray>
 #include <QFont>
 #include <QImage>
 #include <QRect>
@@ -177,7 +178,27 @@ void ShowSystemMenu(Window* dialog, const QPoint& at);
 xcb_connection_t* ConnectDisplay();
 void DisconnectDisplay(xcb_connection_t* connection);
 
+// The hot key as a grab on the root window: works while any X11 window has the focus.
+// Says on standard error why it cannot be had.
+BOOL GrabHotKey(HWND hwnd, int id, UINT modifiers, UINT key);
+BOOL UngrabHotKey(HWND hwnd, int id);
+void UngrabHotKeys(HWND hwnd);
+
+// ---- The global hot key (hot_key.cpp) ---------------------------------------
+
 // A window's hot keys lapse when the window is destroyed.
 void ReleaseHotKeys(HWND hwnd);
+// "Ctrl+Alt+S" for MOD_CONTROL | MOD_ALT and 'S'.
+std::string HotKeyName(UINT modifiers, UINT key);
+// One line on standard error about the hot key, after the program's name.
+void SayHotKey(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// ---- A Wayland desktop (wayland.cpp) -----------------------------------------
+
+// Puts the text on the clipboard and primary selection of the Wayland desktop that
+// WAYLAND_DISPLAY names, for its native windows; false where there is none or it
+// offers no clipboard-manager protocol.
+bool OfferToWaylandClipboard(const QByteArray& utf8);
+void CloseWaylandClipboard();
 
 }  // namespace kivo_qt

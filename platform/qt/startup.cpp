@@ -18,7 +18,9 @@ KivoPlatform::KivoPlatform(int& argc, char** argv)
     if (platform == nullptr || *platform == '\0') {
         const char* display = std::getenv("DISPLAY");
         if (display == nullptr || *display == '\0') {
-            std::fprintf(stderr, "%s: cannot open the display: DISPLAY is not set\n", argv[0]);
+            const char* wayland = std::getenv("WAYLAND_DISPLAY");
+            std::fprintf(stderr, "%s: cannot open the display: DISPLAY is not set%s\n", argv[0],
+                         wayland != nullptr && *wayland != '\0' ? " (on a Wayland desktop Kivo needs XWayland)" : "");
             return;
         }
         probe = ConnectDisplay();
@@ -36,6 +38,7 @@ KivoPlatform::KivoPlatform(int& argc, char** argv)
 
 KivoPlatform::~KivoPlatform()
 {
+    CloseWaylandClipboard();
     // Qt offers the clipboard's text to a clipboard manager as the application ends.
     delete static_cast<QApplication*>(m_application);
 }

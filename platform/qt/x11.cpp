@@ -1,5 +1,5 @@
 // Kivo and the X server itself: the check at start-up that the display answers,
-// and the global hot key, a key grab on the root window. The only file of the
+// and the global hot key as a key grab on the root window. The only file of the
 // platform that includes Xlib or xcb.
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -99,18 +99,14 @@ void UngrabAll(xcb_connection_t* connection, const HotKey& h)
     xcb_flush(connection);
 }
 
-// Says once on standard error why the hot key is missing; Kivo runs on without it, as on Windows.
 void SayUnavailable(UINT modifiers, UINT key, const char* why)
 {
-    std::string name = std::string((modifiers & MOD_CONTROL) ? "Ctrl+" : "") + ((modifiers & MOD_ALT) ? "Alt+" : "") +
-                       ((modifiers & MOD_SHIFT) ? "Shift+" : "") + static_cast<char>(key);
-    std::fprintf(stderr, "%s: the hot key %s is not available (%s); running without it\n",
-                 qPrintable(QCoreApplication::applicationName()), name.c_str(), why);
+    SayHotKey("the hot key %s is not available (%s); running without it", HotKeyName(modifiers, key).c_str(), why);
 }
 
 }  // namespace
 
-BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT key)
+BOOL kivo_qt::GrabHotKey(HWND hwnd, int id, UINT modifiers, UINT key)
 {
     for (const HotKey& h : g_hotKeys) {
         if (h.modifiers == modifiers && h.key == key)
@@ -166,7 +162,7 @@ BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT key)
     return TRUE;
 }
 
-void kivo_qt::ReleaseHotKeys(HWND hwnd)
+void kivo_qt::UngrabHotKeys(HWND hwnd)
 {
     std::vector<int> ids;
     for (const HotKey& h : g_hotKeys) {
@@ -174,10 +170,10 @@ void kivo_qt::ReleaseHotKeys(HWND hwnd)
             ids.push_back(h.id);
     }
     for (int id : ids)
-        UnregisterHotKey(hwnd, id);
+        UngrabHotKey(hwnd, id);
 }
 
-BOOL UnregisterHotKey(HWND hwnd, int id)
+BOOL kivo_qt::UngrabHotKey(HWND hwnd, int id)
 {
     for (auto it = g_hotKeys.begin(); it != g_hotKeys.end(); ++it) {
         if (it->hwnd == hwnd && it->id == id) {

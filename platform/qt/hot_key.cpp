@@ -1,0 +1,301 @@
+// The global hot key. On a Wayland desktop no program may grab keys: Kivo asks
+// the desktop for a global shortcut through its portal (GlobalShortcuts, on the
+// session bus), which works whatever window has the focus. Elsewhere, and where
+// the desktop offers no such portal, the hot key is a grab on the X11 root window
+// (x11.cpp), which under a Wayland desktop works only while an X11 window has
+// the focus.
+#include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QObject>
+#include <QVariantMap>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/qt/qt_platform.h"
+
+using namespace kivo_qt;
+
+namespace {
+
+// One entry of the portal's list of shortcuts (D-Bus a(sa{sv})): an id and its properties.
+struct PortalShortcut {
+    QString id;
+    QVariantMap properties;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(PortalShortcut)
+
+namespace {
+
+QDBusArgument& operator<<(QDBusArgument& argument, const PortalShortcut& shortcut)
+{
+    argument.beginStructure();
+    argument << shortcut.id << shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& shortcut)
+{
+    argument.beginStructure();
+    argument >> shortcut.id >> shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kShortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
+// Kivo has one hot key. The session's name stays the same from run to run, so that a
+// desktop that keeps shortcuts per session (KDE Plasma) keeps the player's own key.
+const QString kBusName = QStringLiteral("org.kivo_launcher.kivo");
+const QString kSessionToken = QStringLiteral("kivo");
+const QString kShortcutId = QStringLiteral("pick-random-map");
+const QString kShortcutDescription = QStringLiteral("Pick a random map");
+
+// The shortcut trigger as the portal writes it ("CTRL+ALT+s").
+QString PortalTrigger(UINT modifiers, UINT key)
+{
+    return QString::fromLatin1((modifiers & MOD_CONTROL) ? "CTRL+" : "") + ((modifiers & MOD_ALT) ? "ALT+" : "") +
+           ((modifiers & MOD_SHIFT) ? "SHIFT+" : "") + QChar(static_cast<char>(key)).toLower();
+}
+
+// The hot key held through the desktop's portal: its session, from the request to the
+// Activated signals. Gives the hot key to the X11 grab when the portal cannot.
+class PortalHotKey : public QObject {
+    Q_OBJECT
+public:
+    PortalHotKey(HWND hwnd, int id, UINT modifiers, UINT key)
+        : m_hwnd(hwnd), m_id(id), m_modifiers(modifiers), m_key(key), m_bus(QDBusConnection::sessionBus())
+    {
+    }
+
+    ~PortalHotKey() override
+    {
+        if (!m_session.isEmpty()) {
+            m_bus.call(QDBusMessage::createMethodCall(kPortalService, m_session, QStringLiteral("org.freedesktop.portal.Session"),
+                                                      QStringLiteral("Close")),
+                       QDBus::NoBlock);
+        }
+        if (m_grabbed)
+            UngrabHotKey(m_hwnd, m_id);
+    }
+
+    HWND hwnd() const { return m_hwnd; }
+    int id() const { return m_id; }
+    bool Holds(UINT modifiers, UINT key) const { return m_modifiers == modifiers && m_key == key; }
+
+    // Asks the portal for a session with the shortcut. Desktops that follow the portal's
+    // first version register the shortcuts given with the session (KDE Plasma 5.27),
+    // later ones those of BindShortcuts; Kivo gives them in both places.
+    void Start()
+    {
+        if (!m_bus.isConnected()) {
+            FallBack("there is no session bus");
+            return;
+        }
+        // The desktop would run every copy's shortcut; like the X11 grab, only the first copy has it.
+        if (!m_bus.registerService(kBusName)) {
+            SayHotKey("the hot key %s is not available (another copy of Kivo holds it); running without it",
+                      HotKeyName(m_modifiers, m_key).c_str());
+            return;
+        }
+        QDBusMessage create = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kShortcutsInterface,
+                                                             QStringLiteral("CreateSession"));
+        QVariantMap options = RequestOptions(QStringLiteral("kivo_create"), SLOT(Created(uint, QVariantMap)));
+        options.insert(QStringLiteral("session_handle_token"), kSessionToken);
+        options.insert(QStringLiteral("shortcuts"), QVariant::fromValue(Shortcuts()));
+        create << options;
+        Call(create);
+    }
+
+private slots:
+    void Created(uint response, const QVariantMap& results)
+    {
+        if (response != 0) {
+            FallBack(response == 1 ? "the desktop's portal was cancelled" : "the desktop's portal gave no session");
+            return;
+        }
+        m_session = results.value(QStringLiteral("session_handle")).toString();
+        m_bus.connect(kPortalService, kPortalPath, kShortcutsInterface, QStringLiteral("Activated"), this,
+                      SLOT(Activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+        // A desktop that registered the shortcut with the session lists it already: asking
+        // again would only open its settings.
+        if (Report(results, false))
+            return;
+        QDBusMessage bind = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kShortcutsInterface,
+                                                           QStringLiteral("BindShortcuts"));
+        bind << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(Shortcuts()) << QString()
+             << RequestOptions(QStringLiteral("kivo_bind"), SLOT(Bound(uint, QVariantMap)));
+        Call(bind);
+    }
+
+    void Bound(uint response, const QVariantMap& results)
+    {
+        if (response == 1) {
+            SayHotKey("the desktop's shortcut \"%s\" was declined; running without a hot key",
+                      qPrintable(kShortcutDescription));
+        } else if (response != 0) {
+            FallBack("the desktop's portal did not bind the shortcut");
+        } else {
+            Report(results, true);
+        }
+    }
+
+    void Activated(const QDBusObjectPath& session, const QString& shortcut, qulonglong, const QVariantMap&)
+    {
+        if (session.path() == m_session && shortcut == kShortcutId)
+            PostMessageA(m_hwnd, WM_HOTKEY, static_cast<WPARAM>(m_id), MAKELPARAM(m_modifiers, m_key));
+    }
+
+private:
+    QList<PortalShortcut> Shortcuts() const
+    {
+        return {{kShortcutId,
+                 {{QStringLiteral("description"), kShortcutDescription},
+                  {QStringLiteral("preferred_trigger"), PortalTrigger(m_modifiers, m_key)}}}};
+    }
+
+    // The options of a call that answers through a Request object, with the handler of
+    // its Response connected before the call, so that no answer can come first.
+    QVariantMap RequestOptions(const QString& token, const char* slot)
+    {
+        QString sender = m_bus.baseService().mid(1);
+        sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+        m_bus.connect(kPortalService, QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token),
+                      kRequestInterface, QStringLiteral("Response"), this, slot);
+        return {{QStringLiteral("handle_token"), token}};
+    }
+
+    void Call(const QDBusMessage& message)
+    {
+        auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+            call->deleteLater();
+            if (call->isError())  // no portal, or one without global shortcuts
+                FallBack(qPrintable(call->error().message()));
+        });
+    }
+
+    // Says which key the desktop gave the shortcut; false when the list lacks it.
+    bool Report(const QVariantMap& results, bool bound)
+    {
+        const QVariant list = results.value(QStringLiteral("shortcuts"));
+        if (!list.canConvert<QDBusArgument>())
+            return false;
+        for (const PortalShortcut& s : qdbus_cast<QList<PortalShortcut>>(list.value<QDBusArgument>())) {
+            if (s.id != kShortcutId)
+                continue;
+            const QString trigger = s.properties.value(QStringLiteral("trigger_description")).toString();
+            if (trigger.isEmpty()) {
+                SayHotKey("the desktop has no key for \"%s\" yet; set one in its shortcut settings",
+                          qPrintable(kShortcutDescription));
+            } else {
+                SayHotKey("the hot key is %s, a shortcut of the desktop (\"%s\")", qPrintable(trigger),
+                          qPrintable(kShortcutDescription));
+            }
+            return true;
+        }
+        if (bound)
+            SayHotKey("the desktop bound no key to \"%s\"", qPrintable(kShortcutDescription));
+        return false;
+    }
+
+    void FallBack(const char* why)
+    {
+        if (m_fellBack)
+            return;
+        m_fellBack = true;
+        SayHotKey("the desktop offers no global shortcut (%s); the hot key %s works only while an X11 window has the focus",
+                  why, HotKeyName(m_modifiers, m_key).c_str());
+        m_grabbed = GrabHotKey(m_hwnd, m_id, m_modifiers, m_key) != FALSE;
+    }
+
+    HWND m_hwnd;
+    int m_id;
+    UINT m_modifiers;
+    UINT m_key;
+    QDBusConnection m_bus;
+    QString m_session;
+    bool m_fellBack = false;
+    bool m_grabbed = false;
+};
+
+std::unique_ptr<PortalHotKey> g_portal;
+
+// The portal serves Kivo's window on X11 (XWayland) when the desktop itself is a Wayland one.
+bool OnWaylandDesktop()
+{
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return wayland != nullptr && *wayland != '\0' && QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+}  // namespace
+
+std::string kivo_qt::HotKeyName(UINT modifiers, UINT key)
+{
+    return std::string((modifiers & MOD_CONTROL) ? "Ctrl+" : "") + ((modifiers & MOD_ALT) ? "Alt+" : "") +
+           ((modifiers & MOD_SHIFT) ? "Shift+" : "") + static_cast<char>(key);
+}
+
+void kivo_qt::SayHotKey(const char* format, ...)
+{
+    std::string line = qPrintable(QCoreApplication::applicationName());
+    line += ": ";
+    va_list args;
+    va_start(args, format);
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::fprintf(stderr, "%s%s\n", line.c_str(), text);
+}
+
+BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT key)
+{
+    if (!OnWaylandDesktop() || g_portal != nullptr) {
+        if (g_portal != nullptr && g_portal->Holds(modifiers, key))
+            return FALSE;  // held by a window of this program already
+        return GrabHotKey(hwnd, id, modifiers, key);
+    }
+    static const bool registered = [] {
+        qDBusRegisterMetaType<PortalShortcut>();
+        qDBusRegisterMetaType<QList<PortalShortcut>>();
+        return true;
+    }();
+    static_cast<void>(registered);
+    // The portal answers later; until then, and if it cannot, Kivo says so then.
+    g_portal = std::make_unique<PortalHotKey>(hwnd, id, modifiers, key);
+    g_portal->Start();
+    return TRUE;
+}
+
+BOOL UnregisterHotKey(HWND hwnd, int id)
+{
+    if (g_portal != nullptr && g_portal->hwnd() == hwnd && g_portal->id() == id) {
+        g_portal.reset();
+        return TRUE;
+    }
+    return UngrabHotKey(hwnd, id);
+}
+
+void kivo_qt::ReleaseHotKeys(HWND hwnd)
+{
+    if (g_portal != nullptr && g_portal->hwnd() == hwnd)
+        g_portal.reset();
+    UngrabHotKeys(hwnd);
+}
+
+#include "hot_key.moc"

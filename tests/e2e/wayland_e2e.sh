@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Kivo on a Wayland desktop, headless: KDE's compositor on a virtual screen with
+# XWayland, the desktop portal and KDE's global shortcuts on a D-Bus of their own.
+# Kivo (on XWayland) asks the portal for Ctrl+Alt+S; a native Wayland window has
+# the focus; the key goes into the compositor as a keyboard's would, and the
+# native window pastes the new pick. Then, on a bus without the portal, Kivo
+# falls back to the X11 grab. Everything runs in a process namespace of its own,
+# so nothing the desktop started outlives the test.
+#   wayland_e2e.sh BUILD_DIR
+set -uo pipefail
+build=$(cd "${1:-$KIVO_BUILD}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ -z "${KIVO_WAYLAND_INSIDE:-}" ]; then
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  # Debian gives kwin_wayland a file capability (for more open files) that this
+  # machine's bounding set lacks, so exec of it fails; a copy carries none.
+  cp /usr/bin/kwin_wayland "$work/kwin_wayland"
+  mkdir -m 700 "$work/runtime"
+  mkdir "$work/home"
+  # --kill-child: the namespace ends with the test, and with it every process the desktop started.
+  KIVO_WAYLAND_INSIDE=1 KIVO_WORK=$work KIVO_BUILD=$build HOME=$work/home XDG_RUNTIME_DIR=$work/runtime \
+      XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland KDE_FULL_SESSION=true \
+    XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
+    KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 \
+    timeout 300 unshare --pid --fork --kill-child --mount-proc \
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM dbus-run-session -- \
+    "$work/kwin_wayland" --virtual --xwayland --no-lockscreen --socket kivo-wayland \
+    --exit-with-session "$here/wayland_e2e.sh" >"$work/desktop.log" 2>&1
+  status=$?
+  cat "$work/test.log" 2>/dev/null
+  if ! grep -q '^wayland_e2e: ' "$work/test.log" 2>/dev/null; then
+    echo "wayland_e2e: the desktop did not run the test (status $status); its log:" >&2
+    tail -40 "$work/desktop.log" >&2
+    exit 1
+  fi
+  exit "$status"
+fi
+
+# ---- Inside the desktop (kwin_wayland runs this with WAYLAND_DISPLAY and DISPLAY set) ----
+work=$KIVO_WORK
+exec >"$work/test.log" 2>&1  # the desktop keeps its session's output to itself
+source "$here/../check.sh"
+# Services that D-Bus starts (the portals) need the desktop's displays too.
+dbus-update-activation-environment WAYLAND_DISPLAY DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE XDG_RUNTIME_DIR
+
+maps="alpha bravo charlie delta echo foxtrot golf hotel"
+game=$work/game
+mkdir -p "$game"
+for m in $maps; do printf 'maps/%s.bsp\r\n' "$m"; done >"$game/maplistdf.txt"
+in_list() { [ -n "$1" ] && [[ " $maps " == *" $1 "* ]]; }
+wayland_clipboard() { timeout 2 wl-paste --no-newline 2>/dev/null; }
+x11_clipboard() { timeout 2 xclip -o -selection clipboard 2>/dev/null; }
+map_on_wayland_clipboard() { in_list "$(wayland_clipboard)"; }
+map_on_x11_clipboard() { in_list "$(x11_clipboard)"; }
+# The native window pastes (Ctrl+V) what the desktop's clipboard holds.
+window_pastes_pick() {
+  local pick
+  pick=$(wayland_clipboard)
+  in_list "$pick" && "$build/wl_keys" ctrl+v && wait_until 2 grep -qF "[$pick]" "$typed"
+}
+typed=$work/typed
+pids=()
+on_first_failure() {
+  echo "--- Kivo said:"; cat "$work"/kivo*.err 2>/dev/null
+  echo "--- the native window got: $(cat "$typed" 2>/dev/null)"
+}
+
+# 1. Kivo asks the portal for its shortcut and says what the desktop gave.
+(cd "$game" && exec "$build/kivo") 2>"$work/kivo.err" &
+kivo=$!
+pids+=("$kivo")
+check "Kivo says the desktop gave it Ctrl+Alt+S" \
+  wait_until 30 grep -q 'the hot key is Ctrl+Alt+S, a shortcut of the desktop ("Pick a random map")' "$work/kivo.err"
+check "the desktop's global shortcuts hold Kivo's shortcut" wait_until 10 sh -c \
+  "gdbus call --session -d org.kde.kglobalaccel -o /kglobalaccel -m org.kde.KGlobalAccel.allComponents | grep -q /component/kivo"
+check "Kivo's first pick is on the desktop's clipboard" wait_until 10 map_on_wayland_clipboard
+
+# A second copy runs without the hot key, as under X11, and says so.
+(cd "$game" && exec "$build/kivo") 2>"$work/kivo-second.err" &
+pids+=($!)
+check "a second copy says another copy holds the hot key" \
+  wait_until 30 grep -q 'not available (another copy of Kivo holds it)' "$work/kivo-second.err"
+
+# 2. A native Wayland window takes the focus; keys typed reach it.
+QT_QPA_PLATFORM=wayland "$build/focus_window" "$typed" &
+pids+=($!)
+focused() { "$build/wl_keys" a && grep -q a "$typed" 2>/dev/null; }
+check "a native Wayland window has the keyboard" wait_until 20 focused
+
+# 3. Ctrl+Alt+S, pressed in the compositor, is the desktop's: the native window never
+# gets it, and each press puts a new pick on the clipboard that the window pastes.
+for press in 1 2 3; do
+  printf 'not a map' | wl-copy
+  wait_until 5 sh -c 'test "$(timeout 5 wl-paste -n)" = "not a map"'
+  "$build/wl_keys" ctrl+alt+s
+  check "press $press: a map is on the desktop's clipboard" wait_until 10 map_on_wayland_clipboard
+  check "press $press: the native window pastes it" wait_until 10 window_pastes_pick
+done
+check "the native window never got Ctrl+Alt+S" sh -c "! grep -q 'Ctrl+Alt+S' '$typed'"
+check "Kivo runs on" alive "$kivo"
+
+# 4. The same shortcut triggered through KDE's global-shortcuts service.
+printf 'not a map' | wl-copy
+gdbus call --session -d org.kde.kglobalaccel -o /component/kivo -m org.kde.kglobalaccel.Component.invokeShortcut \
+  pick-random-map >/dev/null
+check "the shortcut service's trigger puts a map on the clipboard" wait_until 10 map_on_wayland_clipboard
+check "Kivo said what the portal answered once" test "$(grep -c 'hot key' "$work/kivo.err")" -eq 1
+kill "$kivo"
+wait "$kivo" 2>/dev/null
+
+# 5. Without the portal (a bus with no services): Kivo says so once and grabs the key
+# on X11, where it works while an X11 window has the focus.
+cat >"$work/bare-bus.conf" <<'EOF'
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>
+EOF
+bare=$(dbus-daemon --config-file="$work/bare-bus.conf" --print-address --fork --print-pid | head -1)
+(cd "$game" && DBUS_SESSION_BUS_ADDRESS=$bare exec "$build/kivo") 2>"$work/kivo-bare.err" &
+kivo=$!
+pids+=("$kivo")
+check "without a portal Kivo says the hot key works only in X11 windows" \
+  wait_until 30 grep -q 'works only while an X11 window has the focus' "$work/kivo-bare.err"
+check "Kivo's dialog (an X11 window) has the focus" wait_until 10 sh -c \
+  'xdotool getactivewindow getwindowname 2>/dev/null | grep -q Kivo'
+printf 'not a map' | xclip -selection clipboard
+wait_until 5 sh -c 'test "$(timeout 5 xclip -o -selection clipboard)" = "not a map"'
+xdotool key --clearmodifiers ctrl+alt+s
+check "the X11 grab puts a map on the clipboard" wait_until 10 map_on_x11_clipboard
+check "Kivo said it once" test "$(grep -c 'hot key' "$work/kivo-bare.err")" -eq 1
+
+kill "${pids[@]}" 2>/dev/null
+finish wayland_e2e
