@@ -62,15 +62,21 @@ window_pastes_pick() {
 }
 typed=$work/typed
 pids=()
+start_kivo() {  # start_kivo NAME [VAR=VALUE...]: Kivo in the game folder, its standard error in NAME.err
+  local name=$1
+  shift
+  (cd "$game" && exec env "$@" "$build/kivo") 2>"$work/$name.err" &
+  kivo=$!
+  pids+=("$kivo")
+}
 on_first_failure() {
   echo "--- Kivo said:"; cat "$work"/kivo*.err 2>/dev/null
   echo "--- the native window got: $(cat "$typed" 2>/dev/null)"
 }
 
 # 1. Kivo asks the portal for its shortcut and says what the desktop gave.
-(cd "$game" && exec "$build/kivo") 2>"$work/kivo.err" &
-kivo=$!
-pids+=("$kivo")
+start_kivo kivo
+first=$kivo
 check "Kivo says the desktop gave it Ctrl+Alt+S" \
   wait_until 30 grep -q 'the hot key is Ctrl+Alt+S, a shortcut of the desktop ("Pick a random map")' "$work/kivo.err"
 check "the desktop's global shortcuts hold Kivo's shortcut" wait_until 10 sh -c \
@@ -78,8 +84,7 @@ check "the desktop's global shortcuts hold Kivo's shortcut" wait_until 10 sh -c 
 check "Kivo's first pick is on the desktop's clipboard" wait_until 10 map_on_wayland_clipboard
 
 # A second copy runs without the hot key, as under X11, and says so.
-(cd "$game" && exec "$build/kivo") 2>"$work/kivo-second.err" &
-pids+=($!)
+start_kivo kivo-second
 check "a second copy says another copy holds the hot key" \
   wait_until 30 grep -q 'not available (another copy of Kivo holds it)' "$work/kivo-second.err"
 
@@ -99,16 +104,17 @@ for press in 1 2 3; do
   check "press $press: the native window pastes it" wait_until 10 window_pastes_pick
 done
 check "the native window never got Ctrl+Alt+S" sh -c "! grep -q 'Ctrl+Alt+S' '$typed'"
-check "Kivo runs on" alive "$kivo"
+check "Kivo runs on" alive "$first"
 
 # 4. The same shortcut triggered through KDE's global-shortcuts service.
 printf 'not a map' | wl-copy
+wait_until 5 sh -c 'test "$(timeout 5 wl-paste -n)" = "not a map"'
 gdbus call --session -d org.kde.kglobalaccel -o /component/kivo -m org.kde.kglobalaccel.Component.invokeShortcut \
   pick-random-map >/dev/null
 check "the shortcut service's trigger puts a map on the clipboard" wait_until 10 map_on_wayland_clipboard
 check "Kivo said what the portal answered once" test "$(grep -c 'hot key' "$work/kivo.err")" -eq 1
-kill "$kivo"
-wait "$kivo" 2>/dev/null
+kill "$first" "$kivo"
+wait "$first" "$kivo" 2>/dev/null
 
 # 5. Without the portal (a bus with no services): Kivo says so once and grabs the key
 # on X11, where it works while an X11 window has the focus.
@@ -120,9 +126,7 @@ cat >"$work/bare-bus.conf" <<'EOF'
 </busconfig>
 EOF
 bare=$(dbus-daemon --config-file="$work/bare-bus.conf" --print-address --fork --print-pid | head -1)
-(cd "$game" && DBUS_SESSION_BUS_ADDRESS=$bare exec "$build/kivo") 2>"$work/kivo-bare.err" &
-kivo=$!
-pids+=("$kivo")
+start_kivo kivo-bare DBUS_SESSION_BUS_ADDRESS="$bare"
 check "without a portal Kivo says the hot key works only in X11 windows" \
   wait_until 30 grep -q 'works only while an X11 window has the focus' "$work/kivo-bare.err"
 check "Kivo's dialog (an X11 window) has the focus" wait_until 10 sh -c \
