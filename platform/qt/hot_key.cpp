@@ -85,6 +85,8 @@ public:
 
     ~PortalHotKey() override
     {
+        if (QCoreApplication::instance() == nullptr)
+            return;  // at the program's very end, with the session bus and the display gone
         if (!m_session.isEmpty()) {
             m_bus.call(QDBusMessage::createMethodCall(kPortalService, m_session, QStringLiteral("org.freedesktop.portal.Session"),
                                                       QStringLiteral("Close")),
