@@ -113,7 +113,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
     }
     // A native Wayland game sees the X11 selections only while an X11 window has the
     // focus; the desktop's own selections get the text too (once, while they keep it).
-    OfferToWaylandClipboard(ToQt(bytes).toUtf8());
+    OfferToWaylandClipboard(ToQt(bytes));
     g_clipboard.emptied = false;
     GlobalFree(data);  // the clipboard owns the memory: it keeps the text itself
     return data;

@@ -7,13 +7,17 @@
 #include <QApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QObject>
 #include <QVariantMap>
+
+#include <sys/stat.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -73,13 +77,49 @@ QString PortalTrigger(UINT modifiers, UINT key)
            ((modifiers & MOD_SHIFT) ? "SHIFT+" : "") + QChar(static_cast<char>(key)).toLower();
 }
 
+// The session bus, or a connection that is not connected when there is none: asking
+// for the bus without one would start a private one through the X server, with
+// nobody on it, and leave it running.
+QDBusConnection SessionBus()
+{
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat socket {};
+    const bool hasBus = (address != nullptr && *address != '\0') ||
+                        (runtime != nullptr && *runtime != '\0' &&
+                         stat((std::string(runtime) + "/bus").c_str(), &socket) == 0 && S_ISSOCK(socket.st_mode));
+    return hasBus ? QDBusConnection::sessionBus() : QDBusConnection(QStringLiteral("kivo-no-session-bus"));
+}
+
+// Why a call to the portal failed, in a player's words.
+QString Failure(const QDBusError& error)
+{
+    switch (error.type()) {
+    case QDBusError::ServiceUnknown:
+        return QStringLiteral("no desktop portal is installed");
+    case QDBusError::UnknownMethod:
+    case QDBusError::UnknownInterface:
+    case QDBusError::UnknownObject:
+    case QDBusError::InvalidArgs:
+        return QStringLiteral("the desktop's portal has no global shortcuts");
+    case QDBusError::NoReply:
+    case QDBusError::Timeout:
+    case QDBusError::TimedOut:
+        return QStringLiteral("the desktop's portal did not answer in time");
+    case QDBusError::AccessDenied:
+        return QStringLiteral("the desktop's portal refused: ") + error.message();
+    default:
+        return error.message();
+    }
+}
+
 // The hot key held through the desktop's portal: its session, from the request to the
 // Activated signals. Gives the hot key to the X11 grab when the portal cannot.
 class PortalHotKey : public QObject {
     Q_OBJECT
 public:
     PortalHotKey(HWND hwnd, int id, UINT modifiers, UINT key)
-        : m_hwnd(hwnd), m_id(id), m_modifiers(modifiers), m_key(key), m_bus(QDBusConnection::sessionBus())
+        : m_hwnd(hwnd), m_id(id), m_modifiers(modifiers), m_key(key), m_bus(SessionBus())
     {
     }
 
@@ -106,34 +146,41 @@ public:
     void Start()
     {
         if (!m_bus.isConnected()) {
-            FallBack("there is no session bus");
+            FallBack(QStringLiteral("there is no session bus"));
             return;
         }
         // The desktop would run every copy's shortcut; like the X11 grab, only the first copy has it.
         if (!m_bus.registerService(kBusName)) {
-            SayHotKey("the hot key %s is not available (another copy of Kivo holds it); running without it",
+            Say("the hot key %s is not available (another copy of Kivo holds it); running without it",
                       HotKeyName(m_modifiers, m_key).c_str());
             return;
         }
-        QDBusMessage create = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kShortcutsInterface,
-                                                             QStringLiteral("CreateSession"));
-        QVariantMap options = RequestOptions(QStringLiteral("kivo_create"), SLOT(Created(uint, QVariantMap)));
-        options.insert(QStringLiteral("session_handle_token"), kSessionToken);
-        options.insert(QStringLiteral("shortcuts"), QVariant::fromValue(Shortcuts()));
-        create << options;
-        Call(create);
+        // A portal that stops (it crashed, or the desktop restarted it) takes the session
+        // with it: Kivo asks the next one, which the bus starts on demand.
+        auto* watcher = new QDBusServiceWatcher(kPortalService, m_bus, QDBusServiceWatcher::WatchForUnregistration, this);
+        connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] { Lost(); });
+        CreateSession();
     }
 
 private slots:
     void Created(uint response, const QVariantMap& results)
     {
         if (response != 0) {
-            FallBack(response == 1 ? "the desktop's portal was cancelled" : "the desktop's portal gave no session");
+            FallBack(response == 1 ? QStringLiteral("the desktop's portal was cancelled")
+                                   : QStringLiteral("the desktop's portal gave no session"));
             return;
         }
         m_session = results.value(QStringLiteral("session_handle")).toString();
-        m_bus.connect(kPortalService, kPortalPath, kShortcutsInterface, QStringLiteral("Activated"), this,
-                      SLOT(Activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+        if (!m_listening) {
+            m_listening = m_bus.connect(kPortalService, kPortalPath, kShortcutsInterface, QStringLiteral("Activated"),
+                                        this, SLOT(Activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+        }
+        m_bus.connect(kPortalService, m_session, QStringLiteral("org.freedesktop.portal.Session"),
+                      QStringLiteral("Closed"), this, SLOT(Lost()));
+        // An answer that came after Kivo gave up waiting: the desktop's shortcut replaces the grab.
+        if (m_grabbed)
+            UngrabHotKey(m_hwnd, m_id);
+        m_grabbed = m_fellBack = false;
         // A desktop that registered the shortcut with the session lists it already: asking
         // again would only open its settings.
         if (Report(results, false))
@@ -148,10 +195,10 @@ private slots:
     void Bound(uint response, const QVariantMap& results)
     {
         if (response == 1) {
-            SayHotKey("the desktop's shortcut \"%s\" was declined; running without a hot key",
+            Say("the desktop's shortcut \"%s\" was declined; running without a hot key",
                       qPrintable(kShortcutDescription));
         } else if (response != 0) {
-            FallBack("the desktop's portal did not bind the shortcut");
+            FallBack(QStringLiteral("the desktop's portal did not bind the shortcut"));
         } else {
             Report(results, true);
         }
@@ -159,11 +206,40 @@ private slots:
 
     void Activated(const QDBusObjectPath& session, const QString& shortcut, qulonglong, const QVariantMap&)
     {
-        if (session.path() == m_session && shortcut == kShortcutId)
+        if (!m_session.isEmpty() && session.path() == m_session && shortcut == kShortcutId)
             PostMessageA(m_hwnd, WM_HOTKEY, static_cast<WPARAM>(m_id), MAKELPARAM(m_modifiers, m_key));
     }
 
+    // The session ended without Kivo closing it.
+    void Lost()
+    {
+        if (m_session.isEmpty() || m_fellBack)
+            return;  // not held through the portal (yet), or given up
+        m_session.clear();
+        if (++m_restarts > kMaxRestarts) {
+            FallBack(QStringLiteral("the desktop's portal keeps stopping"));
+            return;
+        }
+        Say("the desktop's portal stopped; asking it again for the hot key");
+        CreateSession();
+    }
+
 private:
+    static constexpr int kMaxRestarts = 3;
+
+    void CreateSession()
+    {
+        QDBusMessage create = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kShortcutsInterface,
+                                                             QStringLiteral("CreateSession"));
+        // A token of its own for each request, so that no answer to an earlier one is taken for it.
+        QVariantMap options =
+            RequestOptions(QStringLiteral("kivo_create%1").arg(m_restarts), SLOT(Created(uint, QVariantMap)));
+        options.insert(QStringLiteral("session_handle_token"), kSessionToken);
+        options.insert(QStringLiteral("shortcuts"), QVariant::fromValue(Shortcuts()));
+        create << options;
+        Call(create);
+    }
+
     QList<PortalShortcut> Shortcuts() const
     {
         return {{kShortcutId,
@@ -188,7 +264,7 @@ private:
         connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
             call->deleteLater();
             if (call->isError())  // no portal, or one without global shortcuts
-                FallBack(qPrintable(call->error().message()));
+                FallBack(Failure(call->error()));
         });
     }
 
@@ -203,27 +279,36 @@ private:
                 continue;
             const QString trigger = s.properties.value(QStringLiteral("trigger_description")).toString();
             if (trigger.isEmpty()) {
-                SayHotKey("the desktop has no key for \"%s\" yet; set one in its shortcut settings",
+                Say("the desktop has no key for \"%s\" yet; set one in its shortcut settings",
                           qPrintable(kShortcutDescription));
             } else {
-                SayHotKey("the hot key is %s, a shortcut of the desktop (\"%s\")", qPrintable(trigger),
+                Say("the hot key is %s, a shortcut of the desktop (\"%s\")", qPrintable(trigger),
                           qPrintable(kShortcutDescription));
             }
             return true;
         }
         if (bound)
-            SayHotKey("the desktop bound no key to \"%s\"", qPrintable(kShortcutDescription));
+            Say("the desktop bound no key to \"%s\"", qPrintable(kShortcutDescription));
         return false;
     }
 
-    void FallBack(const char* why)
+    // No hot key from the desktop: the X11 grab instead, which works while an X11 window
+    // has the focus. One line says which.
+    void FallBack(const QString& why)
     {
         if (m_fellBack)
             return;
         m_fellBack = true;
-        SayHotKey("the desktop offers no global shortcut (%s); the hot key %s works only while an X11 window has the focus",
-                  why, HotKeyName(m_modifiers, m_key).c_str());
-        m_grabbed = GrabHotKey(m_hwnd, m_id, m_modifiers, m_key) != FALSE;
+        const std::string name = HotKeyName(m_modifiers, m_key);
+        std::string reason;
+        m_grabbed = GrabHotKey(m_hwnd, m_id, m_modifiers, m_key, &reason) != FALSE;
+        if (m_grabbed) {
+            Say("the desktop gave no global shortcut (%s); the hot key %s works only while an X11 window "
+                      "has the focus", qPrintable(why), name.c_str());
+        } else {
+            Say("the desktop gave no global shortcut (%s), and the hot key %s is not available on X11 "
+                      "either (%s); running without it", qPrintable(why), name.c_str(), reason.c_str());
+        }
     }
 
     HWND m_hwnd;
@@ -234,6 +319,8 @@ private:
     QString m_session;
     bool m_fellBack = false;
     bool m_grabbed = false;
+    int m_restarts = 0;
+    bool m_listening = false;  // to the portal's Activated signal
 };
 
 std::unique_ptr<PortalHotKey> g_portal;
@@ -253,7 +340,7 @@ std::string kivo_qt::HotKeyName(UINT modifiers, UINT key)
            ((modifiers & MOD_SHIFT) ? "Shift+" : "") + static_cast<char>(key);
 }
 
-void kivo_qt::SayHotKey(const char* format, ...)
+void kivo_qt::Say(const char* format, ...)
 {
     std::string line = qPrintable(QCoreApplication::applicationName());
     line += ": ";

@@ -2,7 +2,6 @@
 // behind each HWND, the window classes, and the calls one file makes of another.
 #pragma once
 
-#include <QByteArray>
 #include <QFont>
 #include <QImage>
 #include <QRect>
@@ -179,8 +178,8 @@ xcb_connection_t* ConnectDisplay();
 void DisconnectDisplay(xcb_connection_t* connection);
 
 // The hot key as a grab on the root window: works while any X11 window has the focus.
-// Says on standard error why it cannot be had.
-BOOL GrabHotKey(HWND hwnd, int id, UINT modifiers, UINT key);
+// Says on standard error why it cannot be had, or gives that to `reason`.
+BOOL GrabHotKey(HWND hwnd, int id, UINT modifiers, UINT key, std::string* reason = nullptr);
 BOOL UngrabHotKey(HWND hwnd, int id);
 void UngrabHotKeys(HWND hwnd);
 
@@ -190,15 +189,16 @@ void UngrabHotKeys(HWND hwnd);
 void ReleaseHotKeys(HWND hwnd);
 // "Ctrl+Alt+S" for MOD_CONTROL | MOD_ALT and 'S'.
 std::string HotKeyName(UINT modifiers, UINT key);
-// One line on standard error about the hot key, after the program's name.
-void SayHotKey(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// One line on standard error, after the program's name: what a player should know
+// about the desktop's hot key and clipboard.
+void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // ---- A Wayland desktop (wayland.cpp) -----------------------------------------
 
 // Puts the text on the clipboard and primary selection of the Wayland desktop that
 // WAYLAND_DISPLAY names, for its native windows; false where there is none or it
-// offers no clipboard-manager protocol.
-bool OfferToWaylandClipboard(const QByteArray& utf8);
+// offers no clipboard-manager protocol (said once on standard error).
+bool OfferToWaylandClipboard(const QString& text);
 void CloseWaylandClipboard();
 
 }  // namespace kivo_qt

@@ -5,7 +5,7 @@
 // So where the desktop offers its clipboard-manager protocol (data control:
 // KDE Plasma, wlroots desktops), Kivo puts its text there as well. The only
 // file of the platform that speaks Wayland.
-#include <QByteArray>
+#include <QString>
 
 #include <wayland-client.h>
 
@@ -114,18 +114,18 @@ public:
         }
     }
 
-    // Connects to the desktop that WAYLAND_DISPLAY names; false where there is none
-    // or it offers no data control.
-    bool Connect()
+    // Connects to the desktop that WAYLAND_DISPLAY names; null when that worked, else why not.
+    const char* Connect()
     {
-        const char* name = std::getenv("WAYLAND_DISPLAY");
-        if (name == nullptr || *name == '\0' || (m_display = wl_display_connect(nullptr)) == nullptr)
-            return false;
+        if ((m_display = wl_display_connect(nullptr)) == nullptr)
+            return "cannot connect to it";
         m_registry = wl_display_get_registry(m_display);
         static const wl_registry_listener listener = {Global, [](void*, wl_registry*, uint32_t) {}};
         wl_registry_add_listener(m_registry, &listener, this);
-        if (wl_display_roundtrip(m_display) < 0 || m_manager == nullptr || m_seat == nullptr)
-            return false;
+        if (wl_display_roundtrip(m_display) < 0)
+            return "the desktop broke the connection";
+        if (m_manager == nullptr || m_seat == nullptr)
+            return "the desktop offers no clipboard-manager protocol";
         m_device = wl_proxy_marshal_flags(m_manager, kGetDataDevice, &kDevice, wl_proxy_get_version(m_manager), 0,
                                           nullptr, m_seat);
         static const void* const deviceEvents[] = {
@@ -136,14 +136,14 @@ public:
         };
         wl_proxy_add_listener(m_device, reinterpret_cast<void (**)(void)>(const_cast<void**>(deviceEvents)), this);
         if (wl_display_roundtrip(m_display) < 0 || pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
-            return false;
+            return "the desktop broke the connection";
         m_thread = std::thread([this] { Run(); });
-        return true;
+        return nullptr;
     }
 
     // Offers `text` as the desktop's clipboard and primary selection; false once the
     // desktop is gone.
-    bool Offer(const QByteArray& text)
+    bool Offer(const QString& text)
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -246,8 +246,8 @@ private:
         wl_proxy* source = wl_proxy_marshal_flags(m_manager, kCreateDataSource, &kSource,
                                                   wl_proxy_get_version(m_manager), 0, nullptr);
         static const void* const sourceEvents[] = {
-            reinterpret_cast<const void*>(+[](void* self, wl_proxy*, const char*, int32_t fd) {
-                static_cast<WaylandClipboard*>(self)->Send(fd);
+            reinterpret_cast<const void*>(+[](void* self, wl_proxy*, const char* type, int32_t fd) {
+                static_cast<WaylandClipboard*>(self)->Send(type, fd);
             }),
             reinterpret_cast<const void*>(+[](void* self, wl_proxy* cancelled) {
                 // Another program's text took the selection's place.
@@ -265,18 +265,22 @@ private:
         m_sources[slot] = source;
     }
 
-    // Writes the text to a program that pastes it. Map names are short: the pipe takes
-    // them at once. A reader that has gone away must not end Kivo: SIGPIPE stays
-    // blocked on this thread, and one it raised is taken back before it is unblocked.
-    void Send(int32_t fd)
+    // Writes the text to a program that pastes it: UTF-8, but for X11's old types, which
+    // are Latin-1, so that a name whose bytes are not UTF-8 arrives as those bytes, as
+    // through the X11 selections. Map names are short: the pipe takes them at once. A
+    // reader that has gone away must not end Kivo: SIGPIPE stays blocked on this
+    // thread, and one it raised is taken back before it is unblocked.
+    void Send(const char* type, int32_t fd)
     {
+        const bool latin1 = std::strcmp(type, "STRING") == 0 || std::strcmp(type, "TEXT") == 0;
+        const QByteArray bytes = latin1 ? m_text.toLatin1() : m_text.toUtf8();
         sigset_t pipeSignal;
         sigemptyset(&pipeSignal);
         sigaddset(&pipeSignal, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        const char* data = m_text.constData();
-        size_t left = static_cast<size_t>(m_text.size());
+        const char* data = bytes.constData();
+        size_t left = static_cast<size_t>(bytes.size());
         while (left > 0) {
             const ssize_t written = write(fd, data, left);
             if (written <= 0)
@@ -296,29 +300,48 @@ private:
     wl_proxy* m_seat = nullptr;
     wl_proxy* m_device = nullptr;
     wl_proxy* m_sources[2] = {nullptr, nullptr};  // the clipboard's and the primary selection's
-    QByteArray m_text;                            // what the sources serve (the thread's own)
+    QString m_text;                               // what the sources serve (the thread's own)
     int m_wake[2] = {-1, -1};
     std::thread m_thread;
     std::mutex m_mutex;
-    QByteArray m_pending;  // the next text to offer, from the dialog's thread
+    QString m_pending;  // the next text to offer, from the dialog's thread
     bool m_hasPending = false;
     bool m_lost = false;
 };
 
 std::unique_ptr<WaylandClipboard> g_wayland;
 bool g_tried = false;
+bool g_said = false;
+
+// Says once why native Wayland windows cannot get Kivo's text from the desktop's clipboard.
+void SayOutOfReach(const char* why)
+{
+    if (!g_said)
+        kivo_qt::Say("the Wayland desktop's clipboard is out of reach (%s); its native windows get a pick only while an "
+            "X11 window has the focus", why);
+    g_said = true;
+}
 
 }  // namespace
 
-bool kivo_qt::OfferToWaylandClipboard(const QByteArray& utf8)
+bool kivo_qt::OfferToWaylandClipboard(const QString& text)
 {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland == nullptr || *wayland == '\0')
+        return false;  // no Wayland desktop: the X11 selections are the clipboard
     if (!g_tried) {
         g_tried = true;
         auto clipboard = std::make_unique<WaylandClipboard>();
-        if (clipboard->Connect())
+        if (const char* why = clipboard->Connect())
+            SayOutOfReach(why);
+        else
             g_wayland = std::move(clipboard);
     }
-    return g_wayland != nullptr && g_wayland->Offer(utf8);
+    if (g_wayland != nullptr && g_wayland->Offer(text))
+        return true;
+    if (g_wayland != nullptr)
+        SayOutOfReach("the desktop ended the connection");
+    return false;
 }
 
 void kivo_qt::CloseWaylandClipboard() { g_wayland.reset(); }

@@ -99,14 +99,19 @@ void UngrabAll(xcb_connection_t* connection, const HotKey& h)
     xcb_flush(connection);
 }
 
-void SayUnavailable(UINT modifiers, UINT key, const char* why)
+// Says why the hot key cannot be had, or gives the reason to a caller that says more.
+BOOL Unavailable(UINT modifiers, UINT key, const char* why, std::string* reason)
 {
-    SayHotKey("the hot key %s is not available (%s); running without it", HotKeyName(modifiers, key).c_str(), why);
+    if (reason != nullptr)
+        *reason = why;
+    else
+        Say("the hot key %s is not available (%s); running without it", HotKeyName(modifiers, key).c_str(), why);
+    return FALSE;
 }
 
 }  // namespace
 
-BOOL kivo_qt::GrabHotKey(HWND hwnd, int id, UINT modifiers, UINT key)
+BOOL kivo_qt::GrabHotKey(HWND hwnd, int id, UINT modifiers, UINT key, std::string* reason)
 {
     for (const HotKey& h : g_hotKeys) {
         if (h.modifiers == modifiers && h.key == key)
@@ -118,10 +123,8 @@ BOOL kivo_qt::GrabHotKey(HWND hwnd, int id, UINT modifiers, UINT key)
     if (connection == nullptr) {
         // Qt's offscreen platform (the dialog tests) has no keyboard at all: nothing to grab,
         // and WM_HOTKEY comes only from whoever posts it. Any other display is no X11 one.
-        if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
-            SayUnavailable(modifiers, key, "the display is not an X11 one");
-            return FALSE;
-        }
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            return Unavailable(modifiers, key, "the display is not an X11 one", reason);
         g_hotKeys.push_back(hotKey);
         return TRUE;
     }
@@ -129,10 +132,8 @@ BOOL kivo_qt::GrabHotKey(HWND hwnd, int id, UINT modifiers, UINT key)
     // keycode 0 would be a grab of every key: no grab at all then.
     const char symbol[2] = {static_cast<char>(std::tolower(static_cast<int>(key))), '\0'};
     hotKey.keycode = XKeysymToKeycode(display, XStringToKeysym(symbol));
-    if (hotKey.keycode == 0) {
-        SayUnavailable(modifiers, key, "no key of the keyboard map makes it");
-        return FALSE;
-    }
+    if (hotKey.keycode == 0)
+        return Unavailable(modifiers, key, "no key of the keyboard map makes it", reason);
     // A grab on the root window, with and without Caps Lock and Num Lock; the
     // server refuses it (BadAccess) when another client holds the key.
     const unsigned base = XModifiers(modifiers);
@@ -149,8 +150,7 @@ BOOL kivo_qt::GrabHotKey(HWND hwnd, int id, UINT modifiers, UINT key)
     }
     if (refused) {
         UngrabAll(connection, hotKey);
-        SayUnavailable(modifiers, key, "another program holds it");
-        return FALSE;
+        return Unavailable(modifiers, key, "another program, or another copy of Kivo, holds it", reason);
     }
     static HotKeyFilter* filter = [] {
         auto* f = new HotKeyFilter;

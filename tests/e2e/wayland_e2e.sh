@@ -113,8 +113,32 @@ gdbus call --session -d org.kde.kglobalaccel -o /component/kivo -m org.kde.kglob
   pick-random-map >/dev/null
 check "the shortcut service's trigger puts a map on the clipboard" wait_until 10 map_on_wayland_clipboard
 check "Kivo said what the portal answered once" test "$(grep -c 'hot key' "$work/kivo.err")" -eq 1
+
+# The portal stops (both of its processes, as when the desktop restarts it): Kivo asks
+# the next one, which the bus starts, and the key works again.
+pkill -f '^/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde'
+pkill -f '^/usr/libexec/xdg-desktop-portal$'
+bound_twice() { test "$(grep -c 'the hot key is Ctrl+Alt+S, a shortcut of the desktop' "$work/kivo.err")" -eq 2; }
+check "Kivo gets the hot key again from the restarted portal" wait_until 30 bound_twice
+printf 'not a map' | wl-copy
+wait_until 5 sh -c 'test "$(timeout 5 wl-paste -n)" = "not a map"'
+"$build/wl_keys" ctrl+alt+s
+check "after the restart a press puts a map on the clipboard" wait_until 10 map_on_wayland_clipboard
 kill "$first" "$kivo"
 wait "$first" "$kivo" 2>/dev/null
+
+# A map name whose bytes are not UTF-8 reaches a native window as text, and a reader of
+# X11's old Latin-1 type as the bytes themselves, as through the X11 selections.
+latin=$work/latin
+mkdir -p "$latin"
+printf 'maps/caf\xe9.bsp\r\n' >"$latin/maplistdf.txt"
+(cd "$latin" && exec "$build/kivo") 2>"$work/kivo-latin.err" &
+pids+=($!)
+latin_pick() { test "$(timeout 2 wl-paste -n -t text/plain\;charset=utf-8 | od -An -tx1 | tr -d ' ')" = 636166c3a9; }
+check "the name goes to the desktop's clipboard as UTF-8 text" wait_until 20 latin_pick
+check "the Latin-1 type gives the name's own bytes" \
+  test "$(timeout 2 wl-paste -n -t STRING | od -An -tx1 | tr -d ' ')" = 636166e9
+kill "${pids[-1]}"
 
 # 5. Without the portal (a bus with no services): Kivo says so once and grabs the key
 # on X11, where it works while an X11 window has the focus.
