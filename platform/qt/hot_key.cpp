@@ -63,9 +63,10 @@ const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kShortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
+// The name the first copy of Kivo holds on the bus while it has the hot key.
+const QString kBusName = QStringLiteral("org.kivo_launcher.kivo");
 // Kivo has one hot key. The session's name stays the same from run to run, so that a
 // desktop that keeps shortcuts per session (KDE Plasma) keeps the player's own key.
-const QString kBusName = QStringLiteral("org.kivo_launcher.kivo");
 const QString kSessionToken = QStringLiteral("kivo");
 const QString kShortcutId = QStringLiteral("pick-random-map");
 const QString kShortcutDescription = QStringLiteral("Pick a random map");
@@ -78,8 +79,8 @@ QString PortalTrigger(UINT modifiers, UINT key)
 }
 
 // The session bus, or a connection that is not connected when there is none: asking
-// for the bus without one would start a private one through the X server, with
-// nobody on it, and leave it running.
+// for the bus without one would start a private one through the X server, and a
+// portal on it that no desktop listens to.
 QDBusConnection SessionBus()
 {
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
