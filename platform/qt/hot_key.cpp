@@ -14,6 +14,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QVariantMap>
 
@@ -110,6 +111,8 @@ QString Failure(const QDBusError& error)
     case QDBusError::AccessDenied:
         return QStringLiteral("the desktop's portal refused: ") + error.message();
     default:
+        if (error.name().startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn")))
+            return QStringLiteral("the desktop's portal did not start");
         return error.message();
     }
 }
@@ -172,6 +175,7 @@ private slots:
             return;
         }
         m_session = results.value(QStringLiteral("session_handle")).toString();
+        m_held.start();
         if (!m_listening) {
             m_listening = m_bus.connect(kPortalService, kPortalPath, kShortcutsInterface, QStringLiteral("Activated"),
                                         this, SLOT(Activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
@@ -217,6 +221,17 @@ private slots:
         if (m_session.isEmpty() || m_fellBack)
             return;  // not held through the portal (yet), or given up
         m_session.clear();
+        if (m_held.elapsed() > kSteadyMs)
+            m_restarts = 0;  // it served a good while: a new stop is no "keeps stopping"
+        AskAgain();
+    }
+
+private:
+    static constexpr int kMaxRestarts = 3;
+    static constexpr qint64 kSteadyMs = 60000;
+
+    void AskAgain()
+    {
         if (++m_restarts > kMaxRestarts) {
             FallBack(QStringLiteral("the desktop's portal keeps stopping"));
             return;
@@ -225,16 +240,13 @@ private slots:
         CreateSession();
     }
 
-private:
-    static constexpr int kMaxRestarts = 3;
-
     void CreateSession()
     {
         QDBusMessage create = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kShortcutsInterface,
                                                              QStringLiteral("CreateSession"));
         // A token of its own for each request, so that no answer to an earlier one is taken for it.
         QVariantMap options =
-            RequestOptions(QStringLiteral("kivo_create%1").arg(m_restarts), SLOT(Created(uint, QVariantMap)));
+            RequestOptions(QStringLiteral("kivo_create%1").arg(++m_requests), SLOT(Created(uint, QVariantMap)));
         options.insert(QStringLiteral("session_handle_token"), kSessionToken);
         options.insert(QStringLiteral("shortcuts"), QVariant::fromValue(Shortcuts()));
         create << options;
@@ -264,7 +276,12 @@ private:
         auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
             call->deleteLater();
-            if (call->isError())  // no portal, or one without global shortcuts
+            if (!call->isError())
+                return;
+            // A portal being asked again that failed to start: ask once more, within the limit.
+            if (m_restarts > 0 && m_session.isEmpty() && !m_fellBack)
+                AskAgain();
+            else  // no portal, or one without global shortcuts
                 FallBack(Failure(call->error()));
         });
     }
@@ -320,7 +337,9 @@ private:
     QString m_session;
     bool m_fellBack = false;
     bool m_grabbed = false;
-    int m_restarts = 0;
+    int m_restarts = 0;        // the portal's stops in a row
+    int m_requests = 0;        // for a handle token of each request's own
+    QElapsedTimer m_held;      // since the session began
     bool m_listening = false;  // to the portal's Activated signal
 };
 
