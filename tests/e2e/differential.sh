@@ -133,11 +133,12 @@ step() {  # step linux|windows STEP
   sleep 0.3
 }
 
-outcome() {  # what the game got ; Kivo's open windows ; whether Kivo runs
+outcome() {  # outcome EXPECTED: what the game got ; Kivo's open windows ; whether Kivo runs
   local clip args windows running
   clip=$(xclip -o -selection clipboard 2>/dev/null)
   args=$(grep '^arg ' "$game/quake3-standin.log" 2>/dev/null | cut -c5- | tr '\n' ' ' | sed 's/ $//')
-  [ -n "$clip" ] && args=$(sed "s/ $clip\( \|\$\)/ CLIP\1/" <<<"$args")
+  # Only where the table expects the pick: a named map may be the random pick too.
+  [[ -n "$clip" && "$1" == *CLIP* ]] && args=$(sed "s/ $clip\( \|\$\)/ CLIP\1/" <<<"$args")
   windows=$(for w in $(xdotool search --onlyvisible --name '^(Kivo 1\.0|Kivo 1\.0 Help|About Kivo 1\.0)$' 2>/dev/null); do
     xdotool getwindowname "$w"; done | sort -u | paste -sd,)
   kill -0 "$kivo" 2>/dev/null && running=running || running=ended
@@ -162,7 +163,7 @@ while IFS='|' read -r name steps expected; do
     # Wait for the outcome the table gives; the other cases settle within a few seconds.
     got=""
     for _ in $(seq 1 30); do
-      got=$(echo $(outcome))
+      got=$(echo $(outcome "$expected"))
       [ "$got" = "$expected" ] && break
       sleep 0.2
     done
