@@ -12,7 +12,6 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QElapsedTimer>
 #include <QObject>
@@ -156,13 +155,13 @@ public:
         // The desktop would run every copy's shortcut; like the X11 grab, only the first copy has it.
         if (!m_bus.registerService(kBusName)) {
             Say("the hot key %s is not available (another copy of Kivo holds it); running without it",
-                      HotKeyName(m_modifiers, m_key).c_str());
+                HotKeyName(m_modifiers, m_key).c_str());
             return;
         }
         // A portal that stops (it crashed, or the desktop restarted it) takes the session
         // with it: Kivo asks the next one, which the bus starts on demand.
         auto* watcher = new QDBusServiceWatcher(kPortalService, m_bus, QDBusServiceWatcher::WatchForUnregistration, this);
-        connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] { Lost(); });
+        connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, &PortalHotKey::Lost);
         CreateSession();
     }
 
@@ -201,7 +200,7 @@ private slots:
     {
         if (response == 1) {
             Say("the desktop's shortcut \"%s\" was declined; running without a hot key",
-                      qPrintable(kShortcutDescription));
+                qPrintable(kShortcutDescription));
         } else if (response != 0) {
             FallBack(QStringLiteral("the desktop's portal did not bind the shortcut"));
         } else {
@@ -298,10 +297,10 @@ private:
             const QString trigger = s.properties.value(QStringLiteral("trigger_description")).toString();
             if (trigger.isEmpty()) {
                 Say("the desktop has no key for \"%s\" yet; set one in its shortcut settings",
-                          qPrintable(kShortcutDescription));
+                    qPrintable(kShortcutDescription));
             } else {
                 Say("the hot key is %s, a shortcut of the desktop (\"%s\")", qPrintable(trigger),
-                          qPrintable(kShortcutDescription));
+                    qPrintable(kShortcutDescription));
             }
             return true;
         }
@@ -322,10 +321,10 @@ private:
         m_grabbed = GrabHotKey(m_hwnd, m_id, m_modifiers, m_key, &reason) != FALSE;
         if (m_grabbed) {
             Say("the desktop gave no global shortcut (%s); the hot key %s works only while an X11 window "
-                      "has the focus", qPrintable(why), name.c_str());
+                "has the focus", qPrintable(why), name.c_str());
         } else {
             Say("the desktop gave no global shortcut (%s), and the hot key %s is not available on X11 "
-                      "either (%s); running without it", qPrintable(why), name.c_str(), reason.c_str());
+                "either (%s); running without it", qPrintable(why), name.c_str(), reason.c_str());
         }
     }
 
@@ -346,11 +345,7 @@ private:
 std::unique_ptr<PortalHotKey> g_portal;
 
 // The portal serves Kivo's window on X11 (XWayland) when the desktop itself is a Wayland one.
-bool OnWaylandDesktop()
-{
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return wayland != nullptr && *wayland != '\0' && QGuiApplication::platformName() == QLatin1String("xcb");
-}
+bool PortalWanted() { return OnWaylandDesktop() && QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 }  // namespace
 
@@ -362,19 +357,17 @@ std::string kivo_qt::HotKeyName(UINT modifiers, UINT key)
 
 void kivo_qt::Say(const char* format, ...)
 {
-    std::string line = qPrintable(QCoreApplication::applicationName());
-    line += ": ";
     va_list args;
     va_start(args, format);
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    std::fprintf(stderr, "%s%s\n", line.c_str(), text);
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), text);
 }
 
 BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT key)
 {
-    if (!OnWaylandDesktop() || g_portal != nullptr) {
+    if (!PortalWanted() || g_portal != nullptr) {
         if (g_portal != nullptr && g_portal->Holds(modifiers, key))
             return FALSE;  // held by a window of this program already
         return GrabHotKey(hwnd, id, modifiers, key);

@@ -195,6 +195,8 @@ void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // ---- A Wayland desktop (wayland.cpp) -----------------------------------------
 
+// Whether Kivo runs on a Wayland desktop (WAYLAND_DISPLAY names it), its window on XWayland.
+bool OnWaylandDesktop();
 // Puts the text on the clipboard and primary selection of the Wayland desktop that
 // WAYLAND_DISPLAY names, for its native windows; false where there is none or it
 // offers no clipboard-manager protocol (said once on standard error).

@@ -18,9 +18,8 @@ KivoPlatform::KivoPlatform(int& argc, char** argv)
     if (platform == nullptr || *platform == '\0') {
         const char* display = std::getenv("DISPLAY");
         if (display == nullptr || *display == '\0') {
-            const char* wayland = std::getenv("WAYLAND_DISPLAY");
             std::fprintf(stderr, "%s: cannot open the display: DISPLAY is not set%s\n", argv[0],
-                         wayland != nullptr && *wayland != '\0' ? " (on a Wayland desktop Kivo needs XWayland)" : "");
+                         OnWaylandDesktop() ? " (on a Wayland desktop Kivo needs XWayland)" : "");
             return;
         }
         probe = ConnectDisplay();

@@ -174,7 +174,8 @@ private:
                 wl_display_cancel_read(m_display);
                 break;
             }
-            if ((fds[0].revents & POLLIN) != 0) {
+            // A desktop that hangs up shows as an error here, not as a busy loop.
+            if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
                 if (wl_display_read_events(m_display) < 0)
                     break;
             } else {
@@ -324,10 +325,15 @@ void SayOutOfReach(const char* why)
 
 }  // namespace
 
-bool kivo_qt::OfferToWaylandClipboard(const QString& text)
+bool kivo_qt::OnWaylandDesktop()
 {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (wayland == nullptr || *wayland == '\0')
+    return wayland != nullptr && *wayland != '\0';
+}
+
+bool kivo_qt::OfferToWaylandClipboard(const QString& text)
+{
+    if (!OnWaylandDesktop())
         return false;  // no Wayland desktop: the X11 selections are the clipboard
     if (!g_tried) {
         g_tried = true;
