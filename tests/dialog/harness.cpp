@@ -1,5 +1,7 @@
 #include "tests/dialog/harness.h"
 
+#include <gtest/gtest.h>
+
 namespace {
 constexpr UINT WM_NEXT_STEP = WM_APP + 0x100;
 MessageBoxWatcher* g_watcher = nullptr;
@@ -50,16 +52,24 @@ INT_PTR TestKivoDlg::Run(std::vector<Step> steps)
 {
     m_steps = std::move(steps);
     m_next = 0;
+    m_opened = false;
     CWinApp* app = AfxGetApp();
     app->m_pMainWnd = this;
     const INT_PTR result = DoModal();
     app->m_pMainWnd = nullptr;
+    // A dialog that never opened, or closed before its steps were done, checked
+    // nothing: the test fails here rather than pass on checks that never ran.
+    if (!m_opened)
+        ADD_FAILURE() << "the dialog did not open (DoModal gave " << result << ")";
+    else if (m_next < m_steps.size())
+        ADD_FAILURE() << "the dialog closed after " << m_next << " of its " << m_steps.size() << " steps";
     return result;
 }
 
 BOOL TestKivoDlg::OnInitDialog()
 {
     const BOOL result = CKivoDlg::OnInitDialog();
+    m_opened = true;
     PostMessageA(m_hWnd, WM_NEXT_STEP, 0, 0);
     return result;
 }

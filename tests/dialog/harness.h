@@ -20,7 +20,8 @@ public:
     using CKivoDlg::m_wndStatusBar;
 
     // Runs the dialog modally with these steps; gives DoModal's result, IDABORT
-    // when the steps left it open and the harness closed it.
+    // when the steps left it open and the harness closed it. The test fails when
+    // the dialog did not open or closed before every step ran.
     INT_PTR Run(std::vector<Step> steps);
 
 protected:
@@ -29,6 +30,7 @@ protected:
 
     std::vector<Step> m_steps;
     size_t m_next = 0;
+    bool m_opened = false;
 
     DECLARE_MESSAGE_MAP()
 };
