@@ -11,22 +11,9 @@
 #include "maplist/clipboard.h"
 #include "maplist/maplist.h"
 #include "maplist/random_pick.h"
+#include "platform/chooser_order.h"
 
 namespace {
-// Text order without regard to the case of ASCII letters; texts equal so, by their bytes.
-bool CaseBlindLess(const std::string& a, const std::string& b)
-{
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : static_cast<unsigned char>(c); };
-        const int ca = lower(a[i]);
-        const int cb = lower(b[i]);
-        if (ca != cb)
-            return ca < cb;
-    }
-    return a.size() != b.size() ? a.size() < b.size() : a < b;
-}
-
 // How often one pass runs maplist.bat when the list is missing: a batch file
 // that did not make the list once will not make it on a second run.
 constexpr int kMapListBatchRuns = 1;
@@ -101,7 +88,7 @@ void CKivoDlg::GenerateMapPass(int batchRunsLeft)
         // time whatever the order of the list.
         std::vector<std::string> names;
         count = ReadMapList(list.get(), [&names](const char* name) { names.emplace_back(name); });
-        std::sort(names.begin(), names.end(), CaseBlindLess);
+        std::sort(names.begin(), names.end(), ChooserLess);
         for (const std::string& name : names)
             m_cbMapList.AddString(name.c_str());
         m_chooserList.reset(new ChooserList{std::move(bytes), count});

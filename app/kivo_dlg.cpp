@@ -18,7 +18,6 @@ BEGIN_MESSAGE_MAP(CKivoDlg, CDialog)
     ON_BN_CLICKED(IDC_HELP_BUTTON, &CKivoDlg::OnHelpButton)
 END_MESSAGE_MAP()
 
-namespace {
 const char kHelpText[] =
     "1. Extract all files from the zip into your Quake 3 directory (for example: C:\\Games\\Quake3)\n\n"
     "2. Maplist.bat automatically creates a list of maps if you do not have a map list in your Quake 3 directory. \n"
@@ -26,6 +25,7 @@ const char kHelpText[] =
     "3. When you choose a map click on drop-down menu to select a map or you type in which map you would like to "
     "play.";
 
+namespace {
 void ShowAboutBox()
 {
     CAboutDlg about;

@@ -9,6 +9,9 @@
 // Id of the Ctrl+Alt+S registration.
 constexpr int HOTKEY_GENERATE = 100;
 
+// What the Help button shows.
+extern const char kHelpText[];
+
 // Where a minimized window draws its icon: centred, the halves rounded toward zero.
 POINT IconOrigin(const RECT& client, int iconWidth, int iconHeight);
 

@@ -22,7 +22,7 @@ packages=(
 # desktop portal and its KDE side, and a native Wayland toolkit for a test window.
 if [ "${1:-}" = "--tests" ]; then
   packages+=(kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qtwayland5 qt6-wayland
-    wl-clipboard libglib2.0-bin dbus-bin dbus-daemon)
+    wl-clipboard libglib2.0-bin dbus-bin dbus-daemon locales)
 fi
 
 missing=()
@@ -30,11 +30,19 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# With --tests, the locales the chooser test runs under (a Turkish and a Latin-1 one).
+if [ "${1:-}" = "--tests" ]; then
+  for spec in tr_TR:UTF-8:tr_TR.utf8 de_DE:ISO-8859-1:de_DE.iso88591; do
+    IFS=: read -r name charmap listed <<<"$spec"
+    locale -a 2>/dev/null | grep -qx "$listed" || "${sudo_cmd[@]}" localedef -i "$name" -f "$charmap" "$name.$charmap"
+  done
 fi

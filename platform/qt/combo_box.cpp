@@ -6,27 +6,14 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
+#include "platform/chooser_order.h"
 #include "platform/qt/qt_platform.h"
 
 namespace kivo_qt {
 
 namespace {
-
-// Text order without regard to case; texts equal but for case keep a stable order all the same.
-bool CaseLess(const std::string& a, const std::string& b)
-{
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
-        if (ca != cb)
-            return ca < cb;
-    }
-    return a.size() != b.size() ? a.size() < b.size() : a < b;
-}
 
 // A combo box's entries in sorted order. Adding one moves 4-byte positions,
 // not the texts, so that filling in any order stays quick.
@@ -43,10 +30,10 @@ public:
     int Insert(const std::string& text)
     {
         // A text that sorts last, as each does when they come sorted, goes at the end at once.
-        const bool last = m_order.empty() || !CaseLess(text, m_storage[m_order.back()]);
+        const bool last = m_order.empty() || !ChooserLess(text, m_storage[m_order.back()]);
         const auto at = last ? m_order.end()
                              : std::upper_bound(m_order.begin(), m_order.end(), text, [this](const std::string& t, uint32_t i) {
-                                   return CaseLess(t, m_storage[i]);
+                                   return ChooserLess(t, m_storage[i]);
                                });
         const int index = static_cast<int>(at - m_order.begin());
         m_storage.push_back(text);
@@ -57,7 +44,7 @@ public:
     int LowerBound(const std::string& text) const
     {
         return static_cast<int>(std::lower_bound(m_order.begin(), m_order.end(), text,
-                                                 [this](uint32_t i, const std::string& t) { return CaseLess(m_storage[i], t); }) -
+                                                 [this](uint32_t i, const std::string& t) { return ChooserLess(m_storage[i], t); }) -
                                 m_order.begin());
     }
 
@@ -263,10 +250,8 @@ LRESULT ComboBoxProc(Window* c, UINT message, WPARAM wParam, LPARAM lParam)
         // The next entry that begins with the character, each press moving on (the entries
         // are sorted: a binary search finds the run of entries with that first letter).
         const int count = static_cast<int>(items.size());
-        const char first = static_cast<char>(std::tolower(static_cast<int>(wParam)));
-        auto startsWith = [first](const std::string& e) {
-            return !e.empty() && std::tolower(static_cast<unsigned char>(e[0])) == static_cast<unsigned char>(first);
-        };
+        const char first = static_cast<char>(AsciiLower(static_cast<unsigned char>(wParam)));
+        auto startsWith = [first](const std::string& e) { return StartsWithTyped(e, first); };
         if (data.selection + 1 < count && startsWith(items[data.selection + 1])) {
             SelectEntry(c, data.selection + 1, true);
             return 0;

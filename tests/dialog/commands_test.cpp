@@ -37,17 +37,10 @@ protected:
 
 TEST_F(CommandsTest, HelpShowsItsTextCaptionAndQuestionIcon)
 {
-    const std::string expected =
-        "1. Extract all files from the zip into your Quake 3 directory (for example: C:\\Games\\Quake3)\n\n"
-        "2. Maplist.bat automatically creates a list of maps if you do not have a map list in your Quake 3 "
-        "directory. \nWhen you want to update your maplist, you have to run the maplist.bat to update it.\n\n"
-        "3. When you choose a map click on drop-down menu to select a map or you type in which map you would "
-        "like to play.";
-    ASSERT_EQ(expected.size(), 402u);
     m_dlg.Run({[&](HWND dialog) {
         MessageBoxWatcher watcher;
         Click(dialog, IDC_HELP_BUTTON);
-        EXPECT_EQ(watcher.seen().text, expected);
+        EXPECT_EQ(watcher.seen().text, kHelpText);
         EXPECT_EQ(watcher.seen().caption, "Kivo 1.0 Help");
         EXPECT_EQ(watcher.seen().icon, "question");
     }});

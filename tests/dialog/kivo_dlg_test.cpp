@@ -3,6 +3,7 @@
 #include <new>
 
 #include "tests/dialog/harness.h"
+#include "tests/main_template.h"
 
 namespace {
 
@@ -13,34 +14,6 @@ RECT ClientRectOf(HWND dialog, HWND control)
     MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
     return r;
 }
-
-// Template 102 in template order: id, window class, text, x, y, width, height (dialog units), shown, enabled.
-struct TemplateControl {
-    int id;
-    const char* cls;
-    const char* text;
-    int x, y, cx, cy;
-    bool visible;
-    bool enabled;
-};
-const TemplateControl kMainTemplate[] = {
-    {IDC_START_MAP, "Button", "Start Map", 21, 16, 56, 18, true, true},
-    {IDC_GENERATE_MAP, "Button", "Generate Map", 87, 16, 56, 18, true, true},
-    {IDC_PHYSICS_VQ3, "Button", "VQ3", 27, 54, 29, 10, true, true},
-    {IDC_PHYSICS_CPM, "Button", "CPM", 74, 55, 30, 10, true, true},
-    {IDC_MODE_DEFRAG, "Button", "DeFRaG", 27, 85, 42, 10, true, true},
-    {IDC_MODE_FREESTYLE, "Button", "FreeStyle", 73, 85, 47, 10, true, true},
-    {IDC_MODE_FASTCAPS, "Button", "Fast Caps", 265, 108, 48, 10, false, false},
-    {IDC_MAP_NAME, "Edit", "", 193, 106, 72, 12, false, false},
-    {IDC_STATIC, "Static", nullptr, 211, 16, 0, 0, true, true},  // the logo: the bitmap's own size
-    {IDC_ABOUT, "Button", "About", 152, 16, 57, 18, true, true},
-    {IDC_STATIC, "Button", "Physic", 21, 44, 101, 25, true, true},
-    {IDC_STATIC, "Button", "Mode", 21, 73, 101, 28, true, true},
-    {IDC_STATIC, "Button", "Mapname", 126, 44, 84, 25, true, true},
-    {IDC_MAP_LIST, "ComboBox", nullptr, 128, 53, 80, 0, true, true},  // height: the closed control's own
-    {IDC_STATIC, "Static", "Press CTRL+ALT+S\nto generate map", 133, 81, 68, 21, true, true},
-    {IDC_HELP_BUTTON, "Button", "Help", 233, 88, 50, 14, true, true},
-};
 
 TEST(MainDialog, ShowsEveryTemplateControlWhereTheTemplatePutsIt)
 {
@@ -67,12 +40,13 @@ TEST(MainDialog, ShowsEveryTemplateControlWhereTheTemplatePutsIt)
             const RECT actual = ClientRectOf(dialog, child);
             EXPECT_EQ(actual.left, expected.left);
             EXPECT_EQ(actual.top, expected.top);
-            if (std::string(c.cls) == "Static" && c.cx == 0) {
+            if (std::string(c.cls) == "Static" && c.text == nullptr) {
+                // The logo takes its bitmap's own size.
                 EXPECT_EQ(actual.right - actual.left, 153);
                 EXPECT_EQ(actual.bottom - actual.top, 112);
             } else {
                 EXPECT_EQ(actual.right - actual.left, expected.right);
-                if (c.cy != 0) {
+                if (std::string(c.cls) != "ComboBox") {  // the closed chooser has a height of its own
                     EXPECT_EQ(actual.bottom - actual.top, expected.bottom);
                 }
             }

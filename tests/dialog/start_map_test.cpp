@@ -77,8 +77,13 @@ TEST_F(StartMapTest, FastCapsAndNoSelectionStartNothing)
         EXPECT_TRUE(watcher.seen().shown);
         EXPECT_EQ(watcher.seen().icon, "stop");
         EXPECT_EQ(watcher.seen().caption, AfxGetApp()->m_strAppName.GetString());
-        Sleep(300);
-        EXPECT_TRUE(standin::Runs(fs::current_path()).empty());
+        // A start that does happen afterwards, and is the only one: any start of the
+        // two clicks before would have been on record by the time it is.
+        SendMessageA(GetDlgItem(dialog, IDC_MAP_LIST), CB_SETCURSEL, 0, 0);
+        Click(dialog, IDC_START_MAP);
+        const auto runs = standin::WaitForRuns(fs::current_path(), 1);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(standin::CommandLineOf(runs[0]), "quake3 +set fs_game defrag +map a");
     }});
 }
 

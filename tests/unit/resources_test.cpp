@@ -5,6 +5,7 @@
 
 #include "platform/winapi/resources.h"
 #include "res/resource.h"
+#include "tests/main_template.h"
 
 extern const std::string_view KivoResources;
 
@@ -21,40 +22,18 @@ TEST(Resources, MainDialogTemplateHoldsEveryControlInOrder)
     EXPECT_EQ(dialog->cy, 126);
     EXPECT_EQ(dialog->fontName, "MS Shell Dlg");
     EXPECT_EQ(dialog->fontPoints, 8);
-    const struct {
-        int id;
-        const char* cls;
-        const char* text;
-        int x, y, cx, cy;
-    } expected[] = {
-        {IDC_START_MAP, "Button", "Start Map", 21, 16, 56, 18},
-        {IDC_GENERATE_MAP, "Button", "Generate Map", 87, 16, 56, 18},
-        {IDC_PHYSICS_VQ3, "Button", "VQ3", 27, 54, 29, 10},
-        {IDC_PHYSICS_CPM, "Button", "CPM", 74, 55, 30, 10},
-        {IDC_MODE_DEFRAG, "Button", "DeFRaG", 27, 85, 42, 10},
-        {IDC_MODE_FREESTYLE, "Button", "FreeStyle", 73, 85, 47, 10},
-        {IDC_MODE_FASTCAPS, "Button", "Fast Caps", 265, 108, 48, 10},
-        {IDC_MAP_NAME, "Edit", "", 193, 106, 72, 12},
-        {-1, "Static", "", 211, 16, 102, 69},
-        {IDC_ABOUT, "Button", "About", 152, 16, 57, 18},
-        {-1, "Button", "Physic", 21, 44, 101, 25},
-        {-1, "Button", "Mode", 21, 73, 101, 28},
-        {-1, "Button", "Mapname", 126, 44, 84, 25},
-        {IDC_MAP_LIST, "ComboBox", "", 128, 53, 80, 113},
-        {-1, "Static", "Press CTRL+ALT+S\nto generate map", 133, 81, 68, 21},
-        {IDC_HELP_BUTTON, "Button", "Help", 233, 88, 50, 14},
-    };
-    ASSERT_EQ(dialog->items.size(), std::size(expected));
+    ASSERT_EQ(dialog->items.size(), std::size(kMainTemplate));
     for (size_t i = 0; i < dialog->items.size(); ++i) {
         const res::DialogItem& item = dialog->items[i];
         SCOPED_TRACE(i);
-        EXPECT_EQ(item.id, expected[i].id);
-        EXPECT_EQ(item.className, expected[i].cls);
-        EXPECT_EQ(item.text, expected[i].text);
-        EXPECT_EQ(item.x, expected[i].x);
-        EXPECT_EQ(item.y, expected[i].y);
-        EXPECT_EQ(item.cx, expected[i].cx);
-        EXPECT_EQ(item.cy, expected[i].cy);
+        const TemplateControl& c = kMainTemplate[i];
+        EXPECT_EQ(item.id, c.id);
+        EXPECT_EQ(item.className, c.cls);
+        EXPECT_EQ(item.text, c.text != nullptr ? c.text : "");
+        EXPECT_EQ(item.x, c.x);
+        EXPECT_EQ(item.y, c.y);
+        EXPECT_EQ(item.cx, c.cx);
+        EXPECT_EQ(item.cy, c.cy);
     }
     EXPECT_EQ(dialog->items[8].textOrdinal, IDB_LOGO);
 }
