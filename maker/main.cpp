@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "common/map_list_contract.h"
 #include "maker/map_list.h"
 #include "maker/system.h"
 
@@ -70,7 +71,7 @@ int Run(int argc, char** argv)
 
     // The progress file is the waiting program's: used only as it is, and never at the cost of the list.
     SystemFile progressFile;
-    const fs::path progressPath = EnvironmentPath("KIVO_MAPLIST_PROGRESS");
+    const fs::path progressPath = EnvironmentPath(kMapListProgressVariable);
     if (!progressPath.empty())
         progressFile = SystemFile::OpenForAppending(progressPath, ec);
     ProgressReport::Writer write;

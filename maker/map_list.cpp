@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "common/map_list_contract.h"
 #include "maker/map_scan.h"
 #include "maker/system.h"
 
@@ -15,7 +16,7 @@ ProgressReport::ProgressReport(Writer write, std::function<Clock::time_point()> 
 void ProgressReport::Line(size_t done)
 {
     // One write a line, so that a reader never meets half of one from a single writer.
-    m_write(std::to_string(done) + ' ' + std::to_string(m_total) + '\n');
+    m_write(ProgressLine({static_cast<long long>(done), static_cast<long long>(m_total)}));
     m_last = m_now();
 }
 
@@ -110,7 +111,7 @@ int MakeMapList(const fs::path& game, ProgressReport& progress, std::ostream& ou
         << maps.archivesSkipped << " archives skipped, " << maps.foldersSkipped << " folders skipped, "
         << maps.namesLeftOut << " names left out\n";
     out.flush();
-    const fs::path target = game / "maplistdf.txt";
+    const fs::path target = game / kMapListFile;
     if (list.empty() && maps.Errors() > 0) {
         // What could not be read may hold every map: an empty list would be worse than the old one.
         problems << "kivo-maplist: no map found, and " << maps.Errors()

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "common/map_list_contract.h"
 #include "framework/afxstr.h"
 
-// The map list in the game folder, and the batch file that makes it.
-constexpr const char* kMapListFile = "maplistdf.txt";
+// The batch file that makes the map list.
 constexpr const char* kMapListBatch = "maplist.bat";
 
 // Reads a file as the C library's text mode does on Windows, whatever the
@@ -49,18 +49,6 @@ std::FILE* OpenRegularFile(const char* name, bool* missing = nullptr);
 
 // Whether the file can be opened for reading now; it is closed again at once.
 bool FileOpens(const char* name);
-
-// What kivo-maplist reported last of its progress: a line "DONE TOTAL" for the
-// archives and map folders read so far out of all of them.
-struct MapListProgress {
-    long long done = 0;
-    long long total = 0;
-};
-// The last well-formed complete line of `text`; false when there is none.
-bool LastProgressLine(const std::string& text, MapListProgress& progress);
-
-// The environment variable that names the file kivo-maplist appends its progress to.
-constexpr const char kMapListProgressVariable[] = "KIVO_MAPLIST_PROGRESS";
 
 // maplist.bat running in the working directory through the command interpreter,
 // as a child of ours together with every process it starts. Told where to report

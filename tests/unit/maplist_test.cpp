@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "maker/map_list.h"
 #include "maplist/maplist.h"
 #include "tests/unit/temp_file.h"
 
@@ -173,6 +174,25 @@ TEST(LastProgressLine, TakesTheLastWellFormedCompleteLine)
             EXPECT_EQ(progress.total, c.total) << c.text;
         }
     }
+}
+
+// kivo-maplist's report, as it writes it, is what the progress window reads.
+TEST(LastProgressLine, ReadsWhatTheMakerWrites)
+{
+    std::string written;
+    ProgressReport report([&](std::string_view line) { written += line; });
+    report.Start(12);
+    MapListProgress progress;
+    ASSERT_TRUE(LastProgressLine(written, progress)) << written;
+    EXPECT_EQ(progress.done, 0);
+    EXPECT_EQ(progress.total, 12);
+    report.Finish();
+    ASSERT_TRUE(LastProgressLine(written, progress)) << written;
+    EXPECT_EQ(progress.done, 12);
+    EXPECT_EQ(progress.total, 12);
+
+    ASSERT_TRUE(LastProgressLine(ProgressLine({999999999999999, 999999999999999}), progress));
+    EXPECT_EQ(progress.done, 999999999999999);
 }
 
 }  // namespace
