@@ -5,6 +5,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include <gtest/gtest.h>
+
+#include "maplist/clipboard.h"
 #include "res/resource.h"
 
 namespace fs = std::filesystem;
@@ -95,17 +98,7 @@ std::string ClipboardText()
     return text;
 }
 
-void SetClipboardText(const std::string& text)
-{
-    if (!OpenClipboard(nullptr))
-        return;
-    EmptyClipboard();
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
-    GlobalUnlock(memory);
-    SetClipboardData(CF_TEXT, memory);
-    CloseClipboard();
-}
+void SetClipboardText(const std::string& text) { EXPECT_TRUE(CopyToClipboard(nullptr, text.c_str())); }
 
 void GameFolder::MakeFolder(const char* name) { fs::create_directory(name); }
 

@@ -6,6 +6,7 @@
 #include <future>
 #include <thread>
 
+#include "maplist/clipboard.h"
 #include "maplist/random_pick.h"
 #include "tests/dialog/game_folder.h"
 #include "tests/dialog/harness.h"
@@ -324,6 +325,32 @@ TEST_F(GenerateMapTest, ClipboardHeldElsewhereStillSelectsAndCounts)
         EXPECT_EQ(StatusText(dialog, 1), "Mapcount: 3 ");
         EXPECT_EQ(ClipboardText(), had);
         EXPECT_NE(had, "a");
+    }});
+}
+
+// A clipboard that another program holds is said, and left as it was.
+TEST(Clipboard, CopyReportsAClipboardHeldElsewhere)
+{
+    TestKivoDlg dlg;
+    dlg.Run({[](HWND dialog) {
+        SetClipboardText("before");
+        std::promise<void> opened;
+        std::promise<void> release;
+        // Another thread with a window of its own holds the clipboard open.
+        std::thread holder([&] {
+            const BOOL open = OpenClipboard(dialog);
+            opened.set_value();
+            release.get_future().wait();
+            if (open)
+                CloseClipboard();
+        });
+        opened.get_future().wait();
+        EXPECT_FALSE(CopyToClipboard(nullptr, "held"));
+        release.set_value();
+        holder.join();
+        EXPECT_EQ(ClipboardText(), "before");
+        EXPECT_TRUE(CopyToClipboard(nullptr, "after"));
+        EXPECT_EQ(ClipboardText(), "after");
     }});
 }
 
