@@ -1,5 +1,7 @@
 #include "maplist/maplist.h"
 
+#include "framework/afxstr.h"
+
 int TextModeReader::RawByte()
 {
     if (m_pos == m_length) {
@@ -48,7 +50,7 @@ bool TextModeReader::ReadPiece(char* buffer, int size)
     return n > 0;
 }
 
-bool CleanMapName(const char* piece, CString& name)
+bool CleanMapName(const char* piece, std::string& name)
 {
     static const char* const kRemovals[] = {"maps/", "Maps/", "MAPS/", ".bsp", ".BSP"};
     CString text = piece;  // up to the first zero byte
@@ -58,7 +60,7 @@ bool CleanMapName(const char* piece, CString& name)
         return false;
     if (text.GetString()[text.GetLength() - 1] == '\n')
         text.Delete(text.GetLength() - 1, 1);
-    name = text;
+    name = text.GetString();
     return true;
 }
 
@@ -66,11 +68,11 @@ int ReadMapList(std::FILE* file, const std::function<void(const char*)>& add)
 {
     TextModeReader reader(file);
     char piece[80];
-    CString name;
+    std::string name;
     int count = 0;
     while (reader.ReadPiece(piece, sizeof piece)) {
         if (CleanMapName(piece, name)) {
-            add(name);
+            add(name.c_str());
             ++count;
         }
     }

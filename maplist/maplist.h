@@ -7,7 +7,6 @@
 #include <string>
 
 #include "common/map_list_contract.h"
-#include "framework/afxstr.h"
 
 // The batch file that makes the map list.
 constexpr const char* kMapListBatch = "maplist.bat";
@@ -35,7 +34,7 @@ private:
 };
 
 // A piece read from the list made into a map name; false when the piece is to be skipped.
-bool CleanMapName(const char* piece, CString& name);
+bool CleanMapName(const char* piece, std::string& name);
 
 // Reads the whole list, handing each map name to `add` as soon as it is made;
 // gives the number of names.

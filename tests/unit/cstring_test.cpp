@@ -25,13 +25,9 @@ TEST_P(ReplaceTest, ReplacesLeftToRightWithoutLookingBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReplaceTest,
-                         testing::Values(ReplaceCase{"maps/a.bsp", "maps/", "", "a.bsp", 1},
-                                         ReplaceCase{"a.bspb.bsp", ".bsp", "", "ab", 2},
-                                         // Text that meets only through the removal stays.
-                                         ReplaceCase{"mapmaps/s/", "maps/", "", "maps/", 1},
-                                         ReplaceCase{"aaaa", "aa", "b", "bb", 2},
+                         // The map-name removals are the list reader's cases; these are the rest.
+                         testing::Values(ReplaceCase{"aaaa", "aa", "b", "bb", 2},
                                          ReplaceCase{"aaa", "aa", "", "a", 1},
-                                         ReplaceCase{"z.Bsp", ".bsp", "", "z.Bsp", 0},
                                          ReplaceCase{"abc", "", "x", "abc", 0},
                                          ReplaceCase{"x%1y%1", "%1", "0", "x0y0", 2}));
 

@@ -50,11 +50,11 @@ TEST(CleanMapName, RemovesEachTextOnceInOrderAndSkipsWhatIsLeftEmpty)
         {"", nullptr},
     };
     for (const CleanCase& c : cases) {
-        CString name = "unchanged";
+        std::string name = "unchanged";
         const bool made = CleanMapName(c.piece, name);
         EXPECT_EQ(made, c.name != nullptr) << c.piece;
         if (made) {
-            EXPECT_STREQ(name, c.name) << c.piece;
+            EXPECT_EQ(name, c.name) << c.piece;
         }
     }
 }
