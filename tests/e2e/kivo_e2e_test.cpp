@@ -393,6 +393,7 @@ TEST(KivoExe, WithoutAListRunsMaplistBatAndShowsTheMapsItFound)
     for (const char* file : {"maplist.bat", "kivo-maplist.exe"})
         CopyFileA((ExeFolder() + file).c_str(), (game.path + "\\" + file).c_str(), FALSE);
     Kivo kivo(game.path);
+    kivo.dialog = WaitForWindow(kivo, "Kivo 1.0");  // after the progress window, when the batch took over a second
     ASSERT_NE(kivo.dialog, nullptr);
     ASSERT_EQ(SendMessageA(kivo.Control(IDC_MAP_LIST), CB_GETCOUNT, 0, 0), 2);
     EXPECT_EQ(kivo.Entry(0), "cpm22");
