@@ -56,6 +56,17 @@ std::string PlayerFolder()
     return (std::filesystem::path(home) / ".q3a").string();
 }
 
+// A folder named by the command line (UTF-8) or by the environment (on Windows in
+// the ANSI code page, which is not always UTF-8), as a path.
+std::filesystem::path FolderPath(const std::string& text)
+{
+    try {
+        return std::filesystem::u8path(text);
+    } catch (const std::exception&) {
+        return std::filesystem::path(text);
+    }
+}
+
 // Whether `folder` holds the map list or the batch file that makes it.
 bool HoldsMapList(const std::filesystem::path& folder)
 {
@@ -107,7 +118,7 @@ int FollowCommandLine(int argc, char** argv, CommandLineOutput say, const std::s
         // Everything Kivo reads and starts is relative to the game folder, so it
         // changes into it before anything else.
         std::error_code error;
-        std::filesystem::current_path(std::filesystem::u8path(folder), error);
+        std::filesystem::current_path(FolderPath(folder), error);
         if (error) {
             std::string text = std::string(kProgram) + ": cannot enter the game folder '" + folder + "': " +
                                error.message() + "\n";
@@ -120,7 +131,7 @@ int FollowCommandLine(int argc, char** argv, CommandLineOutput say, const std::s
         // Started elsewhere ("Run as administrator" starts in the system's folder,
         // a shortcut may have no working folder): Kivo's own folder is the game's
         // when its list or batch file lies there.
-        const std::filesystem::path own = std::filesystem::u8path(programFolder);
+        const std::filesystem::path own = FolderPath(programFolder);
         std::error_code ignored;
         if (HoldsMapList(own))
             std::filesystem::current_path(own, ignored);
