@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "maplist/maplist.h"
+
 namespace {
 
 #ifdef _WIN32
@@ -54,9 +56,28 @@ std::string PlayerFolder()
     return (std::filesystem::path(home) / ".q3a").string();
 }
 
+// A folder named by the command line (UTF-8) or by the environment (on Windows in
+// the ANSI code page, which is not always UTF-8), as a path.
+std::filesystem::path FolderPath(const std::string& text)
+{
+    try {
+        return std::filesystem::u8path(text);
+    } catch (const std::exception&) {
+        return std::filesystem::path(text);
+    }
+}
+
+// Whether `folder` holds the map list or the batch file that makes it.
+bool HoldsMapList(const std::filesystem::path& folder)
+{
+    std::error_code ignored;
+    return std::filesystem::exists(folder / kMapListFile, ignored) ||
+           std::filesystem::exists(folder / kMapListBatch, ignored);
+}
+
 } // namespace
 
-int FollowCommandLine(int argc, char** argv, CommandLineOutput say)
+int FollowCommandLine(int argc, char** argv, CommandLineOutput say, const std::string& programFolder)
 {
     std::string folder;
     bool haveFolder = false;
@@ -97,7 +118,7 @@ int FollowCommandLine(int argc, char** argv, CommandLineOutput say)
         // Everything Kivo reads and starts is relative to the game folder, so it
         // changes into it before anything else.
         std::error_code error;
-        std::filesystem::current_path(folder, error);
+        std::filesystem::current_path(FolderPath(folder), error);
         if (error) {
             std::string text = std::string(kProgram) + ": cannot enter the game folder '" + folder + "': " +
                                error.message() + "\n";
@@ -106,6 +127,14 @@ int FollowCommandLine(int argc, char** argv, CommandLineOutput say)
             say(true, text);
             return 2;
         }
+    } else if (!programFolder.empty() && !HoldsMapList(".")) {
+        // Started elsewhere ("Run as administrator" starts in the system's folder,
+        // a shortcut may have no working folder): Kivo's own folder is the game's
+        // when its list or batch file lies there.
+        const std::filesystem::path own = FolderPath(programFolder);
+        std::error_code ignored;
+        if (HoldsMapList(own))
+            std::filesystem::current_path(own, ignored);
     }
     return kOpenWindow;
 }

@@ -11,7 +11,9 @@ using CommandLineOutput = void (*)(bool error, const std::string& text);
 constexpr int kOpenWindow = -1;
 
 // Answers --help and --version, or changes into the game folder the command line
-// names (none: stay in the current folder). Returns kOpenWindow, or the status to
+// names (UTF-8 text). With none, Kivo stays in the current folder, unless that
+// holds neither the map list nor maplist.bat and `programFolder` (Kivo's own, when
+// given) holds either: then it works there. Returns kOpenWindow, or the status to
 // exit with: 0 after --help or --version, 2 for a wrong command line or a folder
 // that cannot be entered.
-int FollowCommandLine(int argc, char** argv, CommandLineOutput say);
+int FollowCommandLine(int argc, char** argv, CommandLineOutput say, const std::string& programFolder = {});

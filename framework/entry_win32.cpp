@@ -1,8 +1,10 @@
 // The program's entry on Windows.
 #include <cstdlib>
+#include <vector>
 
 #include "app/command_line.h"
 #include "framework/afxwin.h"
+#include "platform/wide_path_win32.h"
 
 // Kivo.exe has no console of its own: it writes to the standard handles it was
 // given (a redirection or a pipe), and shows the text in a message box when it
@@ -13,12 +15,19 @@ static void Print(bool error, const std::string& text)
     DWORD written = 0;
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
         !WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
-        MessageBoxA(nullptr, text.c_str(), "Kivo", error ? MB_ICONERROR : MB_ICONINFORMATION);
+        MessageBoxW(nullptr, WideText(text).c_str(), L"Kivo", error ? MB_ICONERROR : MB_ICONINFORMATION);
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
-    if (const int status = FollowCommandLine(__argc, __argv, Print); status != kOpenWindow)
+    // The wide command line, so that a game folder named in any language arrives whole.
+    std::vector<std::string> arguments = Utf8Arguments();
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    if (const int status = FollowCommandLine(static_cast<int>(arguments.size()), argv.data(), Print, ProgramFolder());
+        status != kOpenWindow)
         return status;
     return AfxWinMain(instance);
 }

@@ -1,39 +1,42 @@
 #include <windows.h>
 
 #include "launch/launch.h"
+#include "platform/wide_path_win32.h"
 
 namespace {
-bool IsFile(const std::string& path)
+bool IsFile(const std::wstring& path)
 {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(SystemPath(Utf8Text(path)).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 }  // namespace
 
 std::string FindProgram(const std::string& name)
 {
-    const std::string file = name + ".exe";
-    char folder[MAX_PATH] = {};
-    GetCurrentDirectoryA(MAX_PATH, folder);
-    std::string candidate = std::string(folder) + "\\" + file;
+    // Wide, so that a game folder named in any language is found; the path is given back as UTF-8.
+    const std::wstring file = WideText(name) + L".exe";
+    const DWORD length = GetCurrentDirectoryW(0, nullptr);
+    std::wstring folder(length, L'\0');
+    folder.resize(length == 0 ? 0 : GetCurrentDirectoryW(length, folder.data()));
+    std::wstring candidate = folder + L"\\" + file;
     if (IsFile(candidate))
-        return candidate;
+        return Utf8Text(candidate);
 
-    const DWORD size = GetEnvironmentVariableA("PATH", nullptr, 0);
-    std::string path(size, '\0');
-    path.resize(GetEnvironmentVariableA("PATH", path.data(), size));
+    const DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+    std::wstring path(size, L'\0');
+    path.resize(GetEnvironmentVariableW(L"PATH", path.data(), size));
     size_t start = 0;
     while (start <= path.size()) {
-        size_t end = path.find(';', start);
-        if (end == std::string::npos)
+        size_t end = path.find(L';', start);
+        if (end == std::wstring::npos)
             end = path.size();
-        std::string dir = path.substr(start, end - start);
+        std::wstring dir = path.substr(start, end - start);
         if (!dir.empty()) {
-            if (dir.back() != '\\' && dir.back() != '/')
-                dir += '\\';
+            if (dir.back() != L'\\' && dir.back() != L'/')
+                dir += L'\\';
             candidate = dir + file;
             if (IsFile(candidate))
-                return candidate;
+                return Utf8Text(candidate);
         }
         start = end + 1;
     }
@@ -43,10 +46,18 @@ std::string FindProgram(const std::string& name)
 void RunProgramAndWait(const std::string& program, const std::string& commandLine, const std::string&)
 {
     // The child gets the whole command line, its own name first, as every Windows program does.
-    std::string line = commandLine;
-    STARTUPINFOA startup = {sizeof startup};
+    // The map name in it is bytes of the list: read in the ANSI code page, as the
+    // system does for every ANSI command line, so that the game gets those bytes back.
+    const int n = MultiByteToWideChar(CP_ACP, 0, commandLine.c_str(), -1, nullptr, 0);
+    std::wstring line(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, commandLine.c_str(), -1, line.data(), n);
+    // The game folder and program by names the game takes even when they are long.
+    const std::wstring file = ShortFormWhenLong(WideText(program));
+    const std::wstring folder = ChildFolder();
+    STARTUPINFOW startup = {sizeof startup};
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    if (!CreateProcessW(file.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &process))
         return;
     CloseHandle(process.hThread);
     WaitForSingleObject(process.hProcess, INFINITE);

@@ -31,11 +31,12 @@ constexpr const char* kUsage =
 
 int Run(int argc, char** argv)
 {
+    const std::vector<std::string> arguments = ProgramArguments(argc, argv);
     fs::path game;
     bool folderGiven = false;
     bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        const std::string_view arg = arguments[i];
         if (!optionsEnded && arg == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && arg == "--help") {
@@ -51,7 +52,7 @@ int Run(int argc, char** argv)
             std::cerr << "kivo-maplist: more than one game folder given\n" << kUsage;
             return 2;
         } else {
-            game = fs::path(std::string(arg));
+            game = fs::u8path(arg);
             folderGiven = true;
         }
     }
@@ -82,7 +83,7 @@ int Run(int argc, char** argv)
         };
     }
     ProgressReport progress(write);
-    return MakeMapList(game, progress, std::cout, std::cerr);
+    return MakeMapList(LongPathForm(game), progress, std::cout, std::cerr);
 }
 
 }  // namespace

@@ -55,6 +55,19 @@ public:
     fs::path path;
 };
 
+// Whether any of the game folders has a baseq3 or defrag entry, whatever it is.
+bool HoldsGameData(const std::vector<fs::path>& folders)
+{
+    for (const fs::path& folder : folders) {
+        for (const char* data : {"baseq3", "defrag"}) {
+            std::error_code ec;
+            if (fs::symlink_status(folder / data, ec).type() != fs::file_type::not_found)
+                return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool WriteMapList(const fs::path& target, const std::vector<std::string>& lines, std::string& error)
@@ -64,7 +77,8 @@ bool WriteMapList(const fs::path& target, const std::vector<std::string>& lines,
     TemporaryFile temporary;
     std::error_code ec;
     for (int attempt = 0; !temporary.file.IsOpen(); ++attempt) {
-        const fs::path name = target.string() + "." + std::to_string(ProcessId()) + "-" + std::to_string(attempt) + ".tmp";
+        fs::path name = target;
+        name += "." + std::to_string(ProcessId()) + "-" + std::to_string(attempt) + ".tmp";
         ec.clear();
         temporary.file = SystemFile::CreateNew(name, ec);
         if (temporary.file.IsOpen())
@@ -95,7 +109,17 @@ int MakeMapList(const fs::path& game, ProgressReport& progress, std::ostream& ou
 {
     MapCollector maps(problems);
     std::vector<MapSource> sources;
-    for (const fs::path& folder : GameFolders(game)) {
+    const std::vector<fs::path> folders = GameFolders(game);
+    if (!HoldsGameData(folders)) {
+        // Started in the wrong folder (a download folder, say): an empty list
+        // would follow the files into the game folder and be kept there.
+        problems << "kivo-maplist: found neither baseq3 nor defrag in " << game.string();
+        for (const fs::path& home : HomeGameFolders())
+            problems << ", " << home.string();
+        problems << ": this seems not to be the game folder; no map list written\n";
+        return 1;
+    }
+    for (const fs::path& folder : folders) {
         maps.FindSources(folder / "baseq3", sources);
         maps.FindSources(folder / "defrag", sources);
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -68,3 +69,11 @@ std::vector<std::filesystem::path> HomeGameFolders();
 
 // The value of an environment variable as a path; empty when it is not set.
 std::filesystem::path EnvironmentPath(const char* name);
+
+// The program's arguments as UTF-8 text, its own name first (on Windows read from
+// the wide command line, with a folder written "...\" read as the folder it means).
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// `path` in a form the system's file functions take at any length (on Windows a
+// long one by its short alias, else as \\?\ path).
+std::filesystem::path LongPathForm(const std::filesystem::path& path);

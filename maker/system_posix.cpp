@@ -131,3 +131,7 @@ std::filesystem::path EnvironmentPath(const char* name)
     const char* value = std::getenv(name);
     return value != nullptr ? std::filesystem::path(value) : std::filesystem::path();
 }
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
+
+std::filesystem::path LongPathForm(const std::filesystem::path& path) { return path; }

@@ -10,21 +10,23 @@
 #include <string>
 
 #include "maplist/maplist.h"
+#include "platform/wide_path_win32.h"
 
 std::FILE* OpenRegularFile(const char* name, bool* missing)
 {
     if (missing != nullptr)
         *missing = false;
     // A folder does not open this way (access denied); a pipe or device is let go unread.
-    HANDLE handle = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    const std::wstring path = SystemPath(name);
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (missing != nullptr && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) {
             // Missing only when the folder has no such entry: Wine reports a FIFO or a
             // socket there as not found, though it is listed.
-            WIN32_FIND_DATAA entry;
-            HANDLE found = FindFirstFileA(name, &entry);
+            WIN32_FIND_DATAW entry;
+            HANDLE found = FindFirstFileW(path.c_str(), &entry);
             *missing = found == INVALID_HANDLE_VALUE;
             if (found != INVALID_HANDLE_VALUE)
                 FindClose(found);
@@ -48,46 +50,47 @@ std::FILE* OpenRegularFile(const char* name, bool* missing)
 
 namespace {
 // The variable with its "=", as the environment block spells it.
-const std::string kProgressVariable = std::string(kMapListProgressVariable) + "=";
+const std::wstring kProgressVariable = WideText(kMapListProgressVariable) + L"=";
 
+// In the user's temporary folder, whose name is in the user's language.
 std::string MakeProgressFile()
 {
-    char folder[MAX_PATH + 1] = {};
-    char path[MAX_PATH] = {};
-    const DWORD n = GetTempPathA(sizeof folder, folder);
-    if (n == 0 || n > MAX_PATH || GetTempFileNameA(folder, "kml", 0, path) == 0)
+    wchar_t folder[MAX_PATH + 1] = {};
+    wchar_t path[MAX_PATH] = {};
+    const DWORD n = GetTempPathW(MAX_PATH + 1, folder);
+    if (n == 0 || n > MAX_PATH || GetTempFileNameW(folder, L"kml", 0, path) == 0)
         return std::string();
-    return path;
+    return Utf8Text(path);
 }
 
 // Kivo's environment with the progress file's name in it, as a block for CreateProcess.
-std::string BatchEnvironment(const std::string& progressFile)
+std::wstring BatchEnvironment(const std::string& progressFile)
 {
-    std::string block;
+    std::wstring block;
     const size_t prefix = kProgressVariable.size();
-    if (char* strings = GetEnvironmentStringsA()) {
-        for (const char* v = strings; *v != '\0'; v += std::strlen(v) + 1) {
-            if (CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, v, static_cast<int>(std::min(prefix, std::strlen(v))),
+    if (wchar_t* strings = GetEnvironmentStringsW()) {
+        for (const wchar_t* v = strings; *v != L'\0'; v += std::wcslen(v) + 1) {
+            if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, v, static_cast<int>(std::min(prefix, std::wcslen(v))),
                                kProgressVariable.c_str(), static_cast<int>(prefix)) != CSTR_EQUAL)
-                block.append(v).push_back('\0');
+                block.append(v).push_back(L'\0');
         }
-        FreeEnvironmentStringsA(strings);
+        FreeEnvironmentStringsW(strings);
     }
     if (!progressFile.empty())
-        block.append(kProgressVariable).append(progressFile).push_back('\0');
-    block.push_back('\0');
+        block.append(kProgressVariable).append(WideText(progressFile)).push_back(L'\0');
+    block.push_back(L'\0');
     return block;
 }
 
 // The command interpreter, as the C library's system() finds it: COMSPEC, or else
 // the system's own cmd.exe (never one in the game folder).
-std::string CommandInterpreter()
+std::wstring CommandInterpreter()
 {
-    if (const char* comspec = std::getenv("COMSPEC"); comspec != nullptr && *comspec != '\0')
+    if (const wchar_t* comspec = _wgetenv(L"COMSPEC"); comspec != nullptr && *comspec != L'\0')
         return comspec;
-    char folder[MAX_PATH] = {};
-    const UINT n = GetSystemDirectoryA(folder, sizeof folder);
-    return std::string(folder, n < sizeof folder ? n : 0) + "\\cmd.exe";
+    wchar_t folder[MAX_PATH] = {};
+    const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+    return std::wstring(folder, n < MAX_PATH ? n : 0) + L"\\cmd.exe";
 }
 }  // namespace
 
@@ -104,15 +107,17 @@ MapListBatch::MapListBatch() : m_process(new Process), m_progressFile(MakeProgre
         limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
         SetInformationJobObject(m_process->job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
     }
-    const std::string interpreter = CommandInterpreter();
-    std::string commandLine = "\"" + interpreter + "\" /c " + kMapListBatch;
-    std::string environment = BatchEnvironment(m_progressFile);
-    STARTUPINFOA startup{};
+    const std::wstring interpreter = CommandInterpreter();
+    std::wstring commandLine = L"\"" + interpreter + L"\" /c " + WideText(kMapListBatch);
+    std::wstring environment = BatchEnvironment(m_progressFile);
+    const std::wstring folder = ChildFolder();
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
     // Suspended until it is in the job, so that nothing it starts escapes it.
-    if (!CreateProcessA(interpreter.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                        environment.data(), nullptr, &startup, &started))
+    if (!CreateProcessW(interpreter.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                        CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &started))
         return;
     if (m_process->job != nullptr)
         AssignProcessToJobObject(m_process->job, started.hProcess);
@@ -127,7 +132,7 @@ MapListBatch::~MapListBatch()
     if (m_process->job != nullptr)
         CloseHandle(m_process->job);
     if (!m_progressFile.empty())
-        DeleteFileA(m_progressFile.c_str());
+        DeleteFileW(WideText(m_progressFile).c_str());
 }
 
 bool MapListBatch::WaitFor(unsigned milliseconds)

@@ -1,5 +1,7 @@
 #include "maplist/maplist.h"
 
+#include <cstring>
+
 #include "framework/afxstr.h"
 
 int TextModeReader::RawByte()
@@ -35,6 +37,15 @@ int TextModeReader::Next()
     return c;
 }
 
+void TextModeReader::SkipByteOrderMark()
+{
+    static const unsigned char kMark[] = {0xEF, 0xBB, 0xBF};
+    if (m_pos == 0 && m_length == 0)
+        m_length = std::fread(m_buffer, 1, sizeof m_buffer, m_file);
+    if (m_pos == 0 && m_length >= sizeof kMark && std::memcmp(m_buffer, kMark, sizeof kMark) == 0)
+        m_pos = sizeof kMark;
+}
+
 bool TextModeReader::ReadPiece(char* buffer, int size)
 {
     int n = 0;
@@ -67,6 +78,7 @@ bool CleanMapName(const char* piece, std::string& name)
 int ReadMapList(std::FILE* file, const std::function<void(const char*)>& add)
 {
     TextModeReader reader(file);
+    reader.SkipByteOrderMark();
     char piece[80];
     std::string name;
     int count = 0;

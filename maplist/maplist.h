@@ -20,6 +20,9 @@ public:
     // Reads the next piece, as fgets does: up to and including the next LF, but at
     // most size - 1 characters; zero-terminated. False at the end of the content.
     bool ReadPiece(char* buffer, int size);
+    // Passes over a UTF-8 byte-order mark at the very start of the file (as an
+    // editor such as Notepad writes it); call before the first piece.
+    void SkipByteOrderMark();
 
 private:
     int Next();      // the next character after the text-mode rules, -1 at the end
@@ -36,7 +39,8 @@ private:
 // A piece read from the list made into a map name; false when the piece is to be skipped.
 bool CleanMapName(const char* piece, std::string& name);
 
-// Reads the whole list, handing each map name to `add` as soon as it is made;
+// Reads the whole list (a byte-order mark at its start is no part of the first
+// name; one further on stays as bytes), handing each map name to `add` as soon as it is made;
 // gives the number of names.
 int ReadMapList(std::FILE* file, const std::function<void(const char*)>& add);
 

@@ -24,16 +24,42 @@ std::string ExeFolder()
     return folder.substr(0, folder.find_last_of("\\/") + 1);
 }
 
+std::wstring Wide(const std::string& text, UINT codePage = CP_ACP)
+{
+    std::wstring wide(text.size() + 1, L'\0');
+    wide.resize(static_cast<size_t>(
+        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), static_cast<int>(wide.size()))));
+    return wide;
+}
+
+// Kivo.exe as a player has it, in a folder of its own: the build folder holds
+// maplist.bat, and Kivo works in its own folder when started where there is
+// neither list nor batch file.
+std::wstring KivoExe()
+{
+    static const std::wstring exe = [] {
+        wchar_t base[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, base);
+        const std::wstring folder = base + (L"kivo-e2e-program-" + std::to_wstring(GetCurrentProcessId()));
+        CreateDirectoryW(folder.c_str(), nullptr);
+        const std::wstring copy = folder + L"\\Kivo.exe";
+        CopyFileW(Wide(ExeFolder() + "Kivo.exe").c_str(), copy.c_str(), FALSE);
+        return copy;
+    }();
+    return exe;
+}
+
 // A running Kivo.exe and its dialog.
 class Kivo {
 public:
     // Starts Kivo.exe in the game folder `folder`.
-    explicit Kivo(const std::string& folder)
+    explicit Kivo(const std::string& folder) : Kivo(Wide(folder)) {}
+    // Starts `exe` (a copy of Kivo.exe) in the working folder `folder` with the command line's `arguments`.
+    explicit Kivo(const std::wstring& folder, const std::wstring& arguments = L"", const std::wstring& exe = KivoExe())
     {
-        const std::string exe = ExeFolder() + "Kivo.exe";
-        STARTUPINFOA si = {sizeof si};
-        std::string commandLine = "\"" + exe + "\"";
-        if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+        STARTUPINFOW si = {sizeof si};
+        std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
+        if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                             folder.c_str(), &si, &m_pi))
             return;
         WaitForInputIdle(m_pi.hProcess, 10000);
@@ -367,6 +393,7 @@ TEST(KivoExe, WithoutAListRunsMaplistBatAndShowsTheMapsItFound)
     for (const char* file : {"maplist.bat", "kivo-maplist.exe"})
         CopyFileA((ExeFolder() + file).c_str(), (game.path + "\\" + file).c_str(), FALSE);
     Kivo kivo(game.path);
+    kivo.dialog = WaitForWindow(kivo, "Kivo 1.0");  // after the progress window, when the batch took over a second
     ASSERT_NE(kivo.dialog, nullptr);
     ASSERT_EQ(SendMessageA(kivo.Control(IDC_MAP_LIST), CB_GETCOUNT, 0, 0), 2);
     EXPECT_EQ(kivo.Entry(0), "cpm22");
@@ -376,6 +403,234 @@ TEST(KivoExe, WithoutAListRunsMaplistBatAndShowsTheMapsItFound)
     for (const char* file : {"maplist.bat", "kivo-maplist.exe", "maplistdf.txt", "defrag\\two.pk3"})
         DeleteFileA((game.path + "\\" + file).c_str());
     RemoveDirectoryA((game.path + "\\defrag").c_str());
+}
+
+// ---- The folders players have ---------------------------------------------
+
+std::string ReadWholeFile(const std::wstring& path)
+{
+    std::string text;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return text;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
+        text.append(buffer, read);
+    CloseHandle(file);
+    return text;
+}
+
+void WriteWholeFile(const std::wstring& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD done = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+    CloseHandle(file);
+}
+
+// Removes a folder and all it holds.
+void RemoveTree(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW entry;
+    HANDLE found = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    for (BOOL more = found != INVALID_HANDLE_VALUE; more; more = FindNextFileW(found, &entry)) {
+        const std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            RemoveTree(folder + L"\\" + name);
+        else
+            DeleteFileW((folder + L"\\" + name).c_str());
+    }
+    if (found != INVALID_HANDLE_VALUE)
+        FindClose(found);
+    RemoveDirectoryW(folder.c_str());
+}
+
+// A folder of the test's own under the temporary folder, removed afterwards.
+class WideFolder {
+public:
+    WideFolder()
+    {
+        wchar_t base[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, base);
+        path = base + (L"kivo-e2e-world-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(serial++));
+        CreateDirectoryW(path.c_str(), nullptr);
+    }
+    ~WideFolder() { RemoveTree(path); }
+    WideFolder(const WideFolder&) = delete;
+    WideFolder& operator=(const WideFolder&) = delete;
+    // Makes the folders of `relative` beneath this one; gives its full path.
+    std::wstring Make(const std::wstring& relative) const
+    {
+        std::wstring made = path;
+        for (size_t start = 0; start <= relative.size();) {
+            size_t end = relative.find(L'\\', start);
+            if (end == std::wstring::npos)
+                end = relative.size();
+            made += L"\\" + relative.substr(start, end - start);
+            CreateDirectoryW(made.c_str(), nullptr);
+            start = end + 1;
+        }
+        return made;
+    }
+    std::wstring path;
+
+private:
+    static inline int serial = 0;
+};
+
+// A program started with `commandLine` in `folder`; its exit status, or -1 when it did not end within 30 seconds.
+int RunToEnd(const std::wstring& exe, const std::wstring& commandLine, const std::wstring& folder)
+{
+    STARTUPINFOW si = {sizeof si};
+    PROCESS_INFORMATION pi = {};
+    std::wstring line = commandLine;
+    if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, folder.c_str(),
+                        &si, &pi))
+        return -2;
+    DWORD status = static_cast<DWORD>(-1);
+    if (WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(pi.hProcess, &status);
+    else
+        TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return static_cast<int>(status);
+}
+
+// Game folders named in any language, long, or with spaces and parentheses: the list is
+// made (by kivo-maplist.exe given the folder, and by maplist.bat from Kivo), the chooser
+// filled, and Start Map starts the game of that folder on the selected map.
+TEST(KivoExe, GameFoldersOfAnyNameAndLengthWorkEndToEnd)
+{
+    std::wstring deep = L"Games";
+    while (deep.size() < 300)
+        deep += L"\\A folder of the game's long path";
+    const struct {
+        const char* what;
+        std::wstring folder;  // beneath the test's folder
+        bool asArgument;      // named on Kivo's command line as "FOLDER\", else its working folder
+        // Wine starts no program whose full name is over 260 characters, even by its short
+        // name (Windows does): there Kivo reads the list kivo-maplist.exe made, not maplist.bat,
+        // and finds the game on the search path, to start it in the game folder.
+        bool programsInsideStartUnderWine = true;
+    } cases[] = {
+        {"a letter of the Western code page", L"Users\\J\u00f6rg\\Quake3", false},
+        {"Cyrillic", L"Games\\\u041a\u0432\u0435\u0439\u043a 3", false},
+        {"Cyrillic, as the argument", L"Games\\\u041a\u0432\u0435\u0439\u043a 3", true},
+        {"Chinese", L"Games\\\u96f7\u795e\u4e4b\u9524" L"3", false},
+        {"spaces and parentheses, as the argument", L"Program Files (x86)\\Quake 3 (GOTY)", true},
+        {"a path over 300 characters, as the argument", deep, true, false},
+    };
+    const std::string pk3 = MakeZip({{"maps/run01.bsp"}, {"maps/cpm22.bsp"}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WideFolder root;
+        const std::wstring game = root.Make(c.folder);
+        ASSERT_GT(game.size(), c.folder.size());
+        CreateDirectoryW((game + L"\\defrag").c_str(), nullptr);
+        WriteWholeFile(game + L"\\defrag\\maps.pk3", pk3);
+        for (const char* file : {"maplist.bat", "kivo-maplist.exe", "quake3.exe"}) {
+            if (c.programsInsideStartUnderWine)
+                ASSERT_TRUE(CopyFileW(Wide(ExeFolder() + file).c_str(), (game + L"\\" + Wide(file)).c_str(), FALSE)) << file;
+        }
+        const std::wstring list = game + L"\\maplistdf.txt";
+
+        // kivo-maplist.exe with the folder written as shortcuts write it: "...\".
+        const std::wstring maker = Wide(ExeFolder() + "kivo-maplist.exe");
+        EXPECT_EQ(RunToEnd(maker, L"kivo-maplist \"" + game + L"\\\"", root.path), 0);
+        EXPECT_EQ(ReadWholeFile(list), "maps/cpm22.bsp\nmaps/run01.bsp\n");
+        if (c.programsInsideStartUnderWine)
+            DeleteFileW(list.c_str());
+
+        // Kivo.exe without a list: maplist.bat makes it.
+        wchar_t searchPath[32768] = {};
+        GetEnvironmentVariableW(L"PATH", searchPath, 32768);
+        if (!c.programsInsideStartUnderWine)
+            SetEnvironmentVariableW(L"PATH", (Wide(ExeFolder()) + L";" + searchPath).c_str());
+        Kivo kivo(c.asArgument ? root.path : game, c.asArgument ? L"\"" + game + L"\\\"" : L"");
+        SetEnvironmentVariableW(L"PATH", searchPath);
+        kivo.dialog = WaitForWindow(kivo, "Kivo 1.0");  // after the progress window, if the batch took long
+        ASSERT_NE(kivo.dialog, nullptr);
+        HWND chooser = kivo.Control(IDC_MAP_LIST);
+        ASSERT_EQ(SendMessageA(chooser, CB_GETCOUNT, 0, 0), 2) << kivo.Entry(0);
+        EXPECT_EQ(kivo.Entry(0), "cpm22");
+        EXPECT_EQ(kivo.Entry(1), "run01");
+        EXPECT_EQ(ReadWholeFile(list), "maps/cpm22.bsp\nmaps/run01.bsp\n");
+        const std::string selected = kivo.Entry(SendMessageA(chooser, CB_GETCURSEL, 0, 0));
+        PostMessageA(kivo.dialog, WM_COMMAND, MAKEWPARAM(IDC_START_MAP, BN_CLICKED), 0);
+        std::string log;
+        for (int i = 0; i < 300 && log.find("end\n") == std::string::npos; ++i, Sleep(50))
+            log = ReadWholeFile(game + L"\\quake3-standin.log");
+        EXPECT_NE(log.find("\ncmdline quake3 +set fs_game defrag +map " + selected + "\n"), std::string::npos) << log;
+        PostMessageA(kivo.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+        EXPECT_TRUE(kivo.EndsCleanly());
+    }
+}
+
+// "Run as administrator" starts a program in the system's folder: Kivo works in its
+// own folder when that holds the list (or maplist.bat) and the working folder does not.
+TEST(KivoExe, StartedInTheSystemFolderItWorksInItsOwnFolder)
+{
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    const struct {
+        const char* what;
+        std::wstring workingFolder;  // empty: the game folder's "elsewhere" subfolder, holding a list of its own
+        bool listBesideKivo;
+        const char* firstEntry;
+    } cases[] = {
+        {"the system folder, a list beside Kivo", system, true, "besidekivo"},
+        {"the system folder, nothing beside Kivo", system, false, "missing maplist.bat"},
+        {"a working folder with a list of its own", L"", true, "ownlist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WideFolder game;
+        const std::wstring exe = game.path + L"\\Kivo.exe";
+        ASSERT_TRUE(CopyFileW(KivoExe().c_str(), exe.c_str(), FALSE));
+        if (c.listBesideKivo)
+            WriteWholeFile(game.path + L"\\maplistdf.txt", "maps/besidekivo.bsp\r\n");
+        const std::wstring elsewhere = game.Make(L"elsewhere");
+        WriteWholeFile(elsewhere + L"\\maplistdf.txt", "maps/ownlist.bsp\r\n");
+        Kivo kivo(c.workingFolder.empty() ? elsewhere : c.workingFolder, L"", exe);
+        ASSERT_NE(kivo.dialog, nullptr);
+        EXPECT_EQ(SendMessageA(kivo.Control(IDC_MAP_LIST), CB_GETCOUNT, 0, 0), 1);
+        EXPECT_EQ(kivo.Entry(0), c.firstEntry);
+        PostMessageA(kivo.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+        EXPECT_TRUE(kivo.EndsCleanly());
+    }
+}
+
+// What Explorer's properties and the task manager show of Kivo.exe.
+TEST(KivoExe, VersionTextsNameKivoAndItsLicence)
+{
+    const std::string exe = ExeFolder() + "Kivo.exe";
+    DWORD ignored = 0;
+    std::vector<char> info(GetFileVersionInfoSizeA(exe.c_str(), &ignored));
+    ASSERT_FALSE(info.empty());
+    ASSERT_TRUE(GetFileVersionInfoA(exe.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"ProductName", "Kivo"},
+        {"FileDescription", "Kivo random map launcher"},
+        {"CompanyName", "the Kivo developers"},
+        {"LegalCopyright", "Copyright (c) 2026 the Kivo developers. Free software under the MIT licence."},
+        {"OriginalFilename", "Kivo.exe"},
+        {"FileVersion", "1.0.0.1"},
+    };
+    for (const auto& c : cases) {
+        void* text = nullptr;
+        UINT length = 0;
+        const std::string key = std::string("\\StringFileInfo\\040904b0\\") + c.name;
+        ASSERT_TRUE(VerQueryValueA(info.data(), key.c_str(), &text, &length)) << c.name;
+        EXPECT_EQ(std::string(static_cast<const char*>(text)), c.text) << c.name;
+    }
 }
 
 // Whether every one of these processes has ended within 15 seconds.

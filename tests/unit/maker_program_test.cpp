@@ -175,6 +175,44 @@ TEST_F(MapListProgramTest, CommandLinesGiveTheirOutputAndStatusAndWriteOnlyTheLi
     EXPECT_TRUE(std::regex_match(KIVO_VERSION, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")));
 }
 
+// Started in a folder that is no game folder (the zip extracted into Downloads), it
+// writes no list: an empty one would follow the files into the game folder and stay.
+TEST_F(MapListProgramTest, WritesNoListWhereThereIsNeitherBaseq3NorDefrag)
+{
+    const struct {
+        const char* what;
+        std::vector<const char*> folders;  // made in the folder it runs in
+        int status;
+        std::string list;  // the list afterwards
+        std::string err;   // a part of standard error; empty: none at all
+    } cases[] = {
+        {"neither", {}, 1, kOldList, "found neither baseq3 nor defrag in "},
+        {"other folders only", {"maps", "baseq2"}, 1, kOldList, "this seems not to be the game folder; no map list written"},
+        {"an empty baseq3", {"baseq3"}, 0, "", ""},
+        {"an empty defrag", {"defrag"}, 0, "", ""},
+#ifndef _WIN32
+        {"a per-user folder with defrag", {"../.q3a/defrag"}, 0, "", ""},
+#endif
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = m_root / ("case" + std::to_string(n++));
+        for (const char* data : c.folders)
+            fs::create_directories(folder / data);
+        WriteFile(folder / "maplistdf.txt", kOldList);
+        const Outcome outcome = Run(folder, "");
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(ReadFile(folder / "maplistdf.txt"), c.list);
+        EXPECT_TRUE(c.err.empty() ? outcome.err.empty() : Contains(outcome.err, c.err)) << outcome.err;
+        if (c.status != 0) {
+            EXPECT_TRUE(Contains(outcome.err, folder.filename().string())) << "does not say where it looked";
+            EXPECT_EQ(outcome.out, "");
+        }
+        fs::remove_all(m_root / ".q3a");
+    }
+}
+
 TEST_F(MapListProgramTest, ReportsProgressToAnExistingFileOnly)
 {
     WriteFile(m_game / "defrag" / "a.pk3", MakeZip({{"maps/a.bsp"}}));

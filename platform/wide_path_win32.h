@@ -1,0 +1,122 @@
+// Paths on Windows. Kivo keeps a path as UTF-8 text and hands it to the system's
+// wide-character functions, so that a folder named in any language works, not only
+// in the letters of the ANSI code page; a long one gets the \\?\ form, which the
+// system's file functions take beyond 260 characters. Map names are no paths: they
+// stay the bytes of the list. Included only by the Windows files.
+#pragma once
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline std::wstring WideText(std::string_view utf8)
+{
+    if (utf8.empty())
+        return std::wstring();
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+    return wide;
+}
+
+inline std::string Utf8Text(std::wstring_view wide)
+{
+    if (wide.empty())
+        return std::string();
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n, nullptr, nullptr);
+    return utf8;
+}
+
+// A path is long from this length on: a folder and a file name beneath it may
+// then pass the system's old limit of 260 characters.
+constexpr size_t kLongPath = MAX_PATH - 128;
+
+// `path` (UTF-8) as the system's wide functions take it: a long one becomes
+// absolute in the \\?\ form; a short one stays as it is, so that relative names
+// keep their meaning and messages their look.
+inline std::wstring SystemPath(std::string_view path)
+{
+    std::wstring wide = WideText(path);
+    if (wide.size() < kLongPath || wide.rfind(L"\\\\?\\", 0) == 0)
+        return wide;
+    const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    std::wstring full(n, L'\0');
+    full.resize(GetFullPathNameW(wide.c_str(), n, full.data(), nullptr));
+    if (full.empty())
+        return wide;
+    if (full.rfind(L"\\\\", 0) == 0)  // \\server\share
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+// The program's command line as UTF-8 arguments, its own name first. A folder
+// written "C:\Games\Quake 3\", as shortcuts and Explorer write folders, reaches a
+// program as C:\Games\Quake 3" (the system's rule reads \" as a quote); no Windows
+// file name holds a quote, so an argument that ends in one means that folder.
+inline std::vector<std::string> Utf8Arguments()
+{
+    std::vector<std::string> arguments;
+    int count = 0;
+    if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 0; i < count; ++i) {
+            std::string argument = Utf8Text(wide[i]);
+            if (i > 0 && argument.size() > 1 && argument.back() == '"')
+                argument.back() = '\\';
+            arguments.push_back(argument);
+        }
+        LocalFree(wide);
+    }
+    return arguments;
+}
+
+// The folder this program's executable is in (UTF-8, without a final backslash).
+inline std::string ProgramFolder()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0)
+            return std::string();
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    return Utf8Text(path.substr(0, path.find_last_of(L"\\/")));
+}
+
+// `path` in a form that programs unaware of long paths take (the command
+// interpreter, the game): a long one by its short (8.3) alias where the disk has
+// one; as it is otherwise.
+inline std::wstring ShortFormWhenLong(const std::wstring& path)
+{
+    if (path.size() < kLongPath)
+        return path;
+    const std::wstring full = SystemPath(Utf8Text(path));
+    const DWORD n = GetShortPathNameW(full.c_str(), nullptr, 0);
+    std::wstring alias(n, L'\0');
+    alias.resize(n == 0 ? 0 : GetShortPathNameW(full.c_str(), alias.data(), n));
+    if (alias.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        alias = L"\\\\" + alias.substr(8);
+    else if (alias.rfind(L"\\\\?\\", 0) == 0)
+        alias.erase(0, 4);
+    return alias.empty() || alias.size() >= path.size() ? path : alias;
+}
+
+// The working folder for a program started from it: empty (it inherits it) unless
+// it is long, then its short alias.
+inline std::wstring ChildFolder()
+{
+    const DWORD n = GetCurrentDirectoryW(0, nullptr);
+    std::wstring folder(n, L'\0');
+    folder.resize(n == 0 ? 0 : GetCurrentDirectoryW(n, folder.data()));
+    const std::wstring alias = ShortFormWhenLong(folder);
+    return alias == folder ? std::wstring() : alias;
+}
