@@ -50,12 +50,13 @@ namespace {
 // The variable with its "=", as the environment block spells it.
 const std::string kProgressVariable = std::string(kMapListProgressVariable) + "=";
 
-std::string MakeProgressFile()
+// A new empty file of ours in the temporary folder, its name beginning with `prefix`.
+std::string MakeTempFile(const char* prefix)
 {
     char folder[MAX_PATH + 1] = {};
     char path[MAX_PATH] = {};
     const DWORD n = GetTempPathA(sizeof folder, folder);
-    if (n == 0 || n > MAX_PATH || GetTempFileNameA(folder, "kml", 0, path) == 0)
+    if (n == 0 || n > MAX_PATH || GetTempFileNameA(folder, prefix, 0, path) == 0)
         return std::string();
     return path;
 }
@@ -96,7 +97,8 @@ struct MapListBatch::Process {
     HANDLE process = nullptr;
 };
 
-MapListBatch::MapListBatch() : m_process(new Process), m_progressFile(MakeProgressFile())
+MapListBatch::MapListBatch()
+    : m_process(new Process), m_progressFile(MakeTempFile("kml")), m_errorFile(MakeTempFile("kme"))
 {
     m_process->job = CreateJobObjectA(nullptr, nullptr);
     if (m_process->job != nullptr) {
@@ -106,6 +108,9 @@ MapListBatch::MapListBatch() : m_process(new Process), m_progressFile(MakeProgre
     }
     const std::string interpreter = CommandInterpreter();
     std::string commandLine = "\"" + interpreter + "\" /c " + kMapListBatch;
+    // Its reasons are kept for the window (the console window closes with it).
+    if (!m_errorFile.empty())
+        commandLine += " 2>\"" + m_errorFile + "\"";
     std::string environment = BatchEnvironment(m_progressFile);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
@@ -126,8 +131,10 @@ MapListBatch::~MapListBatch()
     Stop();
     if (m_process->job != nullptr)
         CloseHandle(m_process->job);
-    if (!m_progressFile.empty())
-        DeleteFileA(m_progressFile.c_str());
+    for (const std::string* file : {&m_progressFile, &m_errorFile}) {
+        if (!file->empty())
+            DeleteFileA(file->c_str());
+    }
 }
 
 bool MapListBatch::WaitFor(unsigned milliseconds)
