@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextOption>
 
 #include <algorithm>
 #include <cstring>
@@ -155,9 +156,30 @@ LRESULT ButtonProc(Window* c, UINT message, WPARAM wParam, LPARAM lParam)
 
 // ---- Static texts and pictures ----------------------------------------------
 
+namespace {
+// A text with tab characters, drawn with the tab stops of a Windows static text:
+// every eight average character widths of its font, so that columns line up alike.
+class TabbedText : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTabStopDistance(8 * fontMetrics().averageCharWidth());
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+        painter.drawText(QRectF(contentsRect()), text(), option);
+    }
+};
+}  // namespace
+
 QWidget* CreateStatic(Window* c, QWidget* parent, const QRect&, int textOrdinal)
 {
-    auto* label = new QLabel(parent);
+    const bool tabbed = (c->style & SS_TYPEMASK) == SS_LEFT && c->text.find('\t') != std::string::npos;
+    auto* label = tabbed ? new TabbedText(parent) : new QLabel(parent);
     if ((c->style & SS_TYPEMASK) == SS_BITMAP && textOrdinal >= 0) {
         if (auto dib = res::Find(Resources(), res::kBitmap, static_cast<uint16_t>(textOrdinal)))
             label->setPixmap(QPixmap::fromImage(ImageFromDib(*dib, false)));
