@@ -11,5 +11,8 @@ public:
 
     enum { IDD = IDD_ABOUTBOX };
 
+protected:
+    BOOL OnInitDialog() override;
+
     DECLARE_MESSAGE_MAP()
 };

@@ -33,16 +33,32 @@ void CKivoDlg::GenerateMap()
     GenerateMapPass(kMapListBatchRuns);
 }
 
-void CKivoDlg::RunMapListBatch()
+bool CKivoDlg::RunMapListBatch(std::string& errors)
 {
     MapListBatch batch;
-    if (batch.WaitFor(kQuietBatchMilliseconds))
-        return;
-    m_makingList = true;
-    CMapListProgressDlg progress(batch, this);
-    progress.DoModal();
+    bool ended = batch.WaitFor(kQuietBatchMilliseconds);
+    if (!ended) {
+        m_makingList = true;
+        CMapListProgressDlg progress(batch, this);
+        ended = progress.DoModal() == IDOK;
+        m_makingList = false;
+    }
+    batch.Stop();  // a batch still running here (the window could not be made) ends now
+    errors = batch.ErrorOutput();
+    // Where a terminal shows Kivo's standard error, the batch's lines still reach it.
+    std::fputs(errors.c_str(), stderr);
+    return ended;
+}
+
+void CKivoDlg::SayWhyNoMapList(const std::string& errors)
+{
+    const std::string reason = LastErrorLine(errors);
+    const std::string text = std::string(kMapListBatch) + " made no map list (" + kMapListFile + ")" +
+                             (reason.empty() ? " and gave no reason." : ":\n\n" + reason);
+    m_makingList = true;  // the hot key does not run the batch again behind the box
+    MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
     m_makingList = false;
-}  // a batch still running here (the window could not be made) ends with `batch`
+}
 
 void CKivoDlg::ShowMessageEntry(const char* message)
 {
@@ -61,8 +77,12 @@ void CKivoDlg::GenerateMapPass(int batchRunsLeft)
         // read is the player's, and stays as it is.
         const bool batchThere = missing && FileOpens(kMapListBatch);
         if (batchThere && batchRunsLeft > 0) {
-            RunMapListBatch();
+            std::string errors;
+            const bool ended = RunMapListBatch(errors);
             GenerateMapPass(batchRunsLeft - 1);
+            // The chooser says that there is no list; the player reads why, unless they cancelled.
+            if (ended && !FileOpens(kMapListFile))
+                SayWhyNoMapList(errors);
         } else {
             // An unreadable list, or still no list after the batch file ran.
             ShowMessageEntry(missing && !batchThere ? "missing maplist.bat" : "can not open maplist");

@@ -1,6 +1,7 @@
 #include "app/kivo_dlg.h"
 
 #include "app/about_dlg.h"
+#include "app/logo.h"
 #include "maplist/clipboard.h"
 
 BEGIN_MESSAGE_MAP(CKivoDlg, CDialog)
@@ -59,6 +60,8 @@ BOOL CKivoDlg::OnInitDialog()
             sysMenu.AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutMenu);
         }
     }
+
+    ShowLogoAtDialogScale(m_hWnd);
 
     m_wndStatusBar.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 0, 0}, this, 0);
     const int rightEdges[] = {200, -1};

@@ -45,8 +45,12 @@ protected:
     // One pass, which may run maplist.bat that many more times when the list is missing.
     void GenerateMapPass(int batchRunsLeft);
     // Runs maplist.bat and waits for it to end; after a second it shows a window
-    // with its progress, in which the player may cancel it.
-    void RunMapListBatch();
+    // with its progress, in which the player may cancel it. False when they did;
+    // `errors` gets what it wrote on its standard error.
+    bool RunMapListBatch(std::string& errors);
+    // Tells the player in a message box why maplist.bat made no list: the last
+    // line of its standard error.
+    void SayWhyNoMapList(const std::string& errors);
     // A message in the chooser, added without clearing it, and the first entry selected.
     void ShowMessageEntry(const char* message);
 
@@ -63,7 +67,7 @@ protected:
         int count;
     };
     std::unique_ptr<ChooserList> m_chooserList;
-    bool m_makingList = false;  // maplist.bat runs, its window is up
+    bool m_makingList = false;  // maplist.bat runs with its window up, or its failure is shown
 
     DECLARE_MESSAGE_MAP()
 };

@@ -56,7 +56,7 @@ constexpr int kGuardStopped = 125;
 // Kivo ends in any way, even killed (the parent-death signal, also SIGTERM), and reaps
 // what it killed before it ends itself. When the batch's shell ends by itself, the
 // guard ends with it. Runs between fork and exec: async-signal-safe calls only.
-[[noreturn]] void RunGuard(pid_t kivo, const sigset_t& kivoMask, char* const* argv, char* const* envp)
+[[noreturn]] void RunGuard(pid_t kivo, const sigset_t& kivoMask, int errors, char* const* argv, char* const* envp)
 {
     signal(SIGCHLD, SIG_DFL);  // every signal stays blocked, these two are waited for
     prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -72,6 +72,9 @@ constexpr int kGuardStopped = 125;
             dup2(nothing, 0);
             close(nothing);
         }
+        // Its reasons are kept for the window; they reach Kivo's standard error afterwards.
+        if (errors >= 0)
+            dup2(errors, 2);
         sigprocmask(SIG_SETMASK, &kivoMask, nullptr);
         execve("/bin/sh", argv, envp);
         _exit(127);
@@ -100,10 +103,11 @@ constexpr int kGuardStopped = 125;
     _exit(kGuardStopped);
 }
 
-std::string MakeProgressFile()
+// A new empty file of ours in the temporary folder, e.g. "kivo-progress-XXXXXX".
+std::string MakeTempFile(const char* name)
 {
     const char* folder = std::getenv("TMPDIR");
-    std::string path = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/kivo-progress-XXXXXX";
+    std::string path = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/" + name + "-XXXXXX";
     const int fd = mkstemp(path.data());
     if (fd < 0)
         return std::string();
@@ -117,7 +121,8 @@ struct MapListBatch::Process {
     int ended = -1;  // reads end of file once the guard has ended
 };
 
-MapListBatch::MapListBatch() : m_process(new Process), m_progressFile(MakeProgressFile())
+MapListBatch::MapListBatch()
+    : m_process(new Process), m_progressFile(MakeTempFile("kivo-progress")), m_errorFile(MakeTempFile("kivo-batch-errors"))
 {
     // Everything the child needs is made before the fork.
     std::vector<std::string> variables;
@@ -136,9 +141,14 @@ MapListBatch::MapListBatch() : m_process(new Process), m_progressFile(MakeProgre
     char script[] = "./maplist.bat";
     char* argv[] = {shell, script, nullptr};
 
+    // Open before the fork: the batch's child only takes it as its standard error.
+    const int errors = m_errorFile.empty() ? -1 : open(m_errorFile.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     int pipe[2];
-    if (pipe2(pipe, O_CLOEXEC) != 0)
+    if (pipe2(pipe, O_CLOEXEC) != 0) {
+        if (errors >= 0)
+            close(errors);
         return;
+    }
     sigset_t all;
     sigset_t kivoMask;
     sigfillset(&all);
@@ -147,10 +157,12 @@ MapListBatch::MapListBatch() : m_process(new Process), m_progressFile(MakeProgre
     const pid_t guard = fork();
     if (guard == 0) {
         close(pipe[0]);
-        RunGuard(kivo, kivoMask, argv, envp.data());  // holds the write end until it ends
+        RunGuard(kivo, kivoMask, errors, argv, envp.data());  // holds the write end until it ends
     }
     pthread_sigmask(SIG_SETMASK, &kivoMask, nullptr);
     close(pipe[1]);
+    if (errors >= 0)
+        close(errors);
     if (guard < 0) {
         close(pipe[0]);
         return;
@@ -162,8 +174,10 @@ MapListBatch::MapListBatch() : m_process(new Process), m_progressFile(MakeProgre
 MapListBatch::~MapListBatch()
 {
     Stop();
-    if (!m_progressFile.empty())
-        unlink(m_progressFile.c_str());
+    for (const std::string* file : {&m_progressFile, &m_errorFile}) {
+        if (!file->empty())
+            unlink(file->c_str());
+    }
 }
 
 bool MapListBatch::WaitFor(unsigned milliseconds)

@@ -52,13 +52,14 @@ namespace {
 // The variable with its "=", as the environment block spells it.
 const std::wstring kProgressVariable = WideText(kMapListProgressVariable) + L"=";
 
-// In the user's temporary folder, whose name is in the user's language.
-std::string MakeProgressFile()
+// A new empty file of ours in the user's temporary folder (whose name is in the
+// user's language), its name beginning with `prefix`.
+std::string MakeTempFile(const wchar_t* prefix)
 {
     wchar_t folder[MAX_PATH + 1] = {};
     wchar_t path[MAX_PATH] = {};
     const DWORD n = GetTempPathW(MAX_PATH + 1, folder);
-    if (n == 0 || n > MAX_PATH || GetTempFileNameW(folder, L"kml", 0, path) == 0)
+    if (n == 0 || n > MAX_PATH || GetTempFileNameW(folder, prefix, 0, path) == 0)
         return std::string();
     return Utf8Text(path);
 }
@@ -99,7 +100,8 @@ struct MapListBatch::Process {
     HANDLE process = nullptr;
 };
 
-MapListBatch::MapListBatch() : m_process(new Process), m_progressFile(MakeProgressFile())
+MapListBatch::MapListBatch()
+    : m_process(new Process), m_progressFile(MakeTempFile(L"kml")), m_errorFile(MakeTempFile(L"kme"))
 {
     m_process->job = CreateJobObjectA(nullptr, nullptr);
     if (m_process->job != nullptr) {
@@ -109,6 +111,9 @@ MapListBatch::MapListBatch() : m_process(new Process), m_progressFile(MakeProgre
     }
     const std::wstring interpreter = CommandInterpreter();
     std::wstring commandLine = L"\"" + interpreter + L"\" /c " + WideText(kMapListBatch);
+    // Its reasons are kept for the window (the console window closes with it).
+    if (!m_errorFile.empty())
+        commandLine += L" 2>\"" + WideText(m_errorFile) + L"\"";
     std::wstring environment = BatchEnvironment(m_progressFile);
     const std::wstring folder = ChildFolder();
     STARTUPINFOW startup{};
@@ -131,8 +136,10 @@ MapListBatch::~MapListBatch()
     Stop();
     if (m_process->job != nullptr)
         CloseHandle(m_process->job);
-    if (!m_progressFile.empty())
-        DeleteFileW(WideText(m_progressFile).c_str());
+    for (const std::string* file : {&m_progressFile, &m_errorFile}) {
+        if (!file->empty())
+            DeleteFileW(WideText(*file).c_str());
+    }
 }
 
 bool MapListBatch::WaitFor(unsigned milliseconds)

@@ -100,29 +100,56 @@ bool FileOpens(const char* name)
     return true;
 }
 
-bool MapListBatch::Progress(MapListProgress& progress) const
+std::string ReadFileTail(const std::string& name, long bytes)
 {
-    if (m_progressFile.empty())
-        return false;
-    std::FILE* file = OpenRegularFile(m_progressFile.c_str());
+    std::FILE* file = name.empty() ? nullptr : OpenRegularFile(name.c_str());
     if (file == nullptr)
-        return false;
-    // The last lines are enough, however long the file has grown.
-    constexpr long kTail = 4096;
+        return std::string();
     std::string tail;
     if (std::fseek(file, 0, SEEK_END) == 0) {
         const long size = std::ftell(file);
-        const long from = size > kTail ? size - kTail : 0;
+        // One byte before the tail as well, to see whether the tail starts a line.
+        const long from = size > bytes ? size - bytes - 1 : 0;
         if (size >= 0 && std::fseek(file, from, SEEK_SET) == 0) {
             tail.resize(static_cast<size_t>(size - from));
             tail.resize(std::fread(tail.data(), 1, tail.size(), file));
             // A piece cut at the front is no line: start after its end.
-            if (from > 0) {
+            if (size > bytes) {
                 const size_t cut = tail.find('\n');
                 tail.erase(0, cut == std::string::npos ? tail.size() : cut + 1);
             }
         }
     }
     std::fclose(file);
-    return LastProgressLine(tail, progress);
+    return tail;
 }
+
+std::string LastErrorLine(const std::string& text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    size_t end = text.size();
+    while (end > 0 && blank(text[end - 1]))
+        --end;
+    if (end == 0)
+        return std::string();
+    const size_t lineFeed = text.rfind('\n', end - 1);
+    size_t start = lineFeed == std::string::npos ? 0 : lineFeed + 1;
+    while (blank(text[start]))
+        ++start;
+    std::string line = text.substr(start, end - start);
+    for (char& c : line) {
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = ' ';
+    }
+    // Kept short enough for a message box; a cut line says so.
+    constexpr size_t kLongest = 300;
+    return line.size() > kLongest ? line.substr(0, kLongest) + "..." : line;
+}
+
+bool MapListBatch::Progress(MapListProgress& progress) const
+{
+    // The last lines are enough, however long the file has grown.
+    return LastProgressLine(ReadFileTail(m_progressFile, 4096), progress);
+}
+
+std::string MapListBatch::ErrorOutput() const { return ReadFileTail(m_errorFile, 1 << 20); }

@@ -53,6 +53,14 @@ std::FILE* OpenRegularFile(const char* name, bool* missing = nullptr);
 // Whether the file can be opened for reading now; it is closed again at once.
 bool FileOpens(const char* name);
 
+// The last line of `text` that holds more than blanks, without them at its ends,
+// control characters made blanks, cut at 300 bytes; empty when there is none.
+std::string LastErrorLine(const std::string& text);
+
+// The last `bytes` of a file or less, from the start of a line; empty when it
+// cannot be read or `name` is empty.
+std::string ReadFileTail(const std::string& name, long bytes);
+
 // maplist.bat running in the working directory through the command interpreter,
 // as a child of ours together with every process it starts. Told where to report
 // its progress by the environment variable KIVO_MAPLIST_PROGRESS. Stopped when this
@@ -71,9 +79,13 @@ public:
     void Stop();
     // Its latest progress; false while it has reported none.
     bool Progress(MapListProgress& progress) const;
+    // The end of what it wrote on its standard error, which Kivo keeps for the
+    // player: the reason when it made no list.
+    std::string ErrorOutput() const;
 
 private:
     struct Process;  // the system's handles on it
     std::unique_ptr<Process> m_process;
     std::string m_progressFile;  // empty when none could be made
+    std::string m_errorFile;     // its standard error; empty when none could be made
 };

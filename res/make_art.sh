@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Draws Kivo's icon (48x48, 24-bit) and logo (153x112, 16-bit) and writes them
-# as kivo.ico and logo.bmp beside this script. Needs ImageMagick and python3;
+# Draws Kivo's icon (48x48, 24-bit) and logo (153x112, 16-bit; and 230x168 and
+# 306x224 for scaled screens) and writes them as kivo.ico, logo.bmp, logo-144.bmp
+# and logo-192.bmp beside this script. Needs ImageMagick and python3;
 # the build itself only uses the files this writes.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -19,20 +20,48 @@ font=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
   "$tmp/icon.png"
 
 # Logo: night sky, the arc of a strafe jump with its trail, the name and what it does.
-"$IM" -size 153x112 gradient:'#24405e-#070b10' \
-  -fill none -stroke '#2e4a66' -strokewidth 1 \
-  -draw 'line 0,96 153,96' -draw 'line 0,102 153,102' -draw 'line 0,108 153,108' \
-  -stroke '#7fd6ff' -strokewidth 2 -draw 'bezier 6,94 40,18 100,18 146,80' \
-  -fill '#ff8a1e' -stroke none \
-  -draw 'circle 6,94 9,94' -draw 'circle 146,80 149,80' \
-  -fill '#cfefff' -draw 'circle 40,52 41,52' -draw 'circle 74,36 75,36' -draw 'circle 110,44 111,44' \
-  -font "$font" -fill '#ffffff' -stroke '#0b1118' -strokewidth 1 -pointsize 34 \
-  -gravity center -annotate +0-2 'KIVO' \
-  -stroke none -fill '#ffb866' -pointsize 10 -annotate +0+26 'random defrag maps' \
-  "$tmp/logo.png"
+# Drawn for 96 dots per inch and again at 1.5 and 2 times that, so that a dialog
+# on a scaled screen shows it sharp at its own scale.
+# The jump's arc, the curve from 6,94 by 40,18 and 100,18 to 146,80, at a scale. Wider
+# than 2 pixels ImageMagick strokes a curve closed, back to its start: there, as short lines.
+arc() {
+  if [ "$1" = 1 ]; then echo "bezier 6,94 40,18 100,18 146,80"; return; fi
+  awk -v s="$1" 'BEGIN {
+    printf "stroke-linecap round"
+    for (i = 0; i < 48; i++) {
+      for (k = 0; k < 2; k++) {
+        t = (i + k) / 48; u = 1 - t
+        x = u^3 * 6 + 3 * u * u * t * 40 + 3 * u * t * t * 100 + t^3 * 146
+        y = u^3 * 94 + 3 * u * u * t * 18 + 3 * u * t * t * 18 + t^3 * 80
+        p[k] = sprintf("%g,%g", s * x, s * y)
+      }
+      printf " line %s %s", p[0], p[1]
+    }
+  }'
+}
+logo() {  # logo SCALE WIDTH HEIGHT OUT.png
+  local s=$1
+  # m "X,Y X,Y...": the points (or one number) at this scale
+  m() { awk -v s="$s" -v v="$1" 'BEGIN { n = split(v, p, /[ ,]/); for (i = 1; i <= n; i++) printf "%s%g", (i == 1 ? "" : (i % 2 ? " " : ",")), s * p[i] }'; }
+  "$IM" -size "$2x$3" gradient:'#24405e-#070b10' \
+    -fill none -stroke '#2e4a66' -strokewidth "$(m 1)" \
+    -draw "line $(m '0,96 153,96')" -draw "line $(m '0,102 153,102')" -draw "line $(m '0,108 153,108')" \
+    -stroke '#7fd6ff' -strokewidth "$(m 2)" -draw "$(arc "$s")" \
+    -fill '#ff8a1e' -stroke none \
+    -draw "circle $(m '6,94 9,94')" -draw "circle $(m '146,80 149,80')" \
+    -fill '#cfefff' -draw "circle $(m '40,52 41,52')" -draw "circle $(m '74,36 75,36')" \
+    -draw "circle $(m '110,44 111,44')" \
+    -font "$font" -fill '#ffffff' -stroke '#0b1118' -strokewidth "$(m 1)" -pointsize "$(m 34)" \
+    -gravity center -annotate +0-"$(m 2)" 'KIVO' \
+    -stroke none -fill '#ffb866' -pointsize "$(m 10)" -annotate +0+"$(m 26)" 'random defrag maps' \
+    "$4"
+}
+logo 1 153 112 "$tmp/logo.png"
+logo 1.5 230 168 "$tmp/logo-144.png"
+logo 2 306 224 "$tmp/logo-192.png"
 
 "$IM" "$tmp/icon.png" -depth 8 rgb:"$tmp/icon.rgb"
-"$IM" "$tmp/logo.png" -depth 8 rgb:"$tmp/logo.rgb"
+for name in logo logo-144 logo-192; do "$IM" "$tmp/$name.png" -depth 8 rgb:"$tmp/$name.rgb"; done
 
 python3 - "$tmp" <<'PY'
 import struct, sys
@@ -54,15 +83,15 @@ dib = struct.pack('<IiiHHIIiiII', 40, w, 2 * h, 1, 24, 0, len(xor) + len(mask), 
 ico = struct.pack('<HHH', 0, 1, 1) + struct.pack('<BBBBHHII', w, h, 0, 0, 1, 24, len(dib), 6 + 16) + dib
 open("kivo.ico", "wb").write(ico)
 
-# 16-bit bitmap (5-5-5), rows bottom-up.
-w, h = 153, 112
-raw = open(f"{tmp}/logo.rgb", "rb").read()
+# 16-bit bitmaps (5-5-5), rows bottom-up.
 def px555(r, g, b):
     return struct.pack('<H', ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3))
-pixels = b''.join(pad(b''.join(px555(*row[i:i + 3]) for i in range(0, len(row), 3)))
-                  for row in rows_bottom_up(raw, w, h, 3))
-info = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 16, 0, len(pixels), 2835, 2835, 0, 0)
-open("logo.bmp", "wb").write(struct.pack('<2sIHHI', b'BM', 14 + len(info) + len(pixels), 0, 0, 14 + len(info)) + info + pixels)
+for name, w, h in (("logo", 153, 112), ("logo-144", 230, 168), ("logo-192", 306, 224)):
+    raw = open(f"{tmp}/{name}.rgb", "rb").read()
+    pixels = b''.join(pad(b''.join(px555(*row[i:i + 3]) for i in range(0, len(row), 3)))
+                      for row in rows_bottom_up(raw, w, h, 3))
+    info = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 16, 0, len(pixels), 2835, 2835, 0, 0)
+    open(f"{name}.bmp", "wb").write(struct.pack('<2sIHHI', b'BM', 14 + len(info) + len(pixels), 0, 0, 14 + len(info)) + info + pixels)
 PY
 
 # The same icon for the Linux desktop.

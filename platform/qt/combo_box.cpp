@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QComboBox>
 #include <QListView>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -158,6 +159,17 @@ QWidget* CreateComboBox(Window* c, QWidget* parent, const QRect& rect, int)
     box->setStyleSheet("QComboBox { combobox-popup: 0; }");
     if (auto* view = qobject_cast<QListView*>(box->view()))
         view->setUniformItemSizes(true);
+    // The list's vertical scroll bar as the style asks: with CBS_DISABLENOSCROLL always
+    // there, and disabled while every entry is in view.
+    QAbstractItemView* view = box->view();
+    if (!(c->style & WS_VSCROLL)) {
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    } else if (c->style & CBS_DISABLENOSCROLL) {
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        QScrollBar* bar = view->verticalScrollBar();
+        bar->setEnabled(false);
+        QObject::connect(bar, &QScrollBar::rangeChanged, bar, [bar](int min, int max) { bar->setEnabled(max > min); });
+    }
     // The dropped list is the template's height less the closed control and the list's border.
     data.page = std::max(1, (rect.height() - box->sizeHint().height() - 2) / std::max(1, box->fontMetrics().height()));
     box->setMaxVisibleItems(data.page);

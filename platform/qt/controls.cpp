@@ -1,6 +1,7 @@
 // The controls of Kivo's dialogs: buttons, static texts and pictures, the edit
 // control and the status bar, each class with its own window procedure, found
 // by name in one table.
+#include <QApplication>
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextOption>
 
 #include <algorithm>
 #include <cstring>
@@ -155,12 +157,45 @@ LRESULT ButtonProc(Window* c, UINT message, WPARAM wParam, LPARAM lParam)
 
 // ---- Static texts and pictures ----------------------------------------------
 
+namespace {
+// A bitmap at its size in pixels of the dialog; on a screen that Qt scales, smoothly
+// scaled to the screen's pixels (not stretched pixel by pixel).
+QPixmap ScreenPixmap(const QImage& image)
+{
+    // The screen's own ratio is not known before the window shows: that of the largest.
+    const qreal ratio = qApp->devicePixelRatio();
+    QPixmap pixmap = QPixmap::fromImage(
+        ratio == 1 ? image : image.scaled(image.size() * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
+// A text with tab characters, drawn with the tab stops of a Windows static text:
+// every eight average character widths of its font, so that columns line up alike.
+class TabbedText : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTabStopDistance(8 * fontMetrics().averageCharWidth());
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+        painter.drawText(QRectF(contentsRect()), text(), option);
+    }
+};
+}  // namespace
+
 QWidget* CreateStatic(Window* c, QWidget* parent, const QRect&, int textOrdinal)
 {
-    auto* label = new QLabel(parent);
+    const bool tabbed = (c->style & SS_TYPEMASK) == SS_LEFT && c->text.find('\t') != std::string::npos;
+    auto* label = tabbed ? new TabbedText(parent) : new QLabel(parent);
     if ((c->style & SS_TYPEMASK) == SS_BITMAP && textOrdinal >= 0) {
         if (auto dib = res::Find(Resources(), res::kBitmap, static_cast<uint16_t>(textOrdinal)))
-            label->setPixmap(QPixmap::fromImage(ImageFromDib(*dib, false)));
+            label->setPixmap(ScreenPixmap(ImageFromDib(*dib, false)));
     } else if ((c->style & SS_TYPEMASK) == SS_ICON) {
         if (Icon* icon = IconOf(c->icon))
             label->setPixmap(QPixmap::fromImage(icon->image));
@@ -177,6 +212,13 @@ LRESULT StaticProc(Window* c, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == STM_GETICON)
         return reinterpret_cast<LRESULT>(c->icon);
+    if (message == STM_SETIMAGE && wParam == IMAGE_BITMAP && (c->style & SS_TYPEMASK) == SS_BITMAP && lParam != 0) {
+        // The picture takes the bitmap's size; the one it had is the platform's, not the caller's.
+        auto* label = static_cast<QLabel*>(c->widget);
+        label->setPixmap(ScreenPixmap(reinterpret_cast<Icon*>(lParam)->image));
+        label->resize(label->pixmap().deviceIndependentSize().toSize());
+        return 0;
+    }
     return CommonMessage(c, message, wParam, lParam);
 }
 
@@ -320,7 +362,7 @@ void CreateControl(Window* dialog, Window* c, const QRect& rect, int textOrdinal
     if (c->wc->proc == &ComboBoxProc)
         geometry.setHeight(widget->sizeHint().height());  // the closed control; the list drops below
     if (c->wc->proc == &StaticProc && (c->style & SS_TYPEMASK) == SS_BITMAP)
-        geometry.setSize(static_cast<QLabel*>(widget)->pixmap().size());  // the bitmap's own size
+        geometry.setSize(static_cast<QLabel*>(widget)->pixmap().deviceIndependentSize().toSize());  // the bitmap's own size
     widget->setGeometry(geometry);
 }
 

@@ -74,6 +74,23 @@ Icon* IconOf(HICON icon)
 
 using namespace kivo_qt;
 
+HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name)
+{
+    // Loaded once and kept while the program runs, as the icons are.
+    static std::map<uintptr_t, Icon> bitmaps;
+    const auto id = reinterpret_cast<uintptr_t>(name);
+    auto it = bitmaps.find(id);
+    if (it == bitmaps.end()) {
+        const auto dib = res::Find(Resources(), res::kBitmap, static_cast<uint16_t>(id));
+        if (instance == nullptr || !dib)
+            return nullptr;
+        it = bitmaps.emplace(id, Icon{ImageFromDib(*dib, false)}).first;
+    }
+    return reinterpret_cast<HBITMAP>(&it->second);
+}
+
+BOOL DeleteObject(HGDIOBJ) { return TRUE; }  // bitmaps stay loaded while the program runs
+
 HICON LoadIconA(HINSTANCE instance, LPCSTR name)
 {
     const auto key = reinterpret_cast<uintptr_t>(name) + (instance == nullptr ? 0x100000 : 0);

@@ -1,7 +1,9 @@
 // Message boxes: a small dialog made on the spot, with the system's icon for
 // its kind, the text, and one OK button, centred over its owner.
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
+#include <QShortcut>
 #include <QScreen>
 #include <QWidget>
 
@@ -65,6 +67,13 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     static_cast<QLabel*>(label->widget)->setWordWrap(true);
     Window* ok = NewWindow("Button", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, IDOK, "OK", box);
     CreateControl(box, ok, QRect((width - 88) / 2, height - margin - buttonHeight, 88, buttonHeight), -1);
+
+    // Ctrl+C copies the box as a Windows message box does, for a player to paste where help is asked.
+    const QString copy = QStringLiteral("---------------------------\n%1\n---------------------------\n%2\n"
+                                        "---------------------------\nOK   \n---------------------------\n")
+                             .arg(ToQt(caption != nullptr ? caption : "Error"), body);
+    QObject::connect(new QShortcut(QKeySequence::Copy, box->widget), &QShortcut::activated,
+                     [copy] { QGuiApplication::clipboard()->setText(copy); });
 
     // Centred over its owner when that is shown, as Windows places message boxes.
     Window* o = W(owner);

@@ -26,12 +26,15 @@ struct HWND__;
 struct HMENU__;
 struct HICON__;
 struct HDC__;
+struct HBITMAP__;
 struct HINSTANCE__;
 using HWND = HWND__*;
 using HMENU = HMENU__*;
 using HICON = HICON__*;
 using HCURSOR = HICON;
 using HDC = HDC__*;
+using HBITMAP = HBITMAP__*;
+using HGDIOBJ = void*;
 using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE;
 using HANDLE = void*;
@@ -105,7 +108,8 @@ constexpr UINT CB_SHOWDROPDOWN = 0x014F, CB_ADDSTRING = 0x0143, CB_GETCOUNT = 0x
 constexpr int CB_ERR = -1;
 constexpr UINT SB_SETTEXTA = WM_USER + 1, SB_GETTEXTA = WM_USER + 2, SB_GETTEXTLENGTHA = WM_USER + 3,
                SB_SETPARTS = WM_USER + 4, SB_GETPARTS = WM_USER + 6;
-constexpr UINT STM_GETICON = 0x0171;
+constexpr UINT STM_GETICON = 0x0171, STM_SETIMAGE = 0x0172;
+constexpr UINT IMAGE_BITMAP = 0;
 constexpr UINT DLGC_WANTARROWS = 0x0001, DLGC_HASSETSEL = 0x0008, DLGC_DEFPUSHBUTTON = 0x0010,
                DLGC_UNDEFPUSHBUTTON = 0x0020, DLGC_RADIOBUTTON = 0x0040, DLGC_WANTCHARS = 0x0080,
                DLGC_STATIC = 0x0100, DLGC_BUTTON = 0x2000;
@@ -120,6 +124,7 @@ constexpr DWORD WS_POPUP = 0x80000000, WS_CHILD = 0x40000000, WS_MINIMIZE = 0x20
 constexpr DWORD BS_PUSHBUTTON = 0x0, BS_DEFPUSHBUTTON = 0x1, BS_GROUPBOX = 0x7, BS_AUTORADIOBUTTON = 0x9,
                 BS_TYPEMASK = 0xF;
 constexpr DWORD SS_LEFT = 0x0, SS_ICON = 0x3, SS_BITMAP = 0xE, SS_TYPEMASK = 0x1F;
+constexpr DWORD CBS_DISABLENOSCROLL = 0x0800;
 constexpr DWORD DS_SETFONT = 0x40;
 
 // Window data.
@@ -213,6 +218,8 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
+HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
+BOOL DeleteObject(HGDIOBJ object);
 int GetSystemMetrics(int index);
 BOOL SystemParametersInfoA(UINT action, UINT param, void* value, UINT winIni);
 

@@ -55,6 +55,7 @@ struct FirstPassCase {
     const char* status;
     const char* clipboard;
     int batchRuns;
+    const char* box = nullptr;  // what the message box after the batch says; null: no box
 };
 
 class FirstPass : public GenerateMapTest, public testing::WithParamInterface<FirstPassCase> {};
@@ -68,7 +69,15 @@ TEST_P(FirstPass, LeavesChooserStatusLineAndClipboardAsTheOutcomeSays)
         GameFolder::Write("maplist.bat", c.batch);
     g_removeListAtPick = c.removeListAtPick;
 
+    // The box comes up during the set-up, before the dialog shows.
+    std::unique_ptr<MessageBoxWatcher> watcher(c.box != nullptr ? new MessageBoxWatcher : nullptr);
     m_dlg.Run({[&](HWND dialog) {
+        if (watcher) {
+            EXPECT_TRUE(watcher->seen().shown);
+            EXPECT_EQ(watcher->seen().text, c.box);
+            EXPECT_EQ(watcher->seen().caption, AfxGetApp()->m_strAppName.GetString());
+            EXPECT_EQ(watcher->seen().icon, "exclamation");
+        }
         EXPECT_EQ(ChooserEntries(dialog), c.entries);
         EXPECT_EQ(SelectedEntry(dialog), c.selected);
         EXPECT_EQ(StatusText(dialog, 1), c.status);
@@ -82,6 +91,7 @@ TEST_P(FirstPass, LeavesChooserStatusLineAndClipboardAsTheOutcomeSays)
 // command interpreters, cmd.exe and /bin/sh, read them alike.
 const char* const kBatchMakesList = "echo run>>runs.txt\necho maps/made.bsp>maplistdf.txt\n";
 const char* const kBatchMakesNothing = "echo run>>runs.txt\n";
+const char* const kBatchSaysWhy = "echo run>>runs.txt\necho skipped a.pk3 1>&2\necho no maps here 1>&2\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, FirstPass,
@@ -94,7 +104,11 @@ INSTANTIATE_TEST_SUITE_P(
         FirstPassCase{"batch makes the list", nullptr, kBatchMakesList, false, {"made"}, "made", "Mapcount: 1 ",
                       "made", 1},
         FirstPassCase{"batch makes nothing", nullptr, kBatchMakesNothing, false, {"can not open maplist"},
-                      "can not open maplist", "", "before", 1},
+                      "can not open maplist", "", "before", 1,
+                      "maplist.bat made no map list (maplistdf.txt) and gave no reason."},
+        FirstPassCase{"batch says why it made nothing", nullptr, kBatchSaysWhy, false, {"can not open maplist"},
+                      "can not open maplist", "", "before", 1,
+                      "maplist.bat made no map list (maplistdf.txt):\n\nno maps here"},
         FirstPassCase{"no list no batch", nullptr, nullptr, false, {"missing maplist.bat"}, "missing maplist.bat",
                       "", "before", 0},
         FirstPassCase{"empty list", "", nullptr, false, {"0 maps in maplist"}, "0 maps in maplist", "", "before", 0},

@@ -698,6 +698,27 @@ TEST(KivoExe, ABatchEndsWhenKivoIsEndedWhileItRuns)
     EXPECT_TRUE(AllEnd(batch));
 }
 
+TEST(KivoExe, ABatchThatMakesNoListSaysWhyInABoxBeforeTheDialogShows)
+{
+    TempFolder game;
+    game.Write("maplist.bat",
+               "@echo off\r\necho checking the game folder 1>&2\r\necho no baseq3 or defrag folder here 1>&2\r\n"
+               "exit /b 1\r\n");
+    Kivo kivo(game.path);
+    ASSERT_NE(kivo.dialog, nullptr);  // the first window it shows
+    HWND box = kivo.dialog;
+    EXPECT_EQ(TitleOf(box), "Kivo");
+    EXPECT_EQ(TitleOf(GetDlgItem(box, 0xFFFF)),
+              "maplist.bat made no map list (maplistdf.txt):\n\nno baseq3 or defrag folder here");
+    PostMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    kivo.dialog = WaitForWindow(kivo, "Kivo 1.0");
+    ASSERT_NE(kivo.dialog, nullptr);
+    EXPECT_FALSE(IsWindow(box));
+    EXPECT_EQ(kivo.Entry(0), "can not open maplist");
+    PostMessageA(kivo.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(kivo.EndsCleanly());
+}
+
 TEST(KivoExe, IsOneExecutableThatNeedsOnlyWindowsOwnLibraries)
 {
     const std::string exe = ExeFolder() + "Kivo.exe";

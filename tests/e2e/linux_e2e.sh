@@ -266,4 +266,80 @@ status=$?
 check "no display: a non-zero status" test "$status" -ne 0 -a "$status" -lt 128
 check "no display: one line that says so" test "$(printf '%s\n' "$err" | wc -l)" -eq 1 -a -n "$err"
 
+# 13. maplist.bat made no list: a message box says why (the last line the batch wrote on its
+# standard error), and Ctrl+C copies the box as on Windows. A game folder the player may not
+# write to (root writes everywhere: Kivo then runs as "nobody"), and a batch that fails with a
+# reason of its own; the shipped batch saved with CR LF line ends still makes the list.
+player=()
+[ "$(id -u)" = 0 ] && player=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+# The message box: the shown window named as the program (Qt names a hidden window so too).
+shown_box() { local w; w=$(xdotool search --onlyvisible --name '^kivo$' 2>/dev/null | tail -n 1); [ -n "$w" ] && echo "$w"; }
+no_box() { test -z "$(shown_box)"; }
+box_text() {  # box_text: Ctrl+C on the message box; prints what it copied
+  local box
+  wait_until 30 shown_box >/dev/null || return 1
+  box=$(shown_box)
+  [ -n "$box" ] || return 1
+  set_clipboard sentinel
+  xdotool windowfocus --sync "$box" 2>/dev/null
+  xdotool key --clearmodifiers ctrl+c
+  for _ in $(seq 1 50); do [ "$(clipboard clipboard)" != sentinel ] && break; sleep 0.1; done
+  clipboard clipboard
+}
+says() { case "$1" in *"$2"*) return 0 ;; esac; echo "--- the box said: $1" >&2; return 1; }
+chmod 755 "$work"
+locked="$work/locked"
+mkdir -p "$locked/defrag"
+cp "$fresh/defrag/maps.pk3" "$locked/defrag/"
+cp "$build/maplist.bat" "$build/kivo-maplist" "$locked/"
+chmod -R a+rX "$locked" && chmod 555 "$locked"
+: >"$work/kivo.err"
+(cd "$locked" && HOME="$locked" XDG_DATA_HOME="" exec "${player[@]}" "$kivo") 2>>"$work/kivo.err" &
+locked_pid=$!
+pids+=("$locked_pid")
+text=$(box_text)
+check "a read-only game folder: the box says that maplist.bat made no list" \
+  says "$text" "maplist.bat made no map list (maplistdf.txt):"
+check "and why, in kivo-maplist's words" says "$text" "cannot make a new map list beside"
+check "which end in the system's reason" says "$text" "Permission denied"
+check "Kivo's standard error has the batch's line too" grep -q "Permission denied" "$work/kivo.err"
+xdotool key Return  # OK has the focus
+check "OK closes the box" wait_until 10 no_box
+dialog=$(wait_window "Kivo 1.0")
+check "then the dialog opens" test -n "$dialog"
+kill "$locked_pid"
+wait_gone "$locked_pid"
+chmod 755 "$locked"
+
+failing="$work/failing"
+mkdir -p "$failing"
+printf '%s\n' 'echo "checking the game folder..." >&2' 'echo "no baseq3 or defrag folder here" >&2' 'exit 1' \
+  >"$failing/maplist.bat"
+start_kivo "$failing"
+failing_pid=$kivo_pid
+text=$(box_text)
+check "a failing batch: the box gives its last line" \
+  test "$text" = "$(printf -- '---------------------------\nkivo\n---------------------------\nmaplist.bat made no map list (maplistdf.txt):\n\nno baseq3 or defrag folder here\n---------------------------\nOK   \n---------------------------')"
+# The mouse as well: a click on OK.
+box=$(shown_box)
+eval "$(xdotool getwindowgeometry --shell "$box")"
+xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT - 20)) click 1
+check "a click on OK closes the box" wait_until 10 no_box
+check "the chooser says that there is no list" test -n "$(wait_window "Kivo 1.0")"
+kill "$failing_pid"
+wait_gone "$failing_pid"
+
+crlf="$work/crlf"
+mkdir -p "$crlf/defrag"
+cp "$fresh/defrag/maps.pk3" "$crlf/defrag/"
+cp "$build/kivo-maplist" "$crlf/"
+sed 's/$/\r/' "$build/maplist.bat" >"$crlf/maplist.bat"
+HOME="$crlf" XDG_DATA_HOME="" start_kivo "$crlf"
+crlf_pid=$kivo_pid
+check "maplist.bat saved with CR LF: Kivo opens on the list it made" test -n "$(wait_window "Kivo 1.0")"
+check "with the maps of the archive" test "$(cat "$crlf/maplistdf.txt" 2>/dev/null)" = "$(printf 'maps/cpm22.bsp\nmaps/run01.bsp')"
+check "and no box" no_box
+kill "$crlf_pid"
+wait_gone "$crlf_pid"
+
 finish e2e

@@ -203,3 +203,51 @@ TEST(LastProgressLine, ReadsWhatTheMakerWrites)
 }
 
 }  // namespace
+
+// The reason the window gives when maplist.bat made no list: the last line it wrote on its standard error.
+TEST(LastErrorLine, TakesTheLastLineThatSaysSomething)
+{
+    const std::string longLine(400, 'x');
+    const struct {
+        std::string text;
+        std::string line;
+    } cases[] = {
+        {"", ""},
+        {" \r\n\t\n", ""},
+        {"kivo-maplist: cannot make a new map list beside ./maplistdf.txt: Permission denied\n",
+         "kivo-maplist: cannot make a new map list beside ./maplistdf.txt: Permission denied"},
+        {"skipped a b\nthe reason\n", "the reason"},
+        {"skipped\nthe reason", "the reason"},                     // no line end after the last
+        {"first\r\nthe reason\r\n\r\n  \r\n", "the reason"},          // cmd.exe's line ends, blank lines after
+        {"  indented reason \t\n", "indented reason"},
+        {"a\x1b[31mred\x07\n", "a [31mred "},                        // no control characters in the box
+        {longLine + "\n", std::string(300, 'x') + "..."},
+        {"only line", "only line"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LastErrorLine(c.text), c.line) << c.text;
+}
+
+// The kept standard error of a batch may be long; its end is read from the start of a line.
+TEST(ReadFileTail, GivesTheEndFromTheStartOfALine)
+{
+    const struct {
+        std::string bytes;
+        long tail;
+        std::string expected;
+    } cases[] = {
+        {"", 10, ""},
+        {"one\ntwo\n", 100, "one\ntwo\n"},
+        {"one\ntwo\n", 8, "one\ntwo\n"},
+        {"one\ntwo\n", 7, "two\n"},
+        {"one\ntwo\n", 6, "two\n"},   // "e\ntwo\n": the cut line is left out
+        {"one\ntwo\n", 4, "two\n"},   // exactly the last line
+        {"one\ntwo\n", 3, ""},        // not even one whole line
+    };
+    for (const auto& c : cases) {
+        TempFile file(c.bytes);
+        EXPECT_EQ(ReadFileTail(file.name(), c.tail), c.expected) << c.bytes << " " << c.tail;
+    }
+    EXPECT_EQ(ReadFileTail("", 100), "");
+    EXPECT_EQ(ReadFileTail("no-such-file.txt", 100), "");
+}

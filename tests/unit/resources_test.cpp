@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "app/logo.h"
 #include "platform/winapi/resources.h"
 #include "res/resource.h"
 #include "tests/main_template.h"
@@ -67,6 +68,37 @@ TEST(Resources, StringsIconAndBitmap)
     ASSERT_TRUE(about);
     EXPECT_EQ(about->caption, "About Kivo 1.0");
     EXPECT_EQ(about->items.size(), 3u);
+}
+
+// The logo for each scale of the dialog: drawn at 1, 1.5 and 2 times its size, the
+// nearest taken for the picture's box in pixels.
+TEST(Resources, TheLogoForEachScale)
+{
+    const struct {
+        int boxHeight;  // 69 dialog units in pixels
+        int logo;
+        int width;
+        int height;
+    } cases[] = {
+        {104, IDB_LOGO, 153, 112},      // smaller fonts: the smallest there is
+        {112, IDB_LOGO, 153, 112},      // 96 dots per inch
+        {139, IDB_LOGO, 153, 112},      // 120: nearer 112 than 168
+        {140, IDB_LOGO_144, 230, 168},
+        {172, IDB_LOGO_144, 230, 168},  // 144
+        {195, IDB_LOGO_144, 230, 168},
+        {196, IDB_LOGO_192, 306, 224},
+        {224, IDB_LOGO_192, 306, 224},  // 192
+        {336, IDB_LOGO_192, 306, 224},  // 288: the largest there is
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LogoForBoxHeight(c.boxHeight), c.logo) << c.boxHeight;
+        const auto bitmap = res::Find(KivoResources, res::kBitmap, static_cast<uint16_t>(c.logo));
+        ASSERT_TRUE(bitmap) << c.logo;
+        int32_t size[2] = {};
+        std::memcpy(size, bitmap->data() + 4, 8);
+        EXPECT_EQ(size[0], c.width) << c.logo;
+        EXPECT_EQ(size[1], c.height) << c.logo;
+    }
 }
 
 TEST(Resources, DamagedDataGivesNothing)

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/winapi.h"
+#include "res/resource.h"
+
+// The logo drawn for the box its picture has in the template, 102 by 69 dialog units:
+// 153 by 112 pixels at 96 dots per inch, and drawn again for 144 and 192. The one
+// whose height is nearest the box's height in pixels.
+inline int LogoForBoxHeight(int pixels)
+{
+    return pixels < (112 + 168) / 2 ? IDB_LOGO : pixels < (168 + 224) / 2 ? IDB_LOGO_144 : IDB_LOGO_192;
+}
+
+// Shows in the dialog's pictures the logo drawn nearest its scale (dialog units follow
+// the screen's scale, a picture's bitmap keeps its pixels).
+void ShowLogoAtDialogScale(HWND dialog);
