@@ -9,6 +9,9 @@
 // Id of the Ctrl+Alt+S registration.
 constexpr int HOTKEY_GENERATE = 100;
 
+// Posted by a launch thread that could not start the game: the dialog shows why.
+constexpr UINT WM_LAUNCH_FAILED = WM_APP + 1;
+
 // Where a minimized window draws its icon: centred, the halves rounded toward zero.
 POINT IconOrigin(const RECT& client, int iconWidth, int iconHeight);
 
@@ -37,6 +40,7 @@ protected:
     void OnAbout();
     void OnMapListSelChange();
     LRESULT OnHotKey(WPARAM id, LPARAM keys);
+    LRESULT OnLaunchFailed(WPARAM, LPARAM);
     void OnHelpButton();
 
     // One pass, which may run maplist.bat that many more times when the list is missing.
