@@ -46,9 +46,9 @@ void CKivoDlg::GenerateMap()
     GenerateMapPass(kMapListBatchRuns);
 }
 
-void CKivoDlg::RunMapListBatch()
+void CKivoDlg::RunMapListBatch(const std::string& script)
 {
-    MapListBatch batch;
+    MapListBatch batch(script);
     if (batch.WaitFor(kQuietBatchMilliseconds))
         return;
     m_makingList = true;
@@ -72,9 +72,13 @@ void CKivoDlg::GenerateMapPass(int batchRunsLeft)
     if (!list) {
         // Only a list that is not there is made: one that is there but cannot be
         // read is the player's, and stays as it is.
-        const bool batchThere = missing && FileOpens(kMapListBatch);
+        // A game folder without its own maplist.bat (a first run on Debian) is
+        // listed by the one installed with Kivo.
+        const bool batchHere = missing && FileOpens(kMapListBatch);
+        const std::string installed = missing && !batchHere ? InstalledMapListBatch() : std::string();
+        const bool batchThere = batchHere || !installed.empty();
         if (batchThere && batchRunsLeft > 0) {
-            RunMapListBatch();
+            RunMapListBatch(batchHere ? kMapListBatch : installed);
             GenerateMapPass(batchRunsLeft - 1);
         } else {
             // An unreadable list, or still no list after the batch file ran.

@@ -45,9 +45,9 @@ protected:
 
     // One pass, which may run maplist.bat that many more times when the list is missing.
     void GenerateMapPass(int batchRunsLeft);
-    // Runs maplist.bat and waits for it to end; after a second it shows a window
+    // Runs `script` (maplist.bat) and waits for it to end; after a second it shows a window
     // with its progress, in which the player may cancel it.
-    void RunMapListBatch();
+    void RunMapListBatch(const std::string& script);
     // A message in the chooser, added without clearing it, and the first entry selected.
     void ShowMessageEntry(const char* message);
 

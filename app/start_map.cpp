@@ -20,7 +20,10 @@ std::atomic<HWND> g_dialog{nullptr};
 // On a launch thread: one line on standard error now, the box on the dialog's thread.
 void ReportLaunchFailure(const std::string& text)
 {
-    std::fprintf(stderr, "kivo: %s\n", text.substr(0, text.find('\n')).c_str());
+    std::string line = text;
+    for (size_t at; (at = line.find("\n\n")) != std::string::npos;)
+        line.replace(at, 2, " ");
+    std::fprintf(stderr, "%s\n", line.c_str());
     {
         std::lock_guard<std::mutex> lock(g_failuresMutex);
         g_failures.push_back(text);
@@ -61,6 +64,6 @@ LRESULT CKivoDlg::OnLaunchFailed(WPARAM, LPARAM)
         g_failures.pop_front();
     }
     // The warning icon (MB_ICONEXCLAMATION is MB_ICONWARNING).
-    MessageBoxA(m_hWnd, text.c_str(), "Kivo", MB_ICONEXCLAMATION | MB_OK);
+    ::MessageBoxA(m_hWnd, text.c_str(), "Kivo", MB_ICONEXCLAMATION | MB_OK);
     return 0;
 }

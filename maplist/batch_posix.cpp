@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -117,7 +118,7 @@ struct MapListBatch::Process {
     int ended = -1;  // reads end of file once the guard has ended
 };
 
-MapListBatch::MapListBatch() : m_process(new Process), m_progressFile(MakeProgressFile())
+MapListBatch::MapListBatch(const std::string& script) : m_process(new Process), m_progressFile(MakeProgressFile())
 {
     // Everything the child needs is made before the fork.
     std::vector<std::string> variables;
@@ -133,8 +134,8 @@ MapListBatch::MapListBatch() : m_process(new Process), m_progressFile(MakeProgre
         envp.push_back(v.data());
     envp.push_back(nullptr);
     char shell[] = "sh";
-    char script[] = "./maplist.bat";
-    char* argv[] = {shell, script, nullptr};
+    std::string scriptPath = script.find('/') == std::string::npos ? "./" + script : script;
+    char* argv[] = {shell, scriptPath.data(), nullptr};
 
     int pipe[2];
     if (pipe2(pipe, O_CLOEXEC) != 0)
@@ -157,6 +158,18 @@ MapListBatch::MapListBatch() : m_process(new Process), m_progressFile(MakeProgre
     }
     m_process->guard = guard;
     m_process->ended = pipe[0];
+}
+
+std::string InstalledMapListBatch()
+{
+    // Kivo is /usr/games/kivo, the batch file /usr/share/kivo/maplist.bat: the same
+    // way up from a package unpacked elsewhere.
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return {};
+    const std::string batch = (program.parent_path().parent_path() / "share" / "kivo" / kMapListBatch).string();
+    return FileOpens(batch.c_str()) ? batch : std::string();
 }
 
 MapListBatch::~MapListBatch()

@@ -96,7 +96,7 @@ struct MapListBatch::Process {
     HANDLE process = nullptr;
 };
 
-MapListBatch::MapListBatch() : m_process(new Process), m_progressFile(MakeProgressFile())
+MapListBatch::MapListBatch(const std::string& script) : m_process(new Process), m_progressFile(MakeProgressFile())
 {
     m_process->job = CreateJobObjectA(nullptr, nullptr);
     if (m_process->job != nullptr) {
@@ -105,7 +105,7 @@ MapListBatch::MapListBatch() : m_process(new Process), m_progressFile(MakeProgre
         SetInformationJobObject(m_process->job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
     }
     const std::string interpreter = CommandInterpreter();
-    std::string commandLine = "\"" + interpreter + "\" /c " + kMapListBatch;
+    std::string commandLine = "\"" + interpreter + "\" /c " + script;
     std::string environment = BatchEnvironment(m_progressFile);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
@@ -119,6 +119,12 @@ MapListBatch::MapListBatch() : m_process(new Process), m_progressFile(MakeProgre
     ResumeThread(started.hThread);
     CloseHandle(started.hThread);
     m_process->process = started.hProcess;
+}
+
+// The zip has maplist.bat only for the game folder.
+std::string InstalledMapListBatch()
+{
+    return {};
 }
 
 MapListBatch::~MapListBatch()

@@ -59,6 +59,10 @@ struct MapListProgress {
 // The last well-formed complete line of `text`; false when there is none.
 bool LastProgressLine(const std::string& text, MapListProgress& progress);
 
+// The maplist.bat installed with Kivo (Debian: /usr/share/kivo/maplist.bat, found
+// from Kivo's own place), for a game folder that has none; empty when there is none.
+std::string InstalledMapListBatch();
+
 // The environment variable that names the file kivo-maplist appends its progress to.
 constexpr const char kMapListProgressVariable[] = "KIVO_MAPLIST_PROGRESS";
 
@@ -68,7 +72,9 @@ constexpr const char kMapListProgressVariable[] = "KIVO_MAPLIST_PROGRESS";
 // object goes, or when Kivo ends in any way while it runs.
 class MapListBatch {
 public:
-    MapListBatch();  // starts it
+    // Starts `script`: the game folder's maplist.bat, or the installed one (which
+    // still runs in, and makes the list of, the working directory).
+    explicit MapListBatch(const std::string& script = kMapListBatch);
     ~MapListBatch();
     MapListBatch(const MapListBatch&) = delete;
     MapListBatch& operator=(const MapListBatch&) = delete;

@@ -40,11 +40,11 @@ trap cleanup EXIT
 # clipboard), Kivo's open windows, and whether Kivo runs.
 cases=$(cat <<'EOF'
 Enter right after start clicks Start Map | key Return | +set fs_game defrag +map CLIP ; Kivo 1.0 ; running
-Clicks on CPM, FreeStyle, Start Map | click CPM; click FreeStyle; click Start Map | +set fs_game defrag +df_promode 1 +devmap CLIP +set df_gametype 2 ; Kivo 1.0 ; running
+Clicks on CPM, FreeStyle, Start Map | click CPM; click FreeStyle; click Start Map | +set fs_game defrag +set df_promode 1 +devmap CLIP +set df_gametype 2 ; Kivo 1.0 ; running
 A click on a group box title does nothing | click Physic; key Return | +set fs_game defrag +map CLIP ; Kivo 1.0 ; running
-Tab reaches each group, arrows check | key Tab Tab; key Down; key Tab; key Down; key shift+Tab shift+Tab shift+Tab; key space | +set fs_game defrag +df_promode 1 +devmap CLIP +set df_gametype 2 ; Kivo 1.0 ; running
+Tab reaches each group, arrows check | key Tab Tab; key Down; key Tab; key Down; key shift+Tab shift+Tab shift+Tab; key space | +set fs_game defrag +set df_promode 1 +devmap CLIP +set df_gametype 2 ; Kivo 1.0 ; running
 Arrows wrap within a group, Space presses | key Tab Tab; key Up; key Up; key Tab; key Right; key Left; key shift+Tab shift+Tab shift+Tab; key space | +set fs_game defrag +map CLIP ; Kivo 1.0 ; running
-The clicked radio takes the focus | click CPM; key Tab; key Down; key shift+Tab shift+Tab shift+Tab; key Return | +set fs_game defrag +df_promode 1 +devmap CLIP +set df_gametype 2 ; Kivo 1.0 ; running
+The clicked radio takes the focus | click CPM; key Tab; key Down; key shift+Tab shift+Tab shift+Tab; key Return | +set fs_game defrag +set df_promode 1 +devmap CLIP +set df_gametype 2 ; Kivo 1.0 ; running
 The chooser pages as its list shows | key Tab Tab Tab Tab Tab; key Home; key Next Next; key Prior; key Down; key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab; key space | +set fs_game defrag +map map13 ; Kivo 1.0 ; running
 End, Up, Left and a letter in the chooser | key Tab Tab Tab Tab Tab; key End; key Up; key Left; key m; key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab; key space | +set fs_game defrag +map map39 ; Kivo 1.0 ; running
 F4 and Alt+Down open the list, Escape closes only it | key Tab Tab Tab Tab Tab; key F4; key Escape; key alt+Down; key Escape; key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab; key Return | +set fs_game defrag +map CLIP ; Kivo 1.0 ; running
