@@ -126,7 +126,7 @@ TEST(StartMapWithoutAGame, SaysWhyInABox)
         // The box comes from the launch thread through the dialog's messages: wait between steps.
         for (int i = 0; i < 800; ++i)
             steps.push_back([&](HWND) {
-                if (!watcher->seen().shown)
+                if (!watcher->seen().shown && FindMessageBox() == nullptr)
                     Sleep(25);
             });
         TestKivoDlg dlg;

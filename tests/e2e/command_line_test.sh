@@ -34,7 +34,7 @@ listing() { (cd "$work" && find . -name maplistdf.txt | sort | tr '\n' ' '); }
 
 # Forms that end at once: ARGS | status | standard output | standard error (extended
 # regular expressions; "-" for empty). Nothing may be written, and on Linux no display is needed.
-usage="Usage: $name \\[--player-folder . GAME_FOLDER\\]"  # "." for the bar: "|" parts the table
+usage="Usage: $name \\[--game PROGRAM\\] \\[--player-folder . GAME_FOLDER\\]"  # "." for the bar: "|" parts the table
 while IFS='|' read -r args status out err; do
   read -r -a argv <<<"$args"
   game_folder "$work/cwd"
@@ -63,6 +63,9 @@ done <<EOF
 two folders|2|-|^$name: give one game folder, or --player-folder\$
 . --player-folder|2|-|give one game folder, or --player-folder
 --player-folder|2|-|$no_player_folder
+--game nogame|2|-|^$name: cannot find the game 'nogame' \\(--game or KIVO_GAME\\): no such program in the game folder or along the search path \\(PATH\\)\$
+--game ./nogame|2|-|^$name: cannot find the game '.*nogame' \\(--game or KIVO_GAME\\): no such program\$
+--game|2|-|^$name: --game needs the game's PROGRAM\$
 EOF
 
 # Forms that open the window: ARGS | KIVO_GAME_FOLDER | the folder (under the work
