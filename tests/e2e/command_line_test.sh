@@ -97,6 +97,24 @@ done <<EOF
 $home_q3a
 EOF
 
+# --player-folder without ~/.q3a: the newer engines' ~/.local/share/Quake3.
+if [ "$name" = kivo ]; then
+  game_folder "$work/home/.local/share/Quake3"
+  (cd "$work" && exec env "${no_screen[@]}" HOME="$work/home" KIVO_GAME_FOLDER= "${kivo[@]}" --player-folder \
+    >/dev/null 2>&1) &
+  pid=$!
+  for _ in $(seq 1 300); do
+    [ -n "$(listing)" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  check "--player-folder without ~/.q3a works in ~/.local/share/Quake3 (found: $(listing))" \
+    test "$(listing)" = "./home/.local/share/Quake3/maplistdf.txt "
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  rm -rf "$work/home"
+fi
+
 # Started from the desktop entry (no terminal, a display), Kivo also shows what went
 # wrong in a message box, since nobody reads its standard error there.
 if [ "$name" = kivo ] && [ -n "${DISPLAY:-}" ]; then
@@ -111,6 +129,7 @@ if [ "$name" = kivo ] && [ -n "${DISPLAY:-}" ]; then
   done
   check "without a terminal the error shows in a message box" test -n "$box"
   check "and on standard error" grep -q "cannot enter the game folder" "$work/err"
+  check "which says what a menu user can do" grep -q "change its Exec line" "$work/err"
   xdotool windowfocus --sync "$box" 2>/dev/null
   xdotool key Return  # the box has the focus
   for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
