@@ -12,6 +12,7 @@ if [ -f "$build/Kivo.exe" ]; then
   no_screen=()
   no_player_folder="neither KIVO_GAME_FOLDER nor HOME is set"  # Windows has no HOME: no ~/.q3a
   home_q3a=
+  home_xdg=
 else
   kivo=("$build/kivo")
   name=kivo
@@ -19,6 +20,7 @@ else
   no_screen=(-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen)
   no_player_folder="cannot enter the game folder '.*home/\\.q3a'"
   home_q3a='--player-folder||home/.q3a'
+  home_xdg='--player-folder||home/.local/share/Quake3'
 fi
 source "$(dirname "$0")/../check.sh"
 work=$(mktemp -d)
@@ -76,7 +78,9 @@ while IFS='|' read -r args env_folder where; do
   game_folder "$work/cwd"
   game_folder "$work/game"
   game_folder "$work/-dash"
-  game_folder "$work/home/.q3a"
+  # Without ~/.q3a, --player-folder takes the newer engines' ~/.local/share/Quake3.
+  game_folder "$work/$where"
+  [ "$where" = home/.local/share/Quake3 ] || game_folder "$work/home/.q3a"
   (cd "$work/cwd" && exec env "${no_screen[@]}" HOME="$work/home" \
     KIVO_GAME_FOLDER="${env_folder:+$work/$env_folder}" "${kivo[@]}" "${argv[@]}" >/dev/null 2>&1) &
   pid=$!
@@ -95,25 +99,8 @@ done <<EOF
 -- ../-dash||-dash
 --player-folder|game|game
 $home_q3a
+$home_xdg
 EOF
-
-# --player-folder without ~/.q3a: the newer engines' ~/.local/share/Quake3.
-if [ "$name" = kivo ]; then
-  game_folder "$work/home/.local/share/Quake3"
-  (cd "$work" && exec env "${no_screen[@]}" HOME="$work/home" KIVO_GAME_FOLDER= "${kivo[@]}" --player-folder \
-    >/dev/null 2>&1) &
-  pid=$!
-  for _ in $(seq 1 300); do
-    [ -n "$(listing)" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  check "--player-folder without ~/.q3a works in ~/.local/share/Quake3 (found: $(listing))" \
-    test "$(listing)" = "./home/.local/share/Quake3/maplistdf.txt "
-  kill "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-  rm -rf "$work/home"
-fi
 
 # Started from the desktop entry (no terminal, a display), Kivo also shows what went
 # wrong in a message box, since nobody reads its standard error there.
