@@ -231,6 +231,29 @@ TEST_F(MapListProgramTest, ReportsProgressToAnExistingFileOnly)
     EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
 }
 
+TEST_F(MapListProgramTest, ReadsTheEnginesPerUserFoldersThatExist)
+{
+    WriteFile(m_game / "defrag" / "game.pk3", MakeZip({{"maps/ingame.bsp"}}));
+#ifdef _WIN32
+    const std::vector<std::pair<std::string, std::string>> env{{"APPDATA", (m_root / "AppData").string()}};
+    const fs::path homes[] = {m_root / "AppData" / "Quake3"};
+#else
+    const std::vector<std::pair<std::string, std::string>> env;  // HOME is the scratch folder
+    const fs::path homes[] = {m_root / ".q3a", m_root / ".local" / "share" / "Quake3",
+                              m_root / ".var" / "app" / "org.ioquake3.ioquake3" / "data" / "q3a"};
+#endif
+    std::string expected;
+    for (size_t i = 0; i < std::size(homes); ++i) {
+        const std::string map = "home" + std::to_string(i);
+        WriteFile(homes[i] / (i % 2 == 0 ? "defrag" : "baseq3") / "maps.pk3", MakeZip({{"maps/" + map + ".bsp"}}));
+        expected += "maps/" + map + ".bsp\n";
+    }
+    expected += "maps/ingame.bsp\n";
+    const Outcome outcome = Run(m_game, "", env);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(ReadFile(m_game / "maplistdf.txt"), expected);
+}
+
 #ifdef _WIN32
 // An archive that another program holds open without sharing cannot be read: the list stays.
 TEST_F(MapListProgramTest, KeepsTheListWhenTheOnlyArchiveIsLockedByAnotherProgram)
@@ -299,29 +322,6 @@ TEST_F(MapListProgramTest, KeepsTheListWhenWhatCouldNotBeReadMayHoldTheMaps)
         }
         EXPECT_FALSE(HoldsATemporaryFile(game));
     }
-}
-
-TEST_F(MapListProgramTest, ReadsTheEnginesPerUserFoldersThatExist)
-{
-    WriteFile(m_game / "defrag" / "game.pk3", MakeZip({{"maps/ingame.bsp"}}));
-#ifdef _WIN32
-    const std::vector<std::pair<std::string, std::string>> env{{"APPDATA", (m_root / "AppData").string()}};
-    const fs::path homes[] = {m_root / "AppData" / "Quake3"};
-#else
-    const std::vector<std::pair<std::string, std::string>> env;  // HOME is the scratch folder
-    const fs::path homes[] = {m_root / ".q3a", m_root / ".local" / "share" / "Quake3",
-                              m_root / ".var" / "app" / "org.ioquake3.ioquake3" / "data" / "q3a"};
-#endif
-    std::string expected;
-    for (size_t i = 0; i < std::size(homes); ++i) {
-        const std::string map = "home" + std::to_string(i);
-        WriteFile(homes[i] / (i % 2 == 0 ? "defrag" : "baseq3") / "maps.pk3", MakeZip({{"maps/" + map + ".bsp"}}));
-        expected += "maps/" + map + ".bsp\n";
-    }
-    expected += "maps/ingame.bsp\n";
-    const Outcome outcome = Run(m_game, "", env);
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(ReadFile(m_game / "maplistdf.txt"), expected);
 }
 
 TEST_F(MapListProgramTest, LeavesOutNamesTheGameWouldSplitOrCutShortOneLineEach)
