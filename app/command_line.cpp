@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "launch/launch.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -16,7 +18,7 @@ constexpr const char* kProgram = "kivo";
 
 std::string Usage()
 {
-    return std::string("Usage: ") + kProgram + " [--player-folder | GAME_FOLDER]\n" +
+    return std::string("Usage: ") + kProgram + " [--game PROGRAM] [--player-folder | GAME_FOLDER]\n" +
            "       " + kProgram + " --help | --version\n";
 }
 
@@ -29,12 +31,17 @@ std::string Help()
            "\"Start Map\". Ctrl+Alt+S picks again, even while the game has the focus.\n"
            "\n"
            "  GAME_FOLDER      start in this game folder (default: the current folder)\n"
-           "  --player-folder  start in $KIVO_GAME_FOLDER when it is set, else in ~/.q3a\n"
+           "  --player-folder  start in $KIVO_GAME_FOLDER when it is set, else in the first\n"
+           "                   of ~/.q3a and ~/.local/share/Quake3 that exists\n"
+           "  --game PROGRAM   \"Start Map\" runs PROGRAM (a path, or a name looked up in\n"
+           "                   the game folder, then along PATH); default: $KIVO_GAME,\n"
+           "                   else quake3, else the oDFe, Quake3e or ioquake3 found first\n"
            "  --help           print this help and exit\n"
            "  --version        print the version and exit\n"
            "\n"
            "Exit status: 0 when the window is closed, 1 when it cannot open,\n"
-           "2 for a wrong command line or a game folder that cannot be entered.\n";
+           "2 for a wrong command line, a game folder that cannot be entered or a game\n"
+           "program that cannot be found.\n";
 }
 
 int Wrong(CommandLineOutput say, const std::string& what)
@@ -43,9 +50,11 @@ int Wrong(CommandLineOutput say, const std::string& what)
     return 2;
 }
 
-// The player's own game folder: the one KIVO_GAME_FOLDER names, else the game's
-// per-user folder ~/.q3a. Empty when there is no home folder to look in (as on
-// Windows, where the game keeps no such folder).
+// The player's own game folder: the one KIVO_GAME_FOLDER names (an explicit
+// choice, used even when it is wrong, so that the player hears of it), else the
+// first of the engines' per-user folders that exists, else the first of them.
+// Empty when there is no home folder to look in (as on Windows, where the game
+// keeps no such folder).
 std::string PlayerFolder()
 {
     if (const char* named = std::getenv("KIVO_GAME_FOLDER"); named != nullptr && *named != '\0')
@@ -53,7 +62,26 @@ std::string PlayerFolder()
     const char* home = std::getenv("HOME");
     if (home == nullptr || *home == '\0')
         return {};
-    return (std::filesystem::path(home) / ".q3a").string();
+    const std::filesystem::path folders[] = {std::filesystem::path(home) / ".q3a",
+                                             std::filesystem::path(home) / ".local" / "share" / "Quake3"};
+    for (const std::filesystem::path& folder : folders) {
+        std::error_code error;
+        if (std::filesystem::is_directory(folder, error))
+            return folder.string();
+    }
+    return folders[0].string();
+}
+
+// What a player who started Kivo from the menu can do when its folder is missing.
+std::string PlayerFolderAdvice()
+{
+    return std::string(kProgram) +
+           ": --player-folder is the folder KIVO_GAME_FOLDER names, else ~/.q3a or ~/.local/share/Quake3,\n"
+           "the folder the game keeps your maps and settings in. Start the game once, or create the folder\n"
+           "(mkdir ~/.q3a) and put your maps in its defrag/ folder; or start Kivo in your game folder\n"
+           "(kivo GAME_FOLDER). To change where the menu entry starts Kivo, copy\n"
+           "/usr/share/applications/kivo.desktop to ~/.local/share/applications/ and change its Exec line\n"
+           "to kivo GAME_FOLDER.\n";
 }
 
 // A folder named by the command line (UTF-8) or by the environment (on Windows in
@@ -83,6 +111,8 @@ int FollowCommandLine(int argc, char** argv, CommandLineOutput say, const std::s
     bool haveFolder = false;
     bool playerFolder = false;
     bool optionsEnded = false;
+    const char* game = std::getenv("KIVO_GAME");
+    std::string gameName = game != nullptr ? game : "";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
@@ -97,6 +127,12 @@ int FollowCommandLine(int argc, char** argv, CommandLineOutput say, const std::s
             if (arg == "--version") {
                 say(false, std::string(kProgram) + " " KIVO_VERSION "\n");
                 return 0;
+            }
+            if (arg == "--game") {
+                if (i + 1 == argc || argv[i + 1][0] == '\0')
+                    return Wrong(say, "--game needs the game's PROGRAM");
+                gameName = argv[++i];
+                continue;
             }
             if (arg != "--player-folder")
                 return Wrong(say, "unknown option '" + arg + "'");
@@ -114,6 +150,15 @@ int FollowCommandLine(int argc, char** argv, CommandLineOutput say, const std::s
         folder = arg;
         haveFolder = true;
     }
+    // A path to the game is the player's, from where Kivo was started; a name is
+    // looked up from the game folder, as quake3 is.
+    const bool gameIsPath = std::filesystem::path(gameName).has_parent_path();
+    if (gameIsPath) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(gameName, error);
+        if (!error)
+            gameName = absolute.string();
+    }
     if (haveFolder) {
         // Everything Kivo reads and starts is relative to the game folder, so it
         // changes into it before anything else.
@@ -123,7 +168,7 @@ int FollowCommandLine(int argc, char** argv, CommandLineOutput say, const std::s
             std::string text = std::string(kProgram) + ": cannot enter the game folder '" + folder + "': " +
                                error.message() + "\n";
             if (playerFolder)
-                text += std::string(kProgram) + ": --player-folder is the folder KIVO_GAME_FOLDER names, else ~/.q3a\n";
+                text += PlayerFolderAdvice();
             say(true, text);
             return 2;
         }
@@ -135,6 +180,16 @@ int FollowCommandLine(int argc, char** argv, CommandLineOutput say, const std::s
         std::error_code ignored;
         if (HoldsMapList(own))
             std::filesystem::current_path(own, ignored);
+    }
+    if (!gameName.empty()) {
+        const std::string program = FindNamedGame(gameName);
+        if (program.empty()) {
+            say(true, std::string(kProgram) + ": cannot find the game '" + gameName +
+                          "' (--game or KIVO_GAME): no such program" +
+                          (gameIsPath ? "\n" : " in the game folder or along the search path (PATH)\n"));
+            return 2;
+        }
+        SetNamedGame(program);
     }
     return kOpenWindow;
 }

@@ -33,9 +33,9 @@ void CKivoDlg::GenerateMap()
     GenerateMapPass(kMapListBatchRuns);
 }
 
-bool CKivoDlg::RunMapListBatch(std::string& errors)
+bool CKivoDlg::RunMapListBatch(const std::string& script, std::string& errors)
 {
-    MapListBatch batch;
+    MapListBatch batch(script);
     bool ended = batch.WaitFor(kQuietBatchMilliseconds);
     if (!ended) {
         m_makingList = true;
@@ -75,10 +75,14 @@ void CKivoDlg::GenerateMapPass(int batchRunsLeft)
     if (!list) {
         // Only a list that is not there is made: one that is there but cannot be
         // read is the player's, and stays as it is.
-        const bool batchThere = missing && FileOpens(kMapListBatch);
+        // A game folder without its own maplist.bat (a first run on Debian) is
+        // listed by the one installed with Kivo.
+        const bool batchHere = missing && FileOpens(kMapListBatch);
+        const std::string installed = missing && !batchHere ? InstalledMapListBatch() : std::string();
+        const bool batchThere = batchHere || !installed.empty();
         if (batchThere && batchRunsLeft > 0) {
             std::string errors;
-            const bool ended = RunMapListBatch(errors);
+            const bool ended = RunMapListBatch(batchHere ? kMapListBatch : installed, errors);
             GenerateMapPass(batchRunsLeft - 1);
             // The chooser says that there is no list; the player reads why, unless they cancelled.
             if (ended && !FileOpens(kMapListFile))

@@ -16,6 +16,7 @@ BEGIN_MESSAGE_MAP(CKivoDlg, CDialog)
     ON_BN_CLICKED(IDC_ABOUT, &CKivoDlg::OnAbout)
     ON_CBN_SELCHANGE(IDC_MAP_LIST, &CKivoDlg::OnMapListSelChange)
     ON_MESSAGE(WM_HOTKEY, &CKivoDlg::OnHotKey)
+    ON_MESSAGE(WM_LAUNCH_FAILED, &CKivoDlg::OnLaunchFailed)
     ON_BN_CLICKED(IDC_HELP_BUTTON, &CKivoDlg::OnHelpButton)
 END_MESSAGE_MAP()
 

@@ -12,6 +12,9 @@ constexpr int HOTKEY_GENERATE = 100;
 // What the Help button shows.
 extern const char kHelpText[];
 
+// Posted by a launch thread that could not start the game: the dialog shows why.
+constexpr UINT WM_LAUNCH_FAILED = WM_APP + 1;
+
 // Where a minimized window draws its icon: centred, the halves rounded toward zero.
 POINT IconOrigin(const RECT& client, int iconWidth, int iconHeight);
 
@@ -40,14 +43,15 @@ protected:
     void OnAbout();
     void OnMapListSelChange();
     LRESULT OnHotKey(WPARAM id, LPARAM keys);
+    LRESULT OnLaunchFailed(WPARAM, LPARAM);
     void OnHelpButton();
 
     // One pass, which may run maplist.bat that many more times when the list is missing.
     void GenerateMapPass(int batchRunsLeft);
-    // Runs maplist.bat and waits for it to end; after a second it shows a window
-    // with its progress, in which the player may cancel it. False when they did;
-    // `errors` gets what it wrote on its standard error.
-    bool RunMapListBatch(std::string& errors);
+    // Runs `script` (maplist.bat) and waits for it to end; after a second it shows a
+    // window with its progress, in which the player may cancel it. False when they
+    // did; `errors` gets what it wrote on its standard error.
+    bool RunMapListBatch(const std::string& script, std::string& errors);
     // Tells the player in a message box why maplist.bat made no list: the last
     // line of its standard error.
     void SayWhyNoMapList(const std::string& errors);

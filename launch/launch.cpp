@@ -1,11 +1,40 @@
 #include "launch/launch.h"
 
+#include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+std::atomic<LaunchFailureReport> g_report{nullptr};
+// Set once at start-up, before any launch thread exists.
+std::string g_namedGame;
+
+// Whether the program FindProgram found lies in the working directory, the game folder.
+bool InWorkingDirectory(const std::string& program)
+{
+    std::error_code error;
+    return fs::equivalent(fs::path(program).parent_path(), fs::current_path(), error);
+}
+
+std::string Listed(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
+}
+}  // namespace
 
 bool ComposeCommandLine(int physics, int mode, const char* mapText, char (&commandLine)[kCommandLineSize])
 {
-    static const char* const kPhysicsPrefix[] = {"", "+df_promode 1 "};
+    // "+set": the engine sets df_promode before the map loads. A bare "+df_promode 1"
+    // is a console command that the engine drops while the defrag code, which
+    // creates the variable, has not loaded yet: on a fresh profile CPM started VQ3.
+    static const char* const kPhysicsPrefix[] = {"", "+set df_promode 1 "};
     static const char* const kModeFormat[] = {
         "quake3 +set fs_game defrag %s+map %s",
         "quake3 +set fs_game defrag %s+devmap %s +set df_gametype 2",
@@ -17,15 +46,77 @@ bool ComposeCommandLine(int physics, int mode, const char* mapText, char (&comma
     return length >= 0 && length < kCommandLineSize;
 }
 
+void SetLaunchFailureReport(LaunchFailureReport report)
+{
+    g_report = report;
+}
+
+std::string FindNamedGame(const std::string& name)
+{
+    if (!fs::path(name).has_parent_path())
+        return FindProgram(name);
+    const std::string path = WithExecutableSuffix(name);
+    return IsProgramFile(path) ? path : std::string();
+}
+
+void SetNamedGame(const std::string& program)
+{
+    g_namedGame = program;
+}
+
+std::string FindGame(std::string& lookedFor)
+{
+    if (!g_namedGame.empty()) {
+        if (IsProgramFile(g_namedGame))
+            return g_namedGame;
+        lookedFor = g_namedGame + ", the game named with --game or KIVO_GAME";
+        return {};
+    }
+    if (std::string quake3 = FindProgram("quake3"); !quake3.empty())
+        return quake3;
+    // FindProgram looks in the working directory first: every engine there comes
+    // before any along the search path.
+    for (const std::string& name : EngineNames())
+        if (std::string program = FindProgram(name); !program.empty() && InWorkingDirectory(program))
+            return program;
+    for (const std::string& name : EngineNames())
+        if (std::string program = FindProgram(name); !program.empty())
+            return program;
+    for (const std::string& path : EngineFixedPaths())
+        if (IsProgramFile(path))
+            return path;
+    std::vector<std::string> names{WithExecutableSuffix("quake3")};
+    for (const std::string& name : EngineNames())
+        names.push_back(WithExecutableSuffix(name));
+    std::error_code error;
+    lookedFor = Listed(names) + " in the game folder (" + fs::current_path(error).string() +
+                ") and along the search path (PATH)";
+    if (!EngineFixedPaths().empty())
+        lookedFor += ", and " + Listed(EngineFixedPaths());
+    return {};
+}
+
 unsigned LaunchThreadProc(void* request)
 {
     const std::unique_ptr<char[]> commandLine(static_cast<char*>(request));
     const std::string line = commandLine.get();
     const size_t blank = line.find(' ');
-    const std::string name = line.substr(0, blank);
     const std::string argumentText = blank == std::string::npos ? std::string() : line.substr(blank + 1);
-    const std::string program = FindProgram(name);
-    if (!program.empty())
-        RunProgramAndWait(program, line, argumentText);
+    std::string lookedFor;
+    const std::string program = FindGame(lookedFor);
+    std::string failure;
+    if (program.empty()) {
+        failure = "Kivo found no game to start. It looked for " + lookedFor + ".";
+    } else {
+        // The program's own path is the first word, quoted for Windows, which reads
+        // it from the line; the engines find their folder by it.
+        const std::string reason = RunProgramAndWait(program, "\"" + program + "\" " + argumentText, argumentText);
+        if (!reason.empty())
+            failure = "Kivo could not start the game " + program + ": " + reason + ".";
+    }
+    if (!failure.empty())
+        if (const LaunchFailureReport report = g_report)
+            report(failure + "\n\nName the game to start with --game PROGRAM on Kivo's command line (a path, or a "
+                             "name looked up in the game folder and along the search path), or with KIVO_GAME.");
     return 0;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The buffer the game's command line is composed in.
 constexpr int kCommandLineSize = 300;
@@ -12,8 +13,29 @@ constexpr int kCommandLineSize = 300;
 bool ComposeCommandLine(int physics, int mode, const char* mapText, char (&commandLine)[kCommandLineSize]);
 
 // Body of a launch thread: takes its own copy of the command line (allocated
-// with new[]), starts the game on it, waits for the game to end, frees the copy.
+// with new[]), starts the game (FindGame) with the line's argument text, waits
+// for it to end, frees the copy. When no game can start it says why through the
+// report set with SetLaunchFailureReport, once.
 unsigned LaunchThreadProc(void* request);
+
+// Where a launch thread says that no game could start: a text for the player,
+// handed over on the launch thread. Null (the default): said nowhere.
+using LaunchFailureReport = void (*)(const std::string& text);
+void SetLaunchFailureReport(LaunchFailureReport report);
+
+// The game the player named (--game or KIVO_GAME): a path, or a name looked up
+// as `quake3` is. Empty when it cannot be found as a program.
+std::string FindNamedGame(const std::string& name);
+// The program found for the player's name, which Start Map runs from then on;
+// empty: Start Map looks the game up (FindGame).
+void SetNamedGame(const std::string& program);
+
+// The program Start Map runs: the one the player named, else `quake3` in the
+// working directory or along the search path, else the first of the engines
+// (EngineNames) in the working directory, then along the search path, then at
+// their fixed places. Empty when there is none; `lookedFor` then says what was
+// looked for and where, in the player's words.
+std::string FindGame(std::string& lookedFor);
 
 // ---- Per system -----------------------------------------------------------
 
@@ -22,6 +44,20 @@ unsigned LaunchThreadProc(void* request);
 std::string FindProgram(const std::string& name);
 
 // Starts `program` directly, no command interpreter in between, in the working
-// directory with this process's environment, and waits for it to end.
-// `commandLine` is the whole line, `argumentText` what follows the program's name.
-void RunProgramAndWait(const std::string& program, const std::string& commandLine, const std::string& argumentText);
+// directory with this process's environment, and waits for it to end; the game
+// is given its own path as its first word (argv[0]), by which the engines find
+// their folder. `commandLine` is the whole line, `argumentText` what follows the
+// first word. Empty when it ran, else the system's reason it could not start.
+std::string RunProgramAndWait(const std::string& program, const std::string& commandLine,
+                              const std::string& argumentText);
+
+// Whether `path` is a file this system can be asked to run as a program.
+bool IsProgramFile(const std::string& path);
+
+// The engines players run, in the order Kivo tries them, under this system's
+// names (FindProgram adds the executable suffix).
+const std::vector<std::string>& EngineNames();
+// Where an installed engine lies outside the game folder and the search path.
+const std::vector<std::string>& EngineFixedPaths();
+// `path` with the system's executable suffix when it has none.
+std::string WithExecutableSuffix(const std::string& path);

@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <vector>
 
@@ -12,17 +13,9 @@
 
 extern char** environ;
 
-namespace {
-bool IsExecutableFile(const std::string& path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-}  // namespace
-
 std::string FindProgram(const std::string& name)
 {
-    if (IsExecutableFile("./" + name))
+    if (IsProgramFile("./" + name))
         return "./" + name;
     const char* path = std::getenv("PATH");
     const std::string dirs = path != nullptr ? path : "";
@@ -33,19 +26,20 @@ std::string FindProgram(const std::string& name)
             end = dirs.size();
         const std::string dir = dirs.substr(start, end - start);
         const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        if (IsExecutableFile(candidate))
+        if (IsProgramFile(candidate))
             return candidate;
         start = end + 1;
     }
     return std::string();
 }
 
-void RunProgramAndWait(const std::string& program, const std::string& commandLine, const std::string& argumentText)
+std::string RunProgramAndWait(const std::string& program, const std::string& commandLine,
+                              const std::string& argumentText)
 {
     // The argument text divided at each blank, in order: joined again with
     // single blanks the words give back the text exactly.
     std::vector<std::string> words;
-    words.push_back(commandLine.substr(0, commandLine.find(' ')));
+    words.push_back(program);
     size_t start = 0;
     while (commandLine.find(' ') != std::string::npos) {
         const size_t blank = argumentText.find(' ', start);
@@ -67,22 +61,26 @@ void RunProgramAndWait(const std::string& program, const std::string& commandLin
     // terminal only makes those writes fail.
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_t actions;
-    if (posix_spawnattr_init(&attributes) != 0)
-        return;
-    if (posix_spawn_file_actions_init(&actions) != 0) {
+    if (int error = posix_spawnattr_init(&attributes); error != 0)
+        return std::strerror(error);
+    if (int error = posix_spawn_file_actions_init(&actions); error != 0) {
         posix_spawnattr_destroy(&attributes);
-        return;
+        return std::strerror(error);
     }
     pid_t pid = 0;
-    const bool started =
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID) == 0 &&
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
-        posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ) == 0;
+    // posix_spawn gives the reason the program could not run (not a program, no
+    // permission, no interpreter): the player is told it.
+    int error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    if (error == 0)
+        error = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (error == 0)
+        error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    if (!started)
-        return;
+    if (error != 0)
+        return std::strerror(error);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    return {};
 }

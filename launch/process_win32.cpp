@@ -4,22 +4,27 @@
 #include "platform/wide_path_win32.h"
 
 namespace {
-bool IsFile(const std::wstring& path)
+// The system's own words for an error code, without the line end it adds.
+std::string SystemMessage(DWORD code)
 {
-    const DWORD attributes = GetFileAttributesW(SystemPath(Utf8Text(path)).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    char text[512] = {};
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                  sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.'))
+        --length;
+    return length > 0 ? std::string(text, length) : "error " + std::to_string(code);
 }
 }  // namespace
 
 std::string FindProgram(const std::string& name)
 {
     // Wide, so that a game folder named in any language is found; the path is given back as UTF-8.
-    const std::wstring file = WideText(name) + L".exe";
+    const std::wstring file = WideText(WithExecutableSuffix(name));
     const DWORD length = GetCurrentDirectoryW(0, nullptr);
     std::wstring folder(length, L'\0');
     folder.resize(length == 0 ? 0 : GetCurrentDirectoryW(length, folder.data()));
     std::wstring candidate = folder + L"\\" + file;
-    if (IsFile(candidate))
+    if (IsProgramFile(Utf8Text(candidate)))
         return Utf8Text(candidate);
 
     const DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
@@ -35,7 +40,7 @@ std::string FindProgram(const std::string& name)
             if (dir.back() != L'\\' && dir.back() != L'/')
                 dir += L'\\';
             candidate = dir + file;
-            if (IsFile(candidate))
+            if (IsProgramFile(Utf8Text(candidate)))
                 return Utf8Text(candidate);
         }
         start = end + 1;
@@ -43,7 +48,7 @@ std::string FindProgram(const std::string& name)
     return std::string();
 }
 
-void RunProgramAndWait(const std::string& program, const std::string& commandLine, const std::string&)
+std::string RunProgramAndWait(const std::string& program, const std::string& commandLine, const std::string&)
 {
     // The child gets the whole command line, its own name first, as every Windows program does.
     // The map name in it is bytes of the list: read in the ANSI code page, as the
@@ -58,8 +63,9 @@ void RunProgramAndWait(const std::string& program, const std::string& commandLin
     PROCESS_INFORMATION process = {};
     if (!CreateProcessW(file.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         folder.empty() ? nullptr : folder.c_str(), &startup, &process))
-        return;
+        return SystemMessage(GetLastError());
     CloseHandle(process.hThread);
     WaitForSingleObject(process.hProcess, INFINITE);
     CloseHandle(process.hProcess);
+    return {};
 }

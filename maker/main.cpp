@@ -17,7 +17,10 @@ constexpr const char* kUsage =
     "Writes GAME_FOLDER/maplistdf.txt, the list of the maps installed in its baseq3/\n"
     "and defrag/ folders"
 #ifndef _WIN32
-    " and in those of ~/.q3a/ and ~/.local/share/Quake3/"
+    " and in those of ~/.q3a/, ~/.local/share/Quake3/\n"
+    "and ~/.var/app/org.ioquake3.ioquake3/data/q3a/ that exist"
+#else
+    " and in those of %APPDATA%\\Quake3\\ when it exists"
 #endif
     ".\nGAME_FOLDER is the current folder when none is given.\n"
     "\n"

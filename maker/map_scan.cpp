@@ -110,6 +110,12 @@ bool MapNameOfEntry(std::string_view entry, std::string& name, std::string& prob
         problem = "name with a control character";
         return false;
     }
+    // The game reads its command line as signed characters and takes a byte above
+    // 0x7f for a blank: "+map \xc3\xa9t\xc3\xa9" would ask for maps/t.bsp.
+    if (std::any_of(base.begin(), base.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7f; })) {
+        problem = "name with a byte above 0x7f (not plain ASCII), which the game reads as a blank";
+        return false;
+    }
     // The game's console splits its command line into commands at '+' and '"',
     // runs what follows ';' as a command of its own and splits arguments at blanks.
     static const struct {

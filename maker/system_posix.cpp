@@ -111,7 +111,9 @@ uint32_t ProcessId() { return static_cast<uint32_t>(::getpid()); }
 
 bool LooseFileNamesIgnoreCase() { return false; }
 
-// The game's per-user folders: ~/.q3a and $XDG_DATA_HOME/Quake3 (by default ~/.local/share/Quake3).
+// The engines' per-user folders: ~/.q3a (oDFe, Quake3e, older ioquake3),
+// $XDG_DATA_HOME/Quake3 (by default ~/.local/share/Quake3; newer ioquake3) and
+// ioquake3's Flatpak folder.
 std::vector<std::filesystem::path> HomeGameFolders()
 {
     std::vector<std::filesystem::path> folders;
@@ -123,6 +125,8 @@ std::vector<std::filesystem::path> HomeGameFolders()
         folders.push_back(data / "Quake3");
     else if (!home.empty())
         folders.push_back(home / ".local" / "share" / "Quake3");
+    if (!home.empty())
+        folders.push_back(home / ".var" / "app" / "org.ioquake3.ioquake3" / "data" / "q3a");
     return folders;
 }
 

@@ -111,7 +111,14 @@ uint32_t ProcessId() { return GetCurrentProcessId(); }
 bool LooseFileNamesIgnoreCase() { return true; }
 
 // On Windows the game keeps everything in its own folder.
-std::vector<std::filesystem::path> HomeGameFolders() { return {}; }
+// ioquake3's per-user folder, %APPDATA%\Quake3; the other engines keep theirs in the game folder.
+std::vector<std::filesystem::path> HomeGameFolders()
+{
+    const std::filesystem::path appData = EnvironmentPath("APPDATA");
+    if (appData.empty())
+        return {};
+    return {appData / "Quake3"};
+}
 
 std::filesystem::path EnvironmentPath(const char* name)
 {

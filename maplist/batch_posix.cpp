@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -121,7 +122,7 @@ struct MapListBatch::Process {
     int ended = -1;  // reads end of file once the guard has ended
 };
 
-MapListBatch::MapListBatch()
+MapListBatch::MapListBatch(const std::string& script)
     : m_process(new Process), m_progressFile(MakeTempFile("kivo-progress")), m_errorFile(MakeTempFile("kivo-batch-errors"))
 {
     // Everything the child needs is made before the fork.
@@ -138,8 +139,8 @@ MapListBatch::MapListBatch()
         envp.push_back(v.data());
     envp.push_back(nullptr);
     char shell[] = "sh";
-    char script[] = "./maplist.bat";
-    char* argv[] = {shell, script, nullptr};
+    std::string scriptPath = script.find('/') == std::string::npos ? "./" + script : script;
+    char* argv[] = {shell, scriptPath.data(), nullptr};
 
     // Open before the fork: the batch's child only takes it as its standard error.
     const int errors = m_errorFile.empty() ? -1 : open(m_errorFile.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
@@ -169,6 +170,18 @@ MapListBatch::MapListBatch()
     }
     m_process->guard = guard;
     m_process->ended = pipe[0];
+}
+
+std::string InstalledMapListBatch()
+{
+    // Kivo is /usr/games/kivo, the batch file /usr/share/kivo/maplist.bat: the same
+    // way up from a package unpacked elsewhere.
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return {};
+    const std::string batch = (program.parent_path().parent_path() / "share" / "kivo" / kMapListBatch).string();
+    return FileOpens(batch.c_str()) ? batch : std::string();
 }
 
 MapListBatch::~MapListBatch()

@@ -100,7 +100,7 @@ struct MapListBatch::Process {
     HANDLE process = nullptr;
 };
 
-MapListBatch::MapListBatch()
+MapListBatch::MapListBatch(const std::string& script)
     : m_process(new Process), m_progressFile(MakeTempFile(L"kml")), m_errorFile(MakeTempFile(L"kme"))
 {
     m_process->job = CreateJobObjectA(nullptr, nullptr);
@@ -110,7 +110,7 @@ MapListBatch::MapListBatch()
         SetInformationJobObject(m_process->job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
     }
     const std::wstring interpreter = CommandInterpreter();
-    std::wstring commandLine = L"\"" + interpreter + L"\" /c " + WideText(kMapListBatch);
+    std::wstring commandLine = L"\"" + interpreter + L"\" /c " + WideText(script);
     // Its reasons are kept for the window (the console window closes with it).
     if (!m_errorFile.empty())
         commandLine += L" 2>\"" + WideText(m_errorFile) + L"\"";
@@ -129,6 +129,12 @@ MapListBatch::MapListBatch()
     ResumeThread(started.hThread);
     CloseHandle(started.hThread);
     m_process->process = started.hProcess;
+}
+
+// The zip has maplist.bat only for the game folder.
+std::string InstalledMapListBatch()
+{
+    return {};
 }
 
 MapListBatch::~MapListBatch()

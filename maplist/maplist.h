@@ -61,13 +61,19 @@ std::string LastErrorLine(const std::string& text);
 // cannot be read or `name` is empty.
 std::string ReadFileTail(const std::string& name, long bytes);
 
+// The maplist.bat installed with Kivo (Debian: /usr/share/kivo/maplist.bat, found
+// from Kivo's own place), for a game folder that has none; empty when there is none.
+std::string InstalledMapListBatch();
+
 // maplist.bat running in the working directory through the command interpreter,
 // as a child of ours together with every process it starts. Told where to report
 // its progress by the environment variable KIVO_MAPLIST_PROGRESS. Stopped when this
 // object goes, or when Kivo ends in any way while it runs.
 class MapListBatch {
 public:
-    MapListBatch();  // starts it
+    // Starts `script`: the game folder's maplist.bat, or the installed one (which
+    // still runs in, and makes the list of, the working directory).
+    explicit MapListBatch(const std::string& script = kMapListBatch);
     ~MapListBatch();
     MapListBatch(const MapListBatch&) = delete;
     MapListBatch& operator=(const MapListBatch&) = delete;

@@ -39,6 +39,27 @@ else
   # --no-net: the screenshot's address is not fetched, so the test needs no network.
   appstream_says=$(appstreamcli validate-tree --no-net --pedantic --strict "$root" 2>&1)
   check "appstreamcli accepts the tree with its desktop entry: $appstream_says" test $? -eq 0
+  # A first run as from the menu on Debian: ~/.q3a holds maps but no maplist.bat,
+  # and the installed one makes the list there. The unpacked tree stands in for
+  # the installed one: Kivo finds the batch file from its own place, and the batch
+  # file finds kivo-maplist along the search path.
+  home=$out/home
+  mkdir -p "$home/.q3a/defrag" "$out/stage/maps"
+  : >"$out/stage/maps/firstrun.bsp"
+  (cd "$out/stage" && zip -q -r "$home/.q3a/defrag/maps.pk3" maps)
+  (cd "$home" && exec env HOME="$home" KIVO_GAME_FOLDER= PATH="$root/usr/games:$PATH" QT_QPA_PLATFORM=offscreen \
+    "$root/usr/games/kivo" --player-folder >/dev/null 2>&1) &
+  pid=$!
+  for _ in $(seq 1 300); do
+    [ -s "$home/.q3a/maplistdf.txt" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  check "a first run in ~/.q3a without maplist.bat makes its list with the installed one" \
+    grep -qx 'maps/firstrun.bsp' <(cat "$home/.q3a/maplistdf.txt" 2>/dev/null | tr -d '\r')
+  check "and leaves no maplist.bat there" test ! -e "$home/.q3a/maplist.bat"
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
   for page in kivo kivo-maplist; do
     man_says=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
       "$root/usr/share/man/man6/$page.6.gz" 2>&1 >/dev/null)

@@ -29,6 +29,8 @@ int main(int argc, char** argv)
     std::error_code unreadable;
     record += "stdin " + std::filesystem::read_symlink("/proc/self/fd/0", unreadable).string() + "\n";
 #endif
+    // Its first word, by which the real engines find their own folder.
+    record += std::string("argv0 ") + argv[0] + "\n";
     for (int i = 1; i < argc; ++i)
         record += std::string("arg ") + argv[i] + "\n";
     record += "end\n";

@@ -5,8 +5,8 @@
 namespace {
 constexpr UINT WM_NEXT_STEP = WM_APP + 0x100;
 MessageBoxWatcher* g_watcher = nullptr;
+}  // namespace
 
-// The visible message box or dialog that this thread opened over the main dialog.
 HWND FindMessageBox()
 {
     HWND found = nullptr;
@@ -23,6 +23,8 @@ HWND FindMessageBox()
         reinterpret_cast<LPARAM>(&found));
     return found;
 }
+
+namespace {
 
 std::string IconName(HWND box)
 {

@@ -68,6 +68,9 @@ private:
     bool m_answered = false;
 };
 
+// The visible message box or dialog that this thread opened over the main dialog.
+HWND FindMessageBox();
+
 // A click on a control as the dialog hears of it, and a key pressed on a control.
 void Click(HWND dialog, int id);
 void PressKey(HWND target, WPARAM key);

@@ -1,6 +1,8 @@
 // "Start Map" with the real id Tech 3 engine as the game (Debian's dedicated
-// server, made into `quake3` by make_engine_game.sh): the engine's own console
-// says which map file it loaded, from where, and the settings the map ran with.
+// server, made into `oDFe.x64` by make_engine_game.sh, with no quake3): the
+// engine's own console says which map file it loaded, from where, and the
+// settings the map ran with. Its game creates no df_promode, as on a fresh
+// profile, so CPM holds only when Kivo sets it before the map loads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,7 +76,9 @@ TEST(RealEngineTest, LoadsTheSelectedMapWithEachPhysicsAndMode)
                 // The values the map ran with: devmap turns cheats on, map turns them off.
                 EXPECT_NE(log.find("\"fs_game\" is:\"defrag^7\""), std::string::npos) << what;
                 EXPECT_NE(log.find("\"sv_cheats\" is:\"" + std::string(c.cheats) + "^7\""), std::string::npos) << what;
-                EXPECT_NE(log.find("\"df_promode\" is:\"" + std::string(c.promode) + "^7\""), std::string::npos) << what;
+                // VQ3: the variable is not there at all ("unknown command"), as with the defrag code before it loads.
+                EXPECT_EQ(log.find("\"df_promode\" is:\"1^7\"") != std::string::npos, std::string(c.promode) == "1")
+                    << what << "\n" << log;
                 EXPECT_NE(log.find("\"df_gametype\" is:\"" + std::string(c.gametype) + "^7\""), std::string::npos)
                     << what;
                 EXPECT_NE(log.find("engine ended 0\n"), std::string::npos) << what << "\n" << log;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "tests/dialog/game_folder.h"
 #include "tests/dialog/harness.h"
@@ -31,10 +35,10 @@ TEST_F(StartMapTest, StartsTheGameWithTheLineOfEachPhysicsAndMode)
         const char* line;
     } cases[] = {
         {IDC_PHYSICS_VQ3, IDC_MODE_DEFRAG, "quake3 +set fs_game defrag +map cpm22 & co"},
-        {IDC_PHYSICS_CPM, IDC_MODE_DEFRAG, "quake3 +set fs_game defrag +df_promode 1 +map cpm22 & co"},
+        {IDC_PHYSICS_CPM, IDC_MODE_DEFRAG, "quake3 +set fs_game defrag +set df_promode 1 +map cpm22 & co"},
         {IDC_PHYSICS_VQ3, IDC_MODE_FREESTYLE, "quake3 +set fs_game defrag +devmap cpm22 & co +set df_gametype 2"},
         {IDC_PHYSICS_CPM, IDC_MODE_FREESTYLE,
-         "quake3 +set fs_game defrag +df_promode 1 +devmap cpm22 & co +set df_gametype 2"},
+         "quake3 +set fs_game defrag +set df_promode 1 +devmap cpm22 & co +set df_gametype 2"},
     };
     m_dlg.Run({[&](HWND dialog) {
         size_t started = 0;
@@ -85,6 +89,65 @@ TEST_F(StartMapTest, FastCapsAndNoSelectionStartNothing)
         ASSERT_EQ(runs.size(), 1u);
         EXPECT_EQ(standin::CommandLineOf(runs[0]), "quake3 +set fs_game defrag +map a");
     }});
+}
+
+// With no game to start, or one that cannot start, each click on Start Map
+// gives one box over the dialog saying why and how to name the game.
+TEST(StartMapWithoutAGame, SaysWhyInABox)
+{
+    const std::string exe = standin::ExecutableSuffix();
+    const struct {
+        const char* what;
+        const char* quake3;  // the bytes of a quake3 in the game folder; null: none
+        std::vector<std::string> said;
+    } cases[] = {
+        {"no game anywhere", nullptr,
+         {"Kivo found no game to start. It looked for quake3" + exe + ", oDFe.x64" + exe, "in the game folder (",
+          "along the search path", "--game PROGRAM"}},
+        {"a quake3 that is no program", "echo a script without its interpreter line\n",
+         {"Kivo could not start the game ", "quake3" + exe + ": ", "--game PROGRAM"}},
+    };
+    const char* path = std::getenv("PATH");
+    const std::string previousPath = path != nullptr ? path : "";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameFolder folder;
+        GameFolder::Write("maplistdf.txt", "maps/run01.bsp\n");
+        if (c.quake3 != nullptr) {
+            GameFolder::Write(("quake3" + exe).c_str(), c.quake3);
+            fs::permissions("quake3" + exe, fs::perms::owner_all);
+        }
+        // Nothing along the search path either.
+#ifdef _WIN32
+        _putenv_s("PATH", (fs::current_path() / "nothing").string().c_str());
+#else
+        setenv("PATH", (fs::current_path() / "nothing").c_str(), 1);
+#endif
+        std::unique_ptr<MessageBoxWatcher> watcher;
+        std::vector<Step> steps{[&](HWND dialog) {
+            watcher = std::make_unique<MessageBoxWatcher>();
+            Click(dialog, IDC_START_MAP);
+        }};
+        // The box comes from the launch thread through the dialog's messages: wait between steps.
+        for (int i = 0; i < 800; ++i)
+            steps.push_back([&](HWND) {
+                if (!watcher->seen().shown && FindMessageBox() == nullptr)
+                    Sleep(25);
+            });
+        TestKivoDlg dlg;
+        dlg.Run(steps);
+#ifdef _WIN32
+        _putenv_s("PATH", previousPath.c_str());
+#else
+        setenv("PATH", previousPath.c_str(), 1);
+#endif
+        ASSERT_TRUE(watcher->seen().shown);
+        EXPECT_EQ(watcher->seen().caption, "Kivo");
+        EXPECT_EQ(watcher->seen().icon, "exclamation");
+        for (const std::string& part : c.said)
+            EXPECT_NE(watcher->seen().text.find(part), std::string::npos) << part << "\n" << watcher->seen().text;
+        EXPECT_TRUE(standin::Runs(fs::current_path()).empty());
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ if [ -f "$build/Kivo.exe" ]; then
   no_screen=()
   no_player_folder="neither KIVO_GAME_FOLDER nor HOME is set"  # Windows has no HOME: no ~/.q3a
   home_q3a=
+  home_xdg=
 else
   kivo=("$build/kivo")
   name=kivo
@@ -19,6 +20,7 @@ else
   no_screen=(-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen)
   no_player_folder="cannot enter the game folder '.*home/\\.q3a'"
   home_q3a='--player-folder||home/.q3a'
+  home_xdg='--player-folder||home/.local/share/Quake3'
 fi
 source "$(dirname "$0")/../check.sh"
 work=$(mktemp -d)
@@ -34,7 +36,7 @@ listing() { (cd "$work" && find . -name maplistdf.txt | sort | tr '\n' ' '); }
 
 # Forms that end at once: ARGS | status | standard output | standard error (extended
 # regular expressions; "-" for empty). Nothing may be written, and on Linux no display is needed.
-usage="Usage: $name \\[--player-folder . GAME_FOLDER\\]"  # "." for the bar: "|" parts the table
+usage="Usage: $name \\[--game PROGRAM\\] \\[--player-folder . GAME_FOLDER\\]"  # "." for the bar: "|" parts the table
 while IFS='|' read -r args status out err; do
   read -r -a argv <<<"$args"
   game_folder "$work/cwd"
@@ -63,6 +65,9 @@ done <<EOF
 two folders|2|-|^$name: give one game folder, or --player-folder\$
 . --player-folder|2|-|give one game folder, or --player-folder
 --player-folder|2|-|$no_player_folder
+--game nogame|2|-|^$name: cannot find the game 'nogame' \\(--game or KIVO_GAME\\): no such program in the game folder or along the search path \\(PATH\\)\$
+--game ./nogame|2|-|^$name: cannot find the game '.*nogame' \\(--game or KIVO_GAME\\): no such program\$
+--game|2|-|^$name: --game needs the game's PROGRAM\$
 EOF
 
 # Forms that open the window: ARGS | KIVO_GAME_FOLDER | the folder (under the work
@@ -73,7 +78,9 @@ while IFS='|' read -r args env_folder where; do
   game_folder "$work/cwd"
   game_folder "$work/game"
   game_folder "$work/-dash"
-  game_folder "$work/home/.q3a"
+  # Without ~/.q3a, --player-folder takes the newer engines' ~/.local/share/Quake3.
+  game_folder "$work/$where"
+  [ "$where" = home/.local/share/Quake3 ] || game_folder "$work/home/.q3a"
   (cd "$work/cwd" && exec env "${no_screen[@]}" HOME="$work/home" \
     KIVO_GAME_FOLDER="${env_folder:+$work/$env_folder}" "${kivo[@]}" "${argv[@]}" >/dev/null 2>&1) &
   pid=$!
@@ -92,6 +99,7 @@ done <<EOF
 -- ../-dash||-dash
 --player-folder|game|game
 $home_q3a
+$home_xdg
 EOF
 
 # Started from the desktop entry (no terminal, a display), Kivo also shows what went
@@ -108,6 +116,7 @@ if [ "$name" = kivo ] && [ -n "${DISPLAY:-}" ]; then
   done
   check "without a terminal the error shows in a message box" test -n "$box"
   check "and on standard error" grep -q "cannot enter the game folder" "$work/err"
+  check "which says what a menu user can do" grep -q "change its Exec line" "$work/err"
   xdotool windowfocus --sync "$box" 2>/dev/null
   xdotool key Return  # the box has the focus
   for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done

@@ -35,16 +35,18 @@ trap cleanup EXIT
 
 # The table: name | steps (";" between them) | expected outcome.
 # Steps: "key KEYS..." (xdotool key into the focused window), "click TEXT" (the
-# control showing TEXT), "hotkey", "wait TITLE" (a window of that title is open).
+# control showing TEXT), "hotkey", "wait TITLE" (a window of that title is open),
+# "game none" (no game in the folder, none along the search path) and "game text"
+# (a quake3 that is a script without its "#!" line: no program the system runs).
 # The outcome: the game's arguments (the map as CLIP when it is the one on the
 # clipboard), Kivo's open windows, and whether Kivo runs.
 cases=$(cat <<'EOF'
 Enter right after start clicks Start Map | key Return | +set fs_game defrag +map CLIP ; Kivo 1.0 ; running
-Clicks on CPM, FreeStyle, Start Map | click CPM; click FreeStyle; click Start Map | +set fs_game defrag +df_promode 1 +devmap CLIP +set df_gametype 2 ; Kivo 1.0 ; running
+Clicks on CPM, FreeStyle, Start Map | click CPM; click FreeStyle; click Start Map | +set fs_game defrag +set df_promode 1 +devmap CLIP +set df_gametype 2 ; Kivo 1.0 ; running
 A click on a group box title does nothing | click Physic; key Return | +set fs_game defrag +map CLIP ; Kivo 1.0 ; running
-Tab reaches each group, arrows check | key Tab Tab; key Down; key Tab; key Down; key shift+Tab shift+Tab shift+Tab; key space | +set fs_game defrag +df_promode 1 +devmap CLIP +set df_gametype 2 ; Kivo 1.0 ; running
+Tab reaches each group, arrows check | key Tab Tab; key Down; key Tab; key Down; key shift+Tab shift+Tab shift+Tab; key space | +set fs_game defrag +set df_promode 1 +devmap CLIP +set df_gametype 2 ; Kivo 1.0 ; running
 Arrows wrap within a group, Space presses | key Tab Tab; key Up; key Up; key Tab; key Right; key Left; key shift+Tab shift+Tab shift+Tab; key space | +set fs_game defrag +map CLIP ; Kivo 1.0 ; running
-The clicked radio takes the focus | click CPM; key Tab; key Down; key shift+Tab shift+Tab shift+Tab; key Return | +set fs_game defrag +df_promode 1 +devmap CLIP +set df_gametype 2 ; Kivo 1.0 ; running
+The clicked radio takes the focus | click CPM; key Tab; key Down; key shift+Tab shift+Tab shift+Tab; key Return | +set fs_game defrag +set df_promode 1 +devmap CLIP +set df_gametype 2 ; Kivo 1.0 ; running
 The chooser pages as its list shows | key Tab Tab Tab Tab Tab; key Home; key Next Next; key Prior; key Down; key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab; key space | +set fs_game defrag +map map13 ; Kivo 1.0 ; running
 End, Up, Left and a letter in the chooser | key Tab Tab Tab Tab Tab; key End; key Up; key Left; key m; key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab; key space | +set fs_game defrag +map map39 ; Kivo 1.0 ; running
 F4 and Alt+Down open the list, Escape closes only it | key Tab Tab Tab Tab Tab; key F4; key Escape; key alt+Down; key Escape; key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab; key Return | +set fs_game defrag +map CLIP ; Kivo 1.0 ; running
@@ -54,11 +56,14 @@ Escape gives Cancel | key Escape | ; ; ended
 Help opens the help box, the dialog under it takes no click | key Tab Tab Tab Tab Tab Tab; key Return; wait Kivo 1.0 Help; click Start Map | ; Kivo 1.0,Kivo 1.0 Help ; running
 Closing the help box gives the focus back | key Tab Tab Tab Tab Tab Tab; key Return; wait Kivo 1.0 Help; key Return; key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab; key Return | +set fs_game defrag +map CLIP ; Kivo 1.0 ; running
 The hot key picks again onto the clipboard | hotkey; key Return | +set fs_game defrag +map CLIP ; Kivo 1.0 ; running
+Start Map without a game says why in a box | game none; click Start Map | ; Kivo,Kivo 1.0 ; running
+Start Map with a quake3 that cannot run says why in a box | game text; click Start Map | ; Kivo,Kivo 1.0 ; running
 EOF
 )
 
 start_kivo() {  # start_kivo linux|windows: starts Kivo in the game folder, waits for its dialog
   rm -f "$game/quake3-standin.log"
+  cp "$linux/quake3" "$windows/quake3.exe" "$game/"
   if [ "$1" = linux ]; then
     (cd "$game" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$linux/kivo" >>"$work/kivo.err" 2>&1) &
   else
@@ -122,6 +127,12 @@ step() {  # step linux|windows STEP
   case $verb in
   key) xdotool key --delay 150 $arg ;;
   hotkey) xdotool key --clearmodifiers ctrl+alt+s ;;
+  game)
+    rm -f "$game/quake3" "$game/quake3.exe"
+    if [ "$arg" = text ]; then
+      for f in quake3 quake3.exe; do printf 'echo a game\n' >"$game/$f"; chmod +x "$game/$f"; done
+    fi
+    ;;
   wait) wait_title "$arg" ;;
   click)
     local x y w h
@@ -139,7 +150,7 @@ outcome() {  # outcome EXPECTED: what the game got ; Kivo's open windows ; wheth
   args=$(grep '^arg ' "$game/quake3-standin.log" 2>/dev/null | cut -c5- | tr '\n' ' ' | sed 's/ $//')
   # Only where the table expects the pick: a named map may be the random pick too.
   [[ -n "$clip" && "$1" == *CLIP* ]] && args=$(sed "s/ $clip\( \|\$\)/ CLIP\1/" <<<"$args")
-  windows=$(for w in $(xdotool search --onlyvisible --name '^(Kivo 1\.0|Kivo 1\.0 Help|About Kivo 1\.0)$' 2>/dev/null); do
+  windows=$(for w in $(xdotool search --onlyvisible --name '^(Kivo|Kivo 1\.0|Kivo 1\.0 Help|About Kivo 1\.0)$' 2>/dev/null); do
     xdotool getwindowname "$w"; done | sort -u | paste -sd,)
   kill -0 "$kivo" 2>/dev/null && running=running || running=ended
   echo "$args ; $windows ; $running"
@@ -176,7 +187,7 @@ while IFS='|' read -r name steps expected; do
     kill "$kivo" 2>/dev/null
     wait "$kivo" 2>/dev/null
     for _ in $(seq 1 50); do
-      xdotool search --name '^Kivo 1\.0$' >/dev/null 2>&1 || break
+      xdotool search --name '^Kivo( 1\.0)?$' >/dev/null 2>&1 || break
       sleep 0.1
     done
   done

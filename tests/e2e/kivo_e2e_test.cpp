@@ -380,7 +380,9 @@ TEST(KivoExe, StartMapRunsTheGameWhichOutlivesKivo)
             std::fclose(f);
         }
     }
-    EXPECT_NE(text.find("cmdline quake3 +set fs_game defrag +map run01\n"), std::string::npos) << text;
+    // The game's first word is its own path, in quotes: the engines find their folder by it.
+    EXPECT_NE(text.find("cmdline \"" + game.path + "\\quake3.exe\" +set fs_game defrag +map run01\n"), std::string::npos)
+        << text;
     DeleteFileA(log.c_str());
     DeleteFileA((game.path + "\\quake3.exe").c_str());
 }

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Makes FOLDER a game folder whose `quake3` is the real id Tech 3 engine: Debian's
+# Makes FOLDER a game folder whose game is the real id Tech 3 engine: Debian's
 # dedicated server (ioquake3-server) on a tiny game made here, offline and bounded
 # in time. Usage: make_engine_game.sh FOLDER MAP...
 #
 # FOLDER gets:
-#   tiny/tiny.pk3       the base game: a default.cfg that creates df_promode and
-#                       df_gametype, as the defrag modification does
+#   tiny/tiny.pk3       the base game: a default.cfg that creates df_gametype but,
+#                       as on a fresh profile, not df_promode (the defrag code
+#                       creates it only once it loads with the map)
 #   tiny/qagame*.so     the engine's own game code, so that a map gets as far as running
 #   defrag/maps.pk3     maps/MAP.bsp for each MAP: the smallest map the engine loads
 #   maplistdf.txt       those maps, as Kivo reads them
-#   quake3              runs the engine with Kivo's arguments; appends its console to
+#   oDFe.x64            (no quake3: the name of the defrag players' engine)
+#                       runs the engine with Kivo's arguments; appends its console to
 #                       engine.log, then the values the map ended with, then
 #                       "engine ended STATUS" once the engine is gone
 set -euo pipefail
@@ -53,7 +55,7 @@ bsp() {
 staging=$(mktemp -d)
 trap 'rm -rf "$staging"' EXIT
 mkdir -p "$folder/tiny" "$folder/defrag" "$staging/maps"
-printf 'set df_promode 0\nset df_gametype 0\n' > "$staging/default.cfg"
+printf 'set df_gametype 0\n' > "$staging/default.cfg"
 (cd "$staging" && zip -q "$folder/tiny/tiny.pk3" default.cfg)
 cp /usr/lib/ioquake3/baseq3/qagamex86_64.so "$folder/tiny/"
 : > "$folder/maplistdf.txt"
@@ -68,11 +70,11 @@ done
 # offline and private to FOLDER (com_basegame, basepath, homepath, no network, the
 # game code as a library, each file it opens named in the log), and before
 # the queries that show the values the map ended with and a quit.
-cat > "$folder/quake3" <<EOF
+cat > "$folder/oDFe.x64" <<EOF
 #!/bin/sh
 timeout -k 5 30 $engine +set com_basegame tiny +set fs_basepath "$folder" +set fs_homepath "$folder/home" \\
   +set dedicated 1 +set net_enabled 0 +set vm_game 0 +set fs_debug 1 \\
   "\$@" +fs_game +sv_cheats +df_promode +df_gametype +quit >>"$folder/engine.log" 2>&1
 echo "engine ended \$?" >>"$folder/engine.log"
 EOF
-chmod +x "$folder/quake3"
+chmod +x "$folder/oDFe.x64"

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #ifndef _WIN32
@@ -13,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "app/command_line.h"
 #include "launch/launch.h"
 #include "tests/unit/standin.h"
 #include "tests/unit/temp_file.h"
@@ -31,11 +33,11 @@ TEST(ComposeCommandLine, GivesTheGamesLineForEachPhysicsAndMode)
         size_t length;
     } cases[] = {
         {0, 0, "0 maps in maplist", "quake3 +set fs_game defrag +map 0 maps in maplist", 49},
-        {1, 0, "run01", "quake3 +set fs_game defrag +df_promode 1 +map run01", 51},
+        {1, 0, "run01", "quake3 +set fs_game defrag +set df_promode 1 +map run01", 55},
         {0, 1, "run01", "quake3 +set fs_game defrag +devmap run01 +set df_gametype 2", 59},
         {1, 1, "0 maps in maplist",
-         "quake3 +set fs_game defrag +df_promode 1 +devmap 0 maps in maplist +set df_gametype 2", 85},
-        {1, 1, map79, nullptr, 147},
+         "quake3 +set fs_game defrag +set df_promode 1 +devmap 0 maps in maplist +set df_gametype 2", 89},
+        {1, 1, map79, nullptr, 151},
         {0, 2, "run01", nullptr, 0},   // "Fast Caps" launches nothing
         {0, -1, "run01", nullptr, 0},
         {2, 0, "run01", nullptr, 0},
@@ -56,17 +58,22 @@ TEST(ComposeCommandLine, GivesTheGamesLineForEachPhysicsAndMode)
 TEST(ComposeCommandLine, RefusesALineThatWouldNotFit)
 {
     char line[kCommandLineSize];
-    EXPECT_TRUE(ComposeCommandLine(1, 1, std::string(231, 'x').c_str(), line));  // 299 characters
-    EXPECT_FALSE(ComposeCommandLine(1, 1, std::string(232, 'x').c_str(), line));
+    EXPECT_TRUE(ComposeCommandLine(1, 1, std::string(227, 'x').c_str(), line));  // 299 characters
+    EXPECT_FALSE(ComposeCommandLine(1, 1, std::string(228, 'x').c_str(), line));
+}
+
+void SetVariable(const char* name, const std::string& value)
+{
+#ifdef _WIN32
+    _putenv_s(name, value.c_str());
+#else
+    setenv(name, value.c_str(), 1);
+#endif
 }
 
 void SetSearchPath(const std::string& value)
 {
-#ifdef _WIN32
-    _putenv_s("PATH", value.c_str());
-#else
-    setenv("PATH", value.c_str(), 1);
-#endif
+    SetVariable("PATH", value);
 }
 
 // A game folder as the working directory, a second folder on the search path.
@@ -133,8 +140,10 @@ TEST_F(LaunchTest, GameGetsTheArgumentTextUnchangedAndNothingElseStarts)
         const std::vector<standin::Run> runs = standin::Runs(m_root / "game");
         ASSERT_EQ(runs.size(), ++expected) << map;
         const standin::Run& run = runs.back();
-        // Windows: the whole line, as composed; elsewhere: its words split at each blank.
+        // Windows: the whole argument text after the program's path; elsewhere: its words split at each blank.
         EXPECT_EQ(standin::CommandLineOf(run), line) << map;
+        EXPECT_TRUE(fs::equivalent(run.argv0, m_root / "game" / ("quake3" + std::string(standin::ExecutableSuffix()))))
+            << run.argv0;
         EXPECT_TRUE(fs::equivalent(run.cwd, m_root / "game"));
     }
 }
@@ -184,10 +193,90 @@ TEST_F(LaunchTest, GameRunsInASessionOfItsOwnReadingNothing)
 }
 #endif
 
-TEST_F(LaunchTest, MissingGameEndsTheLaunchQuietly)
+std::string g_said;
+void Say(bool, const std::string& text)
 {
-    Launch("quake3 +set fs_game defrag +map run01");
-    EXPECT_FALSE(fs::exists(m_root / "game" / "quake3-standin.log"));
+    g_said += text;
+}
+void Report(const std::string& text)
+{
+    g_said += text;
+}
+
+// Which program Start Map runs: the one named on the command line or in KIVO_GAME,
+// else quake3, else the engines in their order, each first in the game folder,
+// then along the search path.
+TEST_F(LaunchTest, FindsTheGameThePlayerHas)
+{
+    const std::string exe = standin::ExecutableSuffix();
+    const std::string custom = (m_root / "bin" / "custom").string();
+    const struct {
+        const char* what;
+        std::vector<std::string> inGame, onPath;
+        std::vector<std::string> args;  // Kivo's command line after its name
+        const char* variable;           // KIVO_GAME
+        const char* ran;                // "game/NAME" or "bin/NAME"; null: none
+        std::string said;               // what the player is told
+    } cases[] = {
+        {"only oDFe", {"oDFe.x64"}, {}, {}, "", "game/oDFe.x64", ""},
+        {"only Quake3e", {"quake3e.x64"}, {}, {}, "", "game/quake3e.x64", ""},
+        {"quake3 before an engine", {"oDFe.x64", "quake3"}, {}, {}, "", "game/quake3", ""},
+        {"quake3 on the path before an engine in the folder", {"oDFe.x64"}, {"quake3"}, {}, "", "bin/quake3", ""},
+        {"the engines' order", {"ioquake3", "quake3e-vulkan.x64", "oDFe.vk.x64"}, {}, {}, "", "game/oDFe.vk.x64", ""},
+        {"the folder before the path", {"ioquake3"}, {"oDFe.x64"}, {}, "", "game/ioquake3", ""},
+        {"along the path", {}, {"ioquake3", "quake3e.x64"}, {}, "", "bin/quake3e.x64", ""},
+        {"--game with a path", {"quake3"}, {"custom"}, {"--game", custom}, "", "bin/custom", ""},
+        {"--game with a name", {"quake3"}, {"custom"}, {"--game", "custom" + exe}, "", "bin/custom", ""},
+        {"KIVO_GAME", {"quake3"}, {"custom"}, {}, "custom", "bin/custom", ""},
+        {"--game before KIVO_GAME", {"oDFe.x64"}, {"custom"}, {"--game", "custom"}, "oDFe.x64", "bin/custom", ""},
+        {"--game that is not there", {"quake3"}, {}, {"--game", "custom"}, "", nullptr,
+         "cannot find the game 'custom' (--game or KIVO_GAME): no such program in the game folder"},
+        {"KIVO_GAME that is not there", {"quake3"}, {}, {}, "nothing", nullptr, "cannot find the game 'nothing'"},
+        {"--game without a program", {"quake3"}, {}, {"--game"}, "", nullptr, "--game needs the game's PROGRAM"},
+        {"no game", {}, {}, {}, "", nullptr, "Kivo found no game to start. It looked for quake3" + exe + ", oDFe.x64" + exe},
+        {"a quake3 that is no program", {}, {}, {}, "", nullptr, "Kivo could not start the game "},
+    };
+    SetLaunchFailureReport(&Report);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* folder : {"game", "bin"})  // emptied; the game folder stays the working directory
+            for (const fs::directory_entry& entry : fs::directory_iterator(m_root / folder))
+                fs::remove_all(entry.path());
+        for (const std::string& name : c.inGame)
+            standin::Install(m_root / "game", name);
+        for (const std::string& name : c.onPath)
+            standin::Install(m_root / "bin", name);
+        if (std::string(c.what) == "a quake3 that is no program") {
+            std::ofstream(m_root / "game" / ("quake3" + exe)) << "echo a script without its interpreter line\n";
+            fs::permissions(m_root / "game" / ("quake3" + exe), fs::perms::owner_all);
+        }
+        SetVariable("KIVO_GAME", c.variable);
+        SetNamedGame("");
+        g_said.clear();
+
+        std::vector<char*> argv{const_cast<char*>("kivo")};
+        for (const std::string& arg : c.args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        const int status = FollowCommandLine(static_cast<int>(argv.size()), argv.data(), &Say);
+        if (status == kOpenWindow)
+            Launch("quake3 +set fs_game defrag +map run01");
+        else
+            EXPECT_EQ(status, 2);
+        EXPECT_NE(g_said.find(c.said), std::string::npos) << g_said;
+        const std::vector<standin::Run> runs = standin::Runs(m_root / "game");
+        if (c.ran == nullptr) {
+            EXPECT_TRUE(runs.empty());
+            EXPECT_NE(g_said, "");
+            continue;
+        }
+        EXPECT_EQ(g_said, "");
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_TRUE(fs::equivalent(runs[0].argv0, m_root / (c.ran + exe))) << runs[0].argv0;
+        EXPECT_EQ(standin::ArgumentTextOf(runs[0]), "+set fs_game defrag +map run01");
+    }
+    SetLaunchFailureReport(nullptr);
+    SetVariable("KIVO_GAME", "");
+    SetNamedGame("");
 }
 
 }  // namespace

@@ -269,6 +269,29 @@ TEST_F(MapListProgramTest, ReportsProgressToAnExistingFileOnly)
     EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
 }
 
+TEST_F(MapListProgramTest, ReadsTheEnginesPerUserFoldersThatExist)
+{
+    WriteFile(m_game / "defrag" / "game.pk3", MakeZip({{"maps/ingame.bsp"}}));
+#ifdef _WIN32
+    const std::vector<std::pair<std::string, std::string>> env{{"APPDATA", (m_root / "AppData").string()}};
+    const fs::path homes[] = {m_root / "AppData" / "Quake3"};
+#else
+    const std::vector<std::pair<std::string, std::string>> env;  // HOME is the scratch folder
+    const fs::path homes[] = {m_root / ".q3a", m_root / ".local" / "share" / "Quake3",
+                              m_root / ".var" / "app" / "org.ioquake3.ioquake3" / "data" / "q3a"};
+#endif
+    std::string expected;
+    for (size_t i = 0; i < std::size(homes); ++i) {
+        const std::string map = "home" + std::to_string(i);
+        WriteFile(homes[i] / (i % 2 == 0 ? "defrag" : "baseq3") / "maps.pk3", MakeZip({{"maps/" + map + ".bsp"}}));
+        expected += "maps/" + map + ".bsp\n";
+    }
+    expected += "maps/ingame.bsp\n";
+    const Outcome outcome = Run(m_game, "", env);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(ReadFile(m_game / "maplistdf.txt"), expected);
+}
+
 #ifdef _WIN32
 // An archive that another program holds open without sharing cannot be read: the list stays.
 TEST_F(MapListProgramTest, KeepsTheListWhenTheOnlyArchiveIsLockedByAnotherProgram)
@@ -344,17 +367,17 @@ TEST_F(MapListProgramTest, LeavesOutNamesTheGameWouldSplitOrCutShortOneLineEach)
     const std::string longest(54, 'n');  // maps/NAME.bsp in the game's 63 bytes
     WriteFile(m_game / "defrag" / "names.pk3",
               MakeZip({{"maps/x +exec evil.bsp"}, {"maps/semi;quit.bsp"}, {"maps/a\"b.bsp"}, {"maps/a+b.bsp"},
-                       {"maps/" + longest + ".bsp"}, {"maps/" + longest + "n.bsp"}, {"maps/fine-name_1.bsp"}}));
+                       {"maps/\xC3\xA9t\xC3\xA9.bsp"}, {"maps/" + longest + ".bsp"}, {"maps/" + longest + "n.bsp"}, {"maps/fine-name_1.bsp"}}));
     const Outcome outcome = Run(m_game, "");
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(ReadFile(m_game / "maplistdf.txt"), "maps/fine-name_1.bsp\nmaps/" + longest + ".bsp\n");
-    EXPECT_TRUE(Contains(outcome.out, "2 maps found, 1 archives read, 0 archives skipped, 0 folders skipped, 5 names left out"));
+    EXPECT_TRUE(Contains(outcome.out, "2 maps found, 1 archives read, 0 archives skipped, 0 folders skipped, 6 names left out"));
     std::istringstream err(outcome.err);
     std::vector<std::string> lines;
     for (std::string line; std::getline(err, line);)
         lines.push_back(line);
-    ASSERT_EQ(lines.size(), 5u) << outcome.err;
-    for (const char* name : {"x +exec evil", "semi;quit", "a\"b", "a+b", "nnnnn.bsp\": name longer than"})
+    ASSERT_EQ(lines.size(), 6u) << outcome.err;
+    for (const char* name : {"x +exec evil", "semi;quit", "a\"b", "a+b", "nnnnn.bsp\": name longer than", "above 0x7f"})
         EXPECT_TRUE(Contains(outcome.err, name)) << name;
 }
 

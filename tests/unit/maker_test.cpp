@@ -137,7 +137,10 @@ TEST(MapNameOfEntry, TakesMapsDirectlyUnderMapsAndReportsUnsafeNames)
         {"maps/a+b.bsp", nullptr, true},
         {"maps/tab\tbed.bsp", nullptr, true},
         {"maps/del\x7F.bsp", nullptr, true},
-        {"maps/caf\xC3\xA9.bsp", "caf\xC3\xA9", false},
+        {"maps/caf\xC3\xA9.bsp", nullptr, true},  // UTF-8: the game reads each byte above 0x7f as a blank
+        {"maps/\xFCtf8map.bsp", nullptr, true},    // Latin-1
+        {"maps/x\x80.bsp", nullptr, true},
+        {"maps/x~\x7E.bsp", "x~~", false},
         {"maps/" + std::string(54, 'n') + ".bsp", "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn", false},  // 63 bytes
         {"maps/" + std::string(55, 'n') + ".bsp", nullptr, true},
         {"maps/sub/x.bsp", nullptr, false},

@@ -48,6 +48,7 @@ struct Run {
     std::string input;  // elsewhere than Windows: what its standard input is
     std::string cwd;
     std::string cmdline;
+    std::string argv0;  // its first word, as its C library reads it
     std::vector<std::string> args;
 };
 
@@ -70,6 +71,8 @@ inline std::vector<Run> Runs(const std::filesystem::path& folder)
             run.cwd = value;
         else if (key == "cmdline")
             run.cmdline = value;
+        else if (key == "argv0")
+            run.argv0 = value;
         else if (key == "arg")
             run.args.push_back(value);
         else if (key == "end") {
@@ -97,11 +100,21 @@ inline std::string Joined(const std::vector<std::string>& words)
     return text;
 }
 
-// The command line the game was started with: on Windows its own, elsewhere
-// its name and its arguments joined again with single blanks.
+// The argument text the game was started with: on Windows its own command line
+// after its first word (the program's path in quotes), elsewhere its arguments
+// joined again with single blanks.
+inline std::string ArgumentTextOf(const Run& run)
+{
+    if (run.cmdline.empty())
+        return Joined(run.args);
+    const size_t end = run.cmdline[0] == '"' ? run.cmdline.find('"', 1) + 1 : run.cmdline.find(' ');
+    return end < run.cmdline.size() ? run.cmdline.substr(end + 1) : std::string();
+}
+
+// The composed line a game was started from: "quake3", then the argument text it got.
 inline std::string CommandLineOf(const Run& run)
 {
-    return !run.cmdline.empty() ? run.cmdline : "quake3 " + Joined(run.args);
+    return "quake3 " + ArgumentTextOf(run);
 }
 
 }  // namespace standin
