@@ -51,18 +51,83 @@ std::FILE* OpenRegularFile(const char* name, bool* missing)
 namespace {
 constexpr int kGuardStopped = 125;
 
-// The guard: a child of Kivo between Kivo and the batch. The batch runs in a process
-// group of its own; the guard ends that whole group when Kivo asks (SIGTERM) or when
-// Kivo ends in any way, even killed (the parent-death signal, also SIGTERM), and reaps
-// what it killed before it ends itself. When the batch's shell ends by itself, the
-// guard ends with it. Runs between fork and exec: async-signal-safe calls only.
-[[noreturn]] void RunGuard(pid_t kivo, const sigset_t& kivoMask, char* const* argv, char* const* envp)
+// Ends every child of the guard, and each process that becomes one as its parent ends,
+// until none is left: what the batch started in process groups of their own (`timeout`
+// makes one) was reparented to the guard, their subreaper, when the batch's shell ended.
+// The kernel lists a process's children in /proc; an ended process's own children are
+// the guard's before the ended one can be reaped, so the list is read again after each.
+void EndChildren()
+{
+    char path[48] = "/proc/self/task/";
+    char* end = path + std::strlen(path);
+    char digits[16];
+    int count = 0;
+    for (pid_t n = getpid(); n > 0; n /= 10)
+        digits[count++] = static_cast<char>('0' + n % 10);
+    while (count > 0)
+        *end++ = digits[--count];
+    std::memcpy(end, "/children", sizeof "/children");
+
+    sigset_t childEnded;
+    sigemptyset(&childEnded);
+    sigaddset(&childEnded, SIGCHLD);
+    for (;;) {
+        const int list = open(path, O_RDONLY | O_CLOEXEC);
+        if (list >= 0) {
+            pid_t child = 0;
+            char text[256];
+            for (ssize_t got; (got = read(list, text, sizeof text)) > 0;) {
+                for (ssize_t i = 0; i < got; ++i) {
+                    if (text[i] >= '0' && text[i] <= '9') {
+                        child = child * 10 + (text[i] - '0');
+                    } else if (child > 0) {
+                        kill(child, SIGKILL);
+                        child = 0;
+                    }
+                }
+            }
+            if (child > 0)
+                kill(child, SIGKILL);
+            close(list);
+        }
+        bool reaped = false;
+        for (pid_t ended; (ended = waitpid(-1, nullptr, WNOHANG)) != 0;) {
+            if (ended < 0)
+                return;  // no child left
+            reaped = true;
+        }
+        // A child listed late (the list is read while others end) is killed on the next round.
+        const timespec round{0, 100 * 1000 * 1000};
+        if (!reaped)
+            sigtimedwait(&childEnded, nullptr, &round);
+    }
+}
+
+[[noreturn]] void EndGuard(const char* progressFile, int status)
+{
+    EndChildren();
+    if (*progressFile != '\0')
+        unlink(progressFile);
+    _exit(status);
+}
+
+// The guard: a child of Kivo between Kivo and the batch, in a session of its own, so that
+// neither the batch nor the guard has Kivo's terminal: a batch that writes to it or reads
+// from it is not stopped, and the terminal's signals to Kivo's process group miss the
+// guard. The batch runs in a process group of its own; the guard ends that whole group
+// when Kivo asks (SIGTERM) or when Kivo ends in any way, even killed (the parent-death
+// signal, also SIGTERM), then every process the batch left behind, and removes the
+// progress file. When the batch's shell ends by itself, the guard ends what it left and
+// ends too. Runs after a fork of a threaded program: async-signal-safe calls only.
+[[noreturn]] void RunGuard(pid_t kivo, const sigset_t& kivoMask, char* const* argv, char* const* envp,
+                           const char* progressFile)
 {
     signal(SIGCHLD, SIG_DFL);  // every signal stays blocked, these two are waited for
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     prctl(PR_SET_CHILD_SUBREAPER, 1);  // what the batch leaves behind is ours to reap
+    setsid();
     if (getppid() != kivo)
-        _exit(kGuardStopped);  // Kivo is already gone
+        EndGuard(progressFile, kGuardStopped);  // Kivo is already gone
     const pid_t batch = fork();
     if (batch == 0) {
         setpgid(0, 0);
@@ -77,7 +142,7 @@ constexpr int kGuardStopped = 125;
         _exit(127);
     }
     if (batch < 0)
-        _exit(127);
+        EndGuard(progressFile, 127);
     setpgid(batch, batch);  // on both sides, so that the group exists before it is ended
 
     sigset_t wanted;
@@ -91,13 +156,11 @@ constexpr int kGuardStopped = 125;
         int status = 0;
         for (pid_t ended; (ended = waitpid(-1, &status, WNOHANG)) > 0;) {
             if (ended == batch)
-                _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+                EndGuard(progressFile, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
         }
     }
-    kill(-batch, SIGKILL);
-    while (kill(-batch, 0) == 0 && waitpid(-1, nullptr, 0) > 0) {
-    }
-    _exit(kGuardStopped);
+    kill(-batch, SIGKILL);  // the shell is not reaped yet: the group's number is still the batch's
+    EndGuard(progressFile, kGuardStopped);
 }
 
 std::string MakeProgressFile()
@@ -114,6 +177,7 @@ std::string MakeProgressFile()
 
 struct MapListBatch::Process {
     pid_t guard = -1;
+    bool guarded = false;  // a guard was started: it removes the progress file
     int ended = -1;  // reads end of file once the guard has ended
 };
 
@@ -147,7 +211,7 @@ MapListBatch::MapListBatch() : m_process(new Process), m_progressFile(MakeProgre
     const pid_t guard = fork();
     if (guard == 0) {
         close(pipe[0]);
-        RunGuard(kivo, kivoMask, argv, envp.data());  // holds the write end until it ends
+        RunGuard(kivo, kivoMask, argv, envp.data(), m_progressFile.c_str());  // holds the write end until it ends
     }
     pthread_sigmask(SIG_SETMASK, &kivoMask, nullptr);
     close(pipe[1]);
@@ -156,13 +220,14 @@ MapListBatch::MapListBatch() : m_process(new Process), m_progressFile(MakeProgre
         return;
     }
     m_process->guard = guard;
+    m_process->guarded = true;
     m_process->ended = pipe[0];
 }
 
 MapListBatch::~MapListBatch()
 {
     Stop();
-    if (!m_progressFile.empty())
+    if (!m_process->guarded && !m_progressFile.empty())
         unlink(m_progressFile.c_str());
 }
 
