@@ -102,6 +102,7 @@ void RunProgramAndWait(const std::string& program, const std::string& commandLin
     // terminal's settings alone. Its output goes where Kivo's goes, so that a player
     // who started Kivo from a terminal sees why a map did not load; a closed
     // terminal only makes those writes fail; a pipe is replaced by the game's log.
+    // Nothing else Kivo holds or was given reaches the game: only descriptors 0 to 2.
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_t actions;
     if (posix_spawnattr_init(&attributes) != 0)
@@ -115,6 +116,7 @@ void RunProgramAndWait(const std::string& program, const std::string& commandLin
     const bool started =
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID) == 0 &&
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
+        posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0 &&
         posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ) == 0;
     if (log >= 0)
         close(log);

@@ -137,6 +137,7 @@ void EndChildren()
             dup2(nothing, 0);
             close(nothing);
         }
+        close_range(STDERR_FILENO + 1, ~0U, 0);  // only descriptors 0 to 2 reach the batch
         sigprocmask(SIG_SETMASK, &kivoMask, nullptr);
         execve("/bin/sh", argv, envp);
         _exit(127);
