@@ -58,21 +58,11 @@ constexpr int kGuardStopped = 125;
 // the guard's before the ended one can be reaped, so the list is read again after each.
 void EndChildren()
 {
-    char path[48] = "/proc/self/task/";
-    char* end = path + std::strlen(path);
-    char digits[16];
-    int count = 0;
-    for (pid_t n = getpid(); n > 0; n /= 10)
-        digits[count++] = static_cast<char>('0' + n % 10);
-    while (count > 0)
-        *end++ = digits[--count];
-    std::memcpy(end, "/children", sizeof "/children");
-
     sigset_t childEnded;
     sigemptyset(&childEnded);
     sigaddset(&childEnded, SIGCHLD);
     for (;;) {
-        const int list = open(path, O_RDONLY | O_CLOEXEC);
+        const int list = open("/proc/thread-self/children", O_RDONLY | O_CLOEXEC);
         if (list >= 0) {
             pid_t child = 0;
             char text[256];
