@@ -41,13 +41,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-find_window() {  # find_window PID: true once a "Kivo 1.0" window of that process shows
-  local id
-  for id in $(xdotool search --name '^Kivo 1\.0$' 2>/dev/null); do
-    [ "$(xdotool getwindowpid "$id" 2>/dev/null)" = "$1" ] && { window=$id; return 0; }
-  done
-  return 1
-}
 kivo_in() {  # kivo_in FOLDER [NOT_PID]: sets kivo_pid to a Kivo working in FOLDER
   local p
   for p in $(marked); do
