@@ -19,6 +19,8 @@ work=$(mktemp -d)
 # test finds (and at its end, ends) exactly those.
 marker="KIVO_WORLD_TEST=$$"
 export TMPDIR="$work/tmp"  # where Kivo makes its progress files
+# As from a launcher that leaks one: a descriptor Kivo is given but passes on to no one.
+exec 9</dev/null
 mkdir -p "$TMPDIR"
 
 # Kivo gets no variable of Qt's or Kivo's but those the test gives it.
