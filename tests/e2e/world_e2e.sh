@@ -87,6 +87,8 @@ start() {
       (cd "$folder" && exec script -qfec "stty tostop; exec '$kivo'" /dev/null <"$work/keyboard$copy" \
         >>"$work/$name.out" 2>&1) &
       if [ "$copy" = 1 ]; then exec 3>"$work/keyboard1"; else exec 4>"$work/keyboard2"; fi ;;
+    wayland-named)  # the player's choice for Qt programs: Kivo's window is still an X11 one
+      (cd "$folder" && exec env QT_QPA_PLATFORM='wayland;xcb' "$kivo" >>"$work/$name.out" 2>&1) & ;;
     no-session-bus)
       mkdir -p "$work/runtime"
       (cd "$folder" && exec env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work/runtime" "$kivo" \
@@ -97,8 +99,10 @@ start() {
   wait_until 30 kivo_in "$folder" "$first"
 }
 
-for name in plain closed-outputs dying-reader tostop-terminal no-session-bus; do
+for name in plain closed-outputs dying-reader tostop-terminal wayland-named no-session-bus; do
   folder=$(game_folder "$name")
+  given=""  # the variables of Qt's the test gives Kivo
+  [ "$name" = wayland-named ] && given="env QT_QPA_PLATFORM=wayland;xcb "
   kivo_pid=""
   KIVO_STANDIN_SECONDS=4 start "$name" "$folder" 1
   first_pid=$kivo_pid
@@ -117,7 +121,7 @@ for name in plain closed-outputs dying-reader tostop-terminal no-session-bus; do
   check "$name: the batch is in a session other than Kivo's" \
     test "$(sed -n 's/^sid //p' "$batch")" != "$(ps -o sid= -p "$first_pid" | tr -d ' ')"
   check "$name: the batch gets Kivo's variables and its progress file's" \
-    test "$(vars_of "$batch" | sed 's/env KIVO_MAPLIST_PROGRESS=[^ ]* //')" = ""
+    test "$(vars_of "$batch" | sed 's/env KIVO_MAPLIST_PROGRESS=[^ ]* //')" = "$given"
 
   xdotool windowfocus --sync "$window" 2>/dev/null
   xdotool key --window "$window" Return  # Start Map has the focus
@@ -140,7 +144,7 @@ for name in plain closed-outputs dying-reader tostop-terminal no-session-bus; do
     test "$(grep '^fd ' "$record" | cut -d' ' -f2 | tr '\n' ' ')" = "0 1 2 "
   check "$name: each of them valid" test "$(grep -c '^fd [0-2] .' "$record")" -eq 3
   check "$name: the game gets Kivo's variables as Kivo got them" \
-    test "$(vars_of "$record")" = "env KIVO_STANDIN_SECONDS=4 "
+    test "$(vars_of "$record")" = "env KIVO_STANDIN_SECONDS=4 $given"
 
   if [ "$name" = dying-reader ]; then
     check "$name: the game wrote to its log in the game folder" grep -q playing "$folder/kivo-game.log"
@@ -152,6 +156,23 @@ for name in plain closed-outputs dying-reader tostop-terminal no-session-bus; do
   left=$(for p in $left; do ps -o comm= -p "$p"; done | sort -u | tr '\n' ' ')
   check "$name: nothing Kivo started is left (found: $left)" test -z "$left"
 done
+
+# Every way of having no display: Kivo's own one line, and status 1.
+while IFS='|' read -r what display platform; do
+  world=(-u WAYLAND_DISPLAY -u DISPLAY -u QT_QPA_PLATFORM)
+  [ -n "$display" ] && world+=(DISPLAY="$display")
+  [ -n "$platform" ] && world+=(QT_QPA_PLATFORM="$platform")
+  err=$(cd "$work" && env "${world[@]}" "$kivo" 2>&1 >/dev/null)
+  status=$?
+  check "no display, $what: status 1 (got $status)" test "$status" -eq 1
+  check "no display, $what: one line of Kivo's own (got: $err)" \
+    test "$(printf '%s\n' "$err" | wc -l)" -eq 1 -a "${err#kivo: }" != "$err"
+done <<EOF
+DISPLAY unset||
+DISPLAY unset, QT_QPA_PLATFORM=xcb||xcb
+DISPLAY unset, QT_QPA_PLATFORM=wayland||wayland
+a display that does not answer|:9999|
+EOF
 
 # Endings: Kivo killed while its batch runs a program that leads a process group of
 # its own (timeout), by each signal, alone or with its process group.
