@@ -1,12 +1,26 @@
 // The program's entry on Linux.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "app/command_line.h"
 #include "framework/afxwin.h"
 
 static std::string g_errors;
+
+// A launcher may start Kivo with standard input, output or error closed. The next
+// file opened would take that number: Kivo's messages would go into the X connection,
+// and the game would get a descriptor it cannot use. /dev/null takes each one first.
+static void FillClosedStandardDescriptors()
+{
+    // In order, so that each open takes the lowest free number: the one just found closed.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+            open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    }
+}
 
 static void Print(bool error, const std::string& text)
 {
@@ -20,13 +34,13 @@ static void Print(bool error, const std::string& text)
 static bool ShowErrorsInBox()
 {
     const char* display = std::getenv("DISPLAY");
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
     return !g_errors.empty() && isatty(STDERR_FILENO) == 0 && display != nullptr && *display != '\0' &&
-           (platform == nullptr || *platform == '\0');
+           KivoPlatform::OnDisplay();
 }
 
 int main(int argc, char** argv)
 {
+    FillClosedStandardDescriptors();
     static int platformArgc = 1;  // Kivo's arguments are its own, not Qt's; Qt keeps the count.
     // --help and --version need no display, and the game folder comes first.
     if (const int status = FollowCommandLine(argc, argv, Print); status != kOpenWindow) {

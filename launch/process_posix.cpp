@@ -13,6 +13,45 @@
 
 extern char** environ;
 
+namespace {
+// In the game folder: where the game's output goes when Kivo's is a pipe.
+constexpr const char* kGameLog = "kivo-game.log";
+
+// The game's log in the game folder, appended to; /dev/null where it cannot be written.
+// Never a FIFO or a device of that name: an open that cannot block, and the type checked.
+int OpenGameLog()
+{
+    const int log = open(kGameLog, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    struct stat info {};
+    if (log >= 0 && fstat(log, &info) == 0 && S_ISREG(info.st_mode) && fcntl(log, F_SETFL, O_APPEND) == 0)
+        return log;
+    if (log >= 0)
+        close(log);
+    return open("/dev/null", O_WRONLY | O_CLOEXEC);
+}
+
+// Kivo's standard output or error that is a pipe or a socket reaches the game as its
+// log instead. A reader of that pipe (`kivo | tee`, a desktop's log service) may end
+// while the game plays, and the game's next line would then end the game (SIGPIPE); and
+// a reader waits for the end of the pipe, which the game would hold open as long as it
+// runs. A terminal or a file stays the game's, as it is Kivo's. Returns the log opened
+// for the file actions (to close once the game started), or -1.
+int GiveGameItsOutput(posix_spawn_file_actions_t& actions)
+{
+    int log = -1;
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat info {};
+        if (fstat(fd, &info) != 0 || !(S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)))
+            continue;
+        if (log < 0)
+            log = OpenGameLog();
+        if (log >= 0)
+            posix_spawn_file_actions_adddup2(&actions, log, fd);
+    }
+    return log;
+}
+}  // namespace
+
 std::string FindProgram(const std::string& name)
 {
     if (IsProgramFile("./" + name))
@@ -58,7 +97,8 @@ std::string RunProgramAndWait(const std::string& program, const std::string& com
     // from ends Kivo, never the game, and the engine's text console leaves that
     // terminal's settings alone. Its output goes where Kivo's goes, so that a player
     // who started Kivo from a terminal sees why a map did not load; a closed
-    // terminal only makes those writes fail.
+    // terminal only makes those writes fail; a pipe is replaced by the game's log.
+    // Nothing else Kivo holds or was given reaches the game: only descriptors 0 to 2.
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_t actions;
     if (int error = posix_spawnattr_init(&attributes); error != 0)
@@ -70,11 +110,16 @@ std::string RunProgramAndWait(const std::string& program, const std::string& com
     pid_t pid = 0;
     // posix_spawn gives the reason the program could not run (not a program, no
     // permission, no interpreter): the player is told it.
+    const int log = GiveGameItsOutput(actions);
     int error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     if (error == 0)
         error = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (error == 0)
+        error = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    if (error == 0)
         error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    if (log >= 0)
+        close(log);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0)

@@ -52,18 +52,84 @@ std::FILE* OpenRegularFile(const char* name, bool* missing)
 namespace {
 constexpr int kGuardStopped = 125;
 
-// The guard: a child of Kivo between Kivo and the batch. The batch runs in a process
-// group of its own; the guard ends that whole group when Kivo asks (SIGTERM) or when
-// Kivo ends in any way, even killed (the parent-death signal, also SIGTERM), and reaps
-// what it killed before it ends itself. When the batch's shell ends by itself, the
-// guard ends with it. Runs between fork and exec: async-signal-safe calls only.
-[[noreturn]] void RunGuard(pid_t kivo, const sigset_t& kivoMask, int errors, char* const* argv, char* const* envp)
+// Ends every child of the guard, and each process that becomes one as its parent ends,
+// until none is left: what the batch started in process groups of their own (`timeout`
+// makes one) was reparented to the guard, their subreaper, when the batch's shell ended.
+// The kernel lists a process's children in /proc; an ended process's own children are
+// the guard's before the ended one can be reaped, so the list is read again after each.
+void EndChildren()
+{
+    sigset_t childEnded;
+    sigemptyset(&childEnded);
+    sigaddset(&childEnded, SIGCHLD);
+    for (;;) {
+        const int list = open("/proc/thread-self/children", O_RDONLY | O_CLOEXEC);
+        if (list >= 0) {
+            pid_t child = 0;
+            char text[256];
+            for (ssize_t got; (got = read(list, text, sizeof text)) > 0;) {
+                for (ssize_t i = 0; i < got; ++i) {
+                    if (text[i] >= '0' && text[i] <= '9') {
+                        child = child * 10 + (text[i] - '0');
+                    } else if (child > 0) {
+                        kill(child, SIGKILL);
+                        child = 0;
+                    }
+                }
+            }
+            if (child > 0)
+                kill(child, SIGKILL);
+            close(list);
+        }
+        bool reaped = false;
+        for (pid_t ended; (ended = waitpid(-1, nullptr, WNOHANG)) != 0;) {
+            if (ended < 0)
+                return;  // no child left
+            reaped = true;
+        }
+        // A child listed late (the list is read while others end) is killed on the next round.
+        const timespec round{0, 100 * 1000 * 1000};
+        if (!reaped)
+            sigtimedwait(&childEnded, nullptr, &round);
+    }
+}
+
+// The batch's temporary files, as the guard knows them.
+struct GuardFiles {
+    const char* progress;  // "" for none
+    const char* errors;    // "" for none
+    int errorsFd;          // the batch's standard error, -1 for none
+};
+
+// The guard removes the progress file; the batch's reasons stay for Kivo to read,
+// unless Kivo is gone.
+[[noreturn]] void EndGuard(pid_t kivo, const GuardFiles& files, int status)
+{
+    EndChildren();
+    if (*files.progress != '\0')
+        unlink(files.progress);
+    if (*files.errors != '\0' && getppid() != kivo)
+        unlink(files.errors);
+    _exit(status);
+}
+
+// The guard: a child of Kivo between Kivo and the batch, in a session of its own, so that
+// neither the batch nor the guard has Kivo's terminal: a batch that writes to it or reads
+// from it is not stopped, and the terminal's signals to Kivo's process group miss the
+// guard. The batch runs in a process group of its own; the guard ends that whole group
+// when Kivo asks (SIGTERM) or when Kivo ends in any way, even killed (the parent-death
+// signal, also SIGTERM), then every process the batch left behind, and removes the
+// progress file (and, when Kivo is gone, the file of the batch's reasons). When the batch's shell ends by itself, the guard ends what it left and
+// ends too. Runs after a fork of a threaded program: async-signal-safe calls only.
+[[noreturn]] void RunGuard(pid_t kivo, const sigset_t& kivoMask, char* const* argv, char* const* envp,
+                           const GuardFiles& files)
 {
     signal(SIGCHLD, SIG_DFL);  // every signal stays blocked, these two are waited for
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     prctl(PR_SET_CHILD_SUBREAPER, 1);  // what the batch leaves behind is ours to reap
+    setsid();
     if (getppid() != kivo)
-        _exit(kGuardStopped);  // Kivo is already gone
+        EndGuard(kivo, files, kGuardStopped);  // Kivo is already gone
     const pid_t batch = fork();
     if (batch == 0) {
         setpgid(0, 0);
@@ -74,14 +140,15 @@ constexpr int kGuardStopped = 125;
             close(nothing);
         }
         // Its reasons are kept for the window; they reach Kivo's standard error afterwards.
-        if (errors >= 0)
-            dup2(errors, 2);
+        if (files.errorsFd >= 0)
+            dup2(files.errorsFd, 2);
+        close_range(STDERR_FILENO + 1, ~0U, 0);  // only descriptors 0 to 2 reach the batch
         sigprocmask(SIG_SETMASK, &kivoMask, nullptr);
         execve("/bin/sh", argv, envp);
         _exit(127);
     }
     if (batch < 0)
-        _exit(127);
+        EndGuard(kivo, files, 127);
     setpgid(batch, batch);  // on both sides, so that the group exists before it is ended
 
     sigset_t wanted;
@@ -95,13 +162,11 @@ constexpr int kGuardStopped = 125;
         int status = 0;
         for (pid_t ended; (ended = waitpid(-1, &status, WNOHANG)) > 0;) {
             if (ended == batch)
-                _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+                EndGuard(kivo, files, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
         }
     }
-    kill(-batch, SIGKILL);
-    while (kill(-batch, 0) == 0 && waitpid(-1, nullptr, 0) > 0) {
-    }
-    _exit(kGuardStopped);
+    kill(-batch, SIGKILL);  // the shell is not reaped yet: the group's number is still the batch's
+    EndGuard(kivo, files, kGuardStopped);
 }
 
 // A new empty file of ours in the temporary folder, e.g. "kivo-progress-XXXXXX".
@@ -119,6 +184,7 @@ std::string MakeTempFile(const char* name)
 
 struct MapListBatch::Process {
     pid_t guard = -1;
+    bool guarded = false;  // a guard was started: it removes the progress file
     int ended = -1;  // reads end of file once the guard has ended
 };
 
@@ -144,6 +210,7 @@ MapListBatch::MapListBatch(const std::string& script)
 
     // Open before the fork: the batch's child only takes it as its standard error.
     const int errors = m_errorFile.empty() ? -1 : open(m_errorFile.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const GuardFiles files{m_progressFile.c_str(), m_errorFile.c_str(), errors};
     int pipe[2];
     if (pipe2(pipe, O_CLOEXEC) != 0) {
         if (errors >= 0)
@@ -158,7 +225,7 @@ MapListBatch::MapListBatch(const std::string& script)
     const pid_t guard = fork();
     if (guard == 0) {
         close(pipe[0]);
-        RunGuard(kivo, kivoMask, errors, argv, envp.data());  // holds the write end until it ends
+        RunGuard(kivo, kivoMask, argv, envp.data(), files);  // holds the write end until it ends
     }
     pthread_sigmask(SIG_SETMASK, &kivoMask, nullptr);
     close(pipe[1]);
@@ -169,6 +236,7 @@ MapListBatch::MapListBatch(const std::string& script)
         return;
     }
     m_process->guard = guard;
+    m_process->guarded = true;
     m_process->ended = pipe[0];
 }
 
@@ -187,10 +255,10 @@ std::string InstalledMapListBatch()
 MapListBatch::~MapListBatch()
 {
     Stop();
-    for (const std::string* file : {&m_progressFile, &m_errorFile}) {
-        if (!file->empty())
-            unlink(file->c_str());
-    }
+    if (!m_process->guarded && !m_progressFile.empty())
+        unlink(m_progressFile.c_str());
+    if (!m_errorFile.empty())
+        unlink(m_errorFile.c_str());
 }
 
 bool MapListBatch::WaitFor(unsigned milliseconds)

@@ -31,6 +31,14 @@ wait_until() {  # wait_until SECONDS command...: true once the command is, withi
   done
 }
 
+find_window() {  # find_window PID: true once a "Kivo 1.0" window of that process shows; sets window
+  local id
+  for id in $(xdotool search --name '^Kivo 1\.0$' 2>/dev/null); do
+    [ "$(xdotool getwindowpid "$id" 2>/dev/null)" = "$1" ] && { window=$id; return 0; }
+  done
+  return 1
+}
+
 finish() {  # finish NAME: the closing line; the status says whether every check passed
   echo "$1: $passed passed, $failed failed"
   [ "$failed" -eq 0 ]

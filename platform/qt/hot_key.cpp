@@ -17,8 +17,6 @@
 #include <QObject>
 #include <QVariantMap>
 
-#include <sys/stat.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -78,18 +76,10 @@ QString PortalTrigger(UINT modifiers, UINT key)
            ((modifiers & MOD_SHIFT) ? "SHIFT+" : "") + QChar(static_cast<char>(key)).toLower();
 }
 
-// The session bus, or a connection that is not connected when there is none: asking
-// for the bus without one would start a private one through the X server, and a
-// portal on it that no desktop listens to.
+// The session bus, or a connection that is not connected when there is none.
 QDBusConnection SessionBus()
 {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat socket {};
-    const bool hasBus = (address != nullptr && *address != '\0') ||
-                        (runtime != nullptr && *runtime != '\0' &&
-                         stat((std::string(runtime) + "/bus").c_str(), &socket) == 0 && S_ISSOCK(socket.st_mode));
-    return hasBus ? QDBusConnection::sessionBus() : QDBusConnection(QStringLiteral("kivo-no-session-bus"));
+    return HasSessionBus() ? QDBusConnection::sessionBus() : QDBusConnection(QStringLiteral("kivo-no-session-bus"));
 }
 
 // Why a call to the portal failed, in a player's words.

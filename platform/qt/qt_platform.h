@@ -193,6 +193,12 @@ std::string HotKeyName(UINT modifiers, UINT key);
 // about the desktop's hot key and clipboard.
 void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// ---- Start-up (startup.cpp) --------------------------------------------------
+
+// Whether a session bus is there to be had: asking Qt for the bus without one would
+// have D-Bus start a private one through the X server.
+bool HasSessionBus();
+
 // ---- A Wayland desktop (wayland.cpp) -----------------------------------------
 
 // Whether Kivo runs on a Wayland desktop (WAYLAND_DISPLAY names it), its window on XWayland.

@@ -1,38 +1,96 @@
 // Start-up of the platform: the display, and Qt's application object, which
 // lives as long as the entry function's KivoPlatform.
 #include <QApplication>
+#include <QDBusConnection>
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "platform/qt/qt_platform.h"
 
 using namespace kivo_qt;
+
+bool kivo_qt::HasSessionBus()
+{
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat socket {};
+    return (address != nullptr && *address != '\0') ||
+           (runtime != nullptr && *runtime != '\0' && stat((std::string(runtime) + "/bus").c_str(), &socket) == 0 &&
+            S_ISSOCK(socket.st_mode));
+}
+
+bool KivoPlatform::OnDisplay()
+{
+    const char* named = std::getenv("QT_QPA_PLATFORM");
+    if (named == nullptr || *named == '\0')
+        return true;
+    // A list such as "wayland;xcb": any X11 or Wayland entry means the player's desktop.
+    for (const char* entry = named; *entry != '\0';) {
+        const size_t length = std::strcspn(entry, ";");
+        if ((length == 3 && std::strncmp(entry, "xcb", 3) == 0) || std::strncmp(entry, "wayland", 7) == 0)
+            return true;
+        entry += length + (entry[length] == ';' ? 1 : 0);
+    }
+    return false;
+}
+
+namespace {
+// Without a session bus, the first use of it by Qt (its accessibility bridge, at the first
+// change of a control's text) would have D-Bus start one through the X server, which
+// outlives Kivo, and wait for it. Qt keeps its first connection to the session bus for the
+// whole run: made now to an address that does not exist, it stays unconnected, so that
+// accessibility and the desktop's portal stay off. The variable is set only while that
+// connection is made, before anything is started, and is put back as it was.
+void KeepOffAbsentSessionBus()
+{
+    if (HasSessionBus())
+        return;
+    const char* given = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string was = given != nullptr ? given : "";
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    static_cast<void>(QDBusConnection::sessionBus());
+    if (given != nullptr)
+        setenv("DBUS_SESSION_BUS_ADDRESS", was.c_str(), 1);
+    else
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+}  // namespace
 
 KivoPlatform::KivoPlatform(int& argc, char** argv)
 {
     // A probe connection stays open until Qt has its own: a server whose last client
     // just left resets and refuses connections meanwhile, which Qt would not survive.
     xcb_connection_t* probe = nullptr;
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform == nullptr || *platform == '\0') {
+    if (OnDisplay()) {
         const char* display = std::getenv("DISPLAY");
         if (display == nullptr || *display == '\0') {
-            std::fprintf(stderr, "%s: cannot open the display: DISPLAY is not set%s\n", argv[0],
+            std::fprintf(stderr, "kivo: cannot open the display: DISPLAY is not set%s\n",
                          OnWaylandDesktop() ? " (on a Wayland desktop Kivo needs XWayland)" : "");
             return;
         }
         probe = ConnectDisplay();
         if (probe == nullptr) {
-            std::fprintf(stderr, "%s: cannot open the display %s\n", argv[0], display);
+            std::fprintf(stderr, "kivo: cannot open the display %s\n", display);
             return;
         }
-        // X11 even under Wayland (XWayland): the global hot key needs it.
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-    }
-    m_application = new QApplication(argc, argv);
-    if (probe != nullptr)
+        // X11 even under Wayland (XWayland), as the application's own argument: the
+        // global hot key needs it, and the programs Kivo starts get the environment
+        // as Kivo got it.
+        static char option[] = "-platform";
+        static char xcb[] = "xcb";
+        static char* arguments[] = {argv[0], option, xcb, nullptr};
+        static int count = 3;
+        m_application = new QApplication(count, arguments);
         DisconnectDisplay(probe);
+    } else {
+        m_application = new QApplication(argc, argv);
+    }
+    KeepOffAbsentSessionBus();
 }
 
 KivoPlatform::~KivoPlatform()

@@ -253,6 +253,9 @@ public:
     KivoPlatform(const KivoPlatform&) = delete;
     KivoPlatform& operator=(const KivoPlatform&) = delete;
     explicit operator bool() const { return m_application != nullptr; }
+    // Whether the window goes to the X display (QT_QPA_PLATFORM unset, or naming X11 or
+    // Wayland), not to another platform of Qt's that it names (offscreen, for tests).
+    static bool OnDisplay();
 
 private:
     void* m_application = nullptr;

@@ -21,15 +21,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-window_pid=""
-find_window() {  # find_window PID: true once a "Kivo 1.0" window of that process shows; sets window
-  local id
-  for id in $(xdotool search --name '^Kivo 1\.0$' 2>/dev/null); do
-    [ "$(xdotool getwindowpid "$id" 2>/dev/null)" = "$1" ] && { window=$id; return 0; }
-  done
-  return 1
-}
-
 kivo_of_terminal() {  # sets kivo_pid once the terminal's program is Kivo itself
   kivo_pid=$(pgrep -P "$terminal_pid" -x kivo)
   [ -n "$kivo_pid" ]
