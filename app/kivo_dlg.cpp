@@ -1,5 +1,7 @@
 #include "app/kivo_dlg.h"
 
+#include <cctype>
+
 #include "app/about_dlg.h"
 #include "maplist/clipboard.h"
 
@@ -15,6 +17,7 @@ BEGIN_MESSAGE_MAP(CKivoDlg, CDialog)
     ON_BN_CLICKED(IDC_ABOUT, &CKivoDlg::OnAbout)
     ON_CBN_SELCHANGE(IDC_MAP_LIST, &CKivoDlg::OnMapListSelChange)
     ON_MESSAGE(WM_HOTKEY, &CKivoDlg::OnHotKey)
+    ON_MESSAGE(WM_HOTKEY_STATE, &CKivoDlg::OnHotKeyState)
     ON_BN_CLICKED(IDC_HELP_BUTTON, &CKivoDlg::OnHelpButton)
 END_MESSAGE_MAP()
 
@@ -69,8 +72,10 @@ BOOL CKivoDlg::OnInitDialog()
     // A map is chosen and on the clipboard before the window is first shown.
     GenerateMap();
 
-    // Without the hot key (another program holds it) Kivo runs all the same.
-    RegisterHotKey(m_hWnd, HOTKEY_GENERATE, MOD_CONTROL | MOD_ALT, 'S');
+    // Without the hot key (another program or another Kivo holds it) Kivo runs all the
+    // same, and its label says so where it promised the key.
+    if (!RegisterHotKey(m_hWnd, HOTKEY_GENERATE, MOD_CONTROL | MOD_ALT, 'S'))
+        OnHotKeyState(HOTKEY_TAKEN, 0);
     UpdateData(FALSE);
 
     SetIcon(m_hIcon, TRUE);
@@ -145,6 +150,30 @@ LRESULT CKivoDlg::OnHotKey(WPARAM, LPARAM)
     CString selected;
     m_cbMapList.GetLBText(m_cbMapList.GetCurSel(), selected);
     CopyToClipboard(m_hWnd, selected);
+    return 0;
+}
+
+std::string HotKeyLabel(HotKeyState state, const char* key)
+{
+    switch (state) {
+    case HOTKEY_NO_KEY:
+        return "No hot key yet: set one in the desktop's shortcut settings";
+    case HOTKEY_TAKEN:
+        return "CTRL+ALT+S is taken; Generate Map still picks";
+    default: {
+        // The label writes keys in capitals, as the desktop's name would not.
+        std::string name(key != nullptr && *key != '\0' ? key : "CTRL+ALT+S");
+        for (char& c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return "Press " + name + "\nto generate map";
+    }
+    }
+}
+
+LRESULT CKivoDlg::OnHotKeyState(WPARAM state, LPARAM key)
+{
+    SetDlgItemTextA(m_hWnd, IDC_HOTKEY_LABEL,
+                    HotKeyLabel(static_cast<HotKeyState>(state), reinterpret_cast<const char*>(key)).c_str());
     return 0;
 }
 

@@ -9,6 +9,10 @@
 // Id of the Ctrl+Alt+S registration.
 constexpr int HOTKEY_GENERATE = 100;
 
+// The hot-key label's text for what became of Ctrl+Alt+S: `key` is the key the desktop
+// gave in its place (as it writes it, "Ctrl+Alt+D"), or null for Ctrl+Alt+S itself.
+std::string HotKeyLabel(HotKeyState state, const char* key);
+
 // Where a minimized window draws its icon: centred, the halves rounded toward zero.
 POINT IconOrigin(const RECT& client, int iconWidth, int iconHeight);
 
@@ -37,6 +41,7 @@ protected:
     void OnAbout();
     void OnMapListSelChange();
     LRESULT OnHotKey(WPARAM id, LPARAM keys);
+    LRESULT OnHotKeyState(WPARAM state, LPARAM key);
     void OnHelpButton();
 
     // One pass, which may run maplist.bat that many more times when the list is missing.
