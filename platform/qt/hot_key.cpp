@@ -14,6 +14,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QElapsedTimer>
+#include <QKeySequence>
 #include <QObject>
 #include <QVariantMap>
 
@@ -258,6 +259,7 @@ private slots:
 private:
     static constexpr int kMaxRestarts = 3;
     static constexpr qint64 kSteadyMs = 60000;
+    static constexpr int kServiceWaitMs = 2000;
 
     void AskAgain()
     {
@@ -378,10 +380,37 @@ private:
         SendMessageA(m_hwnd, WM_HOTKEY_STATE, state, key.isEmpty() ? 0 : reinterpret_cast<LPARAM>(name.constData()));
     }
 
-    // The key KDE's shortcut service holds for Kivo's shortcut, in the portal's words,
-    // where that service runs; else the portal's own `trigger`.
+    // The key KDE's shortcut service holds for Kivo's shortcut ("Ctrl+Alt+S", empty for
+    // none), where that service runs; else the portal's own `trigger`. The service
+    // answers at once: it lives in the desktop's compositor.
     QString KdeKey(const QString& trigger)
     {
+        const QString service = QStringLiteral("org.kde.kglobalaccel");
+        const QDBusMessage components = m_bus.call(
+            QDBusMessage::createMethodCall(service, QStringLiteral("/kglobalaccel"), QStringLiteral("org.kde.KGlobalAccel"),
+                                           QStringLiteral("allComponents")),
+            QDBus::Block, kServiceWaitMs);
+        if (components.type() != QDBusMessage::ReplyMessage || components.arguments().isEmpty())
+            return trigger;  // not KDE, or its service does not answer: the portal's word
+        // The component that KDE's portal made for Kivo's session: the one with Kivo's shortcut.
+        for (const QDBusObjectPath& path : qdbus_cast<QList<QDBusObjectPath>>(components.arguments().at(0))) {
+            const QDBusMessage names = m_bus.call(
+                QDBusMessage::createMethodCall(service, path.path(), QStringLiteral("org.kde.kglobalaccel.Component"),
+                                               QStringLiteral("shortcutNames")),
+                QDBus::Block, kServiceWaitMs);
+            if (names.arguments().isEmpty() || !names.arguments().at(0).toStringList().contains(kShortcutId))
+                continue;
+            const QString component = path.path().section(QLatin1Char('/'), -1);
+            QDBusMessage ask = QDBusMessage::createMethodCall(service, QStringLiteral("/kglobalaccel"),
+                                                              QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("shortcut"));
+            ask << QStringList{component, kShortcutId, QString(), QString()};
+            const QDBusMessage keys = m_bus.call(ask, QDBus::Block, kServiceWaitMs);
+            if (keys.type() != QDBusMessage::ReplyMessage || keys.arguments().isEmpty())
+                return trigger;
+            const QList<int> held = qdbus_cast<QList<int>>(keys.arguments().at(0));
+            return held.isEmpty() || held.first() == 0 ? QString()
+                                                       : QKeySequence(held.first()).toString(QKeySequence::PortableText);
+        }
         return trigger;
     }
 
