@@ -38,7 +38,7 @@ const TemplateControl kMainTemplate[] = {
     {IDC_STATIC, "Button", "Mode", 21, 73, 101, 28, true, true},
     {IDC_STATIC, "Button", "Mapname", 126, 44, 84, 25, true, true},
     {IDC_MAP_LIST, "ComboBox", nullptr, 128, 53, 80, 0, true, true},  // height: the closed control's own
-    {IDC_STATIC, "Static", "Press CTRL+ALT+S\nto generate map", 133, 81, 68, 21, true, true},
+    {IDC_HOTKEY_LABEL, "Static", "Press CTRL+ALT+S\nto generate map", 133, 81, 76, 30, true, true},
     {IDC_HELP_BUTTON, "Button", "Help", 233, 88, 50, 14, true, true},
 };
 
@@ -220,6 +220,34 @@ TEST(MainDialog, RegistersCtrlAltSForItsWindow)
         EXPECT_FALSE(RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT, 'S'));
     }});
     ASSERT_TRUE(RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT, 'S'));  // lapsed with the window
+    UnregisterHotKey(nullptr, 1);
+}
+
+TEST(MainDialog, HotKeyLabelSaysWhatBecameOfTheKey)
+{
+    // Another program (or another Kivo) holds Ctrl+Alt+S before the dialog opens.
+    ASSERT_TRUE(RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT, 'S'));
+    TestKivoDlg dlg;
+    dlg.Run({[](HWND dialog) {
+        HWND label = GetDlgItem(dialog, IDC_HOTKEY_LABEL);
+        EXPECT_EQ(WindowText(label), "CTRL+ALT+S is taken; Generate Map still picks");
+        // What a desktop that decides later reports, in turn, and the label each gives.
+        const struct {
+            HotKeyState state;
+            const char* key;
+            const char* label;
+        } cases[] = {
+            {HOTKEY_IN_FORCE, nullptr, "Press CTRL+ALT+S\nto generate map"},
+            {HOTKEY_IN_FORCE, "Ctrl+Alt+D", "Press CTRL+ALT+D\nto generate map"},
+            {HOTKEY_NO_KEY, nullptr, "No hot key yet: set one in the desktop's shortcut settings"},
+            {HOTKEY_IN_FORCE, "", "Press CTRL+ALT+S\nto generate map"},
+            {HOTKEY_TAKEN, nullptr, "CTRL+ALT+S is taken; Generate Map still picks"},
+        };
+        for (const auto& c : cases) {
+            SendMessageA(dialog, WM_HOTKEY_STATE, c.state, reinterpret_cast<LPARAM>(c.key));
+            EXPECT_EQ(WindowText(label), c.label) << c.state << " " << (c.key ? c.key : "(the key asked)");
+        }
+    }});
     UnregisterHotKey(nullptr, 1);
 }
 

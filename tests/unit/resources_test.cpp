@@ -41,7 +41,7 @@ TEST(Resources, MainDialogTemplateHoldsEveryControlInOrder)
         {-1, "Button", "Mode", 21, 73, 101, 28},
         {-1, "Button", "Mapname", 126, 44, 84, 25},
         {IDC_MAP_LIST, "ComboBox", "", 128, 53, 80, 113},
-        {-1, "Static", "Press CTRL+ALT+S\nto generate map", 133, 81, 68, 21},
+        {IDC_HOTKEY_LABEL, "Static", "Press CTRL+ALT+S\nto generate map", 133, 81, 76, 30},
         {IDC_HELP_BUTTON, "Button", "Help", 233, 88, 50, 14},
     };
     ASSERT_EQ(dialog->items.size(), std::size(expected));
