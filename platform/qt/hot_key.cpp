@@ -196,6 +196,7 @@ private slots:
         if (m_grabbed)
             UngrabHotKey(m_hwnd, m_id);
         m_grabbed = m_fellBack = m_late = false;
+        m_said.reset();  // a new session: Kivo says what it gives, even the same key
         // A desktop that registered the shortcut with the session lists it already: asking
         // again would only open its settings.
         if (Report(results, false))
