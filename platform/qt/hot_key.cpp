@@ -17,6 +17,7 @@
 #include <QKeySequence>
 #include <QObject>
 #include <QVariantMap>
+#include <QWidget>
 
 #include <sys/stat.h>
 
@@ -203,7 +204,7 @@ private slots:
             return;
         QDBusMessage bind = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kShortcutsInterface,
                                                            QStringLiteral("BindShortcuts"));
-        bind << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(Shortcuts()) << QString()
+        bind << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(Shortcuts()) << ParentWindow()
              << RequestOptions(QStringLiteral("kivo_bind"), SLOT(Bound(uint, QVariantMap)));
         Call(bind);
     }
@@ -372,6 +373,16 @@ private:
                 "either (%s); running without it", qPrintable(why), name.c_str(), reason.c_str());
             Tell(HOTKEY_TAKEN);
         }
+    }
+
+    // Kivo's window as the portal names a parent ("x11:" and its X11 id), so that the
+    // desktop's dialog for the shortcut belongs to it; empty while it has none.
+    QString ParentWindow() const
+    {
+        const Window* w = W(m_hwnd);
+        if (w == nullptr || w->widget == nullptr)
+            return QString();
+        return QStringLiteral("x11:") + QString::number(w->widget->window()->winId(), 16);
     }
 
     // Tells the window what became of its hot key, for its label.
