@@ -155,11 +155,12 @@ LRESULT CKivoDlg::OnHotKey(WPARAM, LPARAM)
 
 std::string HotKeyLabel(HotKeyState state, const char* key)
 {
+    // The lines are broken here, to fit the label on every system (Linux statics do not wrap).
     switch (state) {
     case HOTKEY_NO_KEY:
-        return "No hot key yet: set one in the desktop's shortcut settings";
+        return "No hot key yet: set\none in the desktop's\nshortcut settings";
     case HOTKEY_TAKEN:
-        return "CTRL+ALT+S is taken; Generate Map still picks";
+        return "CTRL+ALT+S is taken;\nGenerate Map\nstill picks";
     default: {
         // The label writes keys in capitals, as the desktop's name would not.
         std::string name(key != nullptr && *key != '\0' ? key : "CTRL+ALT+S");

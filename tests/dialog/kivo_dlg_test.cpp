@@ -230,7 +230,7 @@ TEST(MainDialog, HotKeyLabelSaysWhatBecameOfTheKey)
     TestKivoDlg dlg;
     dlg.Run({[](HWND dialog) {
         HWND label = GetDlgItem(dialog, IDC_HOTKEY_LABEL);
-        EXPECT_EQ(WindowText(label), "CTRL+ALT+S is taken; Generate Map still picks");
+        EXPECT_EQ(WindowText(label), "CTRL+ALT+S is taken;\nGenerate Map\nstill picks");
         // What a desktop that decides later reports, in turn, and the label each gives.
         const struct {
             HotKeyState state;
@@ -239,9 +239,9 @@ TEST(MainDialog, HotKeyLabelSaysWhatBecameOfTheKey)
         } cases[] = {
             {HOTKEY_IN_FORCE, nullptr, "Press CTRL+ALT+S\nto generate map"},
             {HOTKEY_IN_FORCE, "Ctrl+Alt+D", "Press CTRL+ALT+D\nto generate map"},
-            {HOTKEY_NO_KEY, nullptr, "No hot key yet: set one in the desktop's shortcut settings"},
+            {HOTKEY_NO_KEY, nullptr, "No hot key yet: set\none in the desktop's\nshortcut settings"},
             {HOTKEY_IN_FORCE, "", "Press CTRL+ALT+S\nto generate map"},
-            {HOTKEY_TAKEN, nullptr, "CTRL+ALT+S is taken; Generate Map still picks"},
+            {HOTKEY_TAKEN, nullptr, "CTRL+ALT+S is taken;\nGenerate Map\nstill picks"},
         };
         for (const auto& c : cases) {
             SendMessageA(dialog, WM_HOTKEY_STATE, c.state, reinterpret_cast<LPARAM>(c.key));

@@ -226,7 +226,7 @@ TEST(KivoExe, SecondCopyRunsWithoutTheHotKeyAndItsLabelSaysSo)
     EXPECT_EQ(TitleOf(windows[0]), "Kivo 1.0");
     // Where the first promises the key, the second says that it is taken and what still picks.
     EXPECT_EQ(TitleOf(first.Control(IDC_HOTKEY_LABEL)), "Press CTRL+ALT+S\nto generate map");
-    EXPECT_EQ(TitleOf(second.Control(IDC_HOTKEY_LABEL)), "CTRL+ALT+S is taken; Generate Map still picks");
+    EXPECT_EQ(TitleOf(second.Control(IDC_HOTKEY_LABEL)), "CTRL+ALT+S is taken;\nGenerate Map\nstill picks");
 
     PressKey(second.Control(IDC_START_MAP), VK_ESCAPE);
     EXPECT_TRUE(second.EndsCleanly());

@@ -23,7 +23,7 @@ if [ -z "${KIVO_SWAY_INSIDE:-}" ]; then
   trap 'rm -rf "$work"' EXIT
   chmod 755 "$work"
   # The user may not reach the build folder: the programs and the test go to a folder of its own.
-  cp "$build/kivo" "$build/focus_window" "$here/sway_e2e.sh" "$here/../check.sh" "$work/"
+  cp "$build/kivo" "$build/focus_window" "$here/sway_e2e.sh" "$here/wayland_game.sh" "$here/../check.sh" "$work/"
   mkdir -m 700 "$work/runtime" "$work/home"
   cat >"$work/config" <<EOF
 xwayland enable
@@ -54,13 +54,7 @@ exec >"$work/test.log" 2>&1
 source "$work/check.sh"
 trap 'swaymsg exit >/dev/null 2>&1' EXIT
 
-maps="alpha bravo charlie delta echo foxtrot golf hotel"
-game=$work/game
-mkdir -p "$game"
-for m in $maps; do printf 'maps/%s.bsp\r\n' "$m"; done >"$game/maplistdf.txt"
-in_list() { [ -n "$1" ] && [[ " $maps " == *" $1 "* ]]; }
-wayland_clipboard() { timeout 5 wl-paste --no-newline 2>/dev/null; }
-x11_clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null; }
+source "$work/wayland_game.sh"
 wayland_primary() { timeout 5 wl-paste --primary --no-newline 2>/dev/null; }
 x11_primary() { timeout 5 xclip -o 2>/dev/null; }
 sway_fds() { ls "/proc/$(pgrep -x sway | head -1)/fd" | wc -l; }

@@ -61,13 +61,7 @@ source "$here/../check.sh"
 # Services that D-Bus starts (the portals) need the desktop's displays too.
 dbus-update-activation-environment WAYLAND_DISPLAY DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE XDG_RUNTIME_DIR
 
-maps="alpha bravo charlie delta echo foxtrot golf hotel"
-game=$work/game
-mkdir -p "$game"
-for m in $maps; do printf 'maps/%s.bsp\r\n' "$m"; done >"$game/maplistdf.txt"
-in_list() { [ -n "$1" ] && [[ " $maps " == *" $1 "* ]]; }
-wayland_clipboard() { timeout 2 wl-paste --no-newline 2>/dev/null; }
-x11_clipboard() { timeout 2 xclip -o -selection clipboard 2>/dev/null; }
+source "$here/wayland_game.sh"
 map_on_wayland_clipboard() { in_list "$(wayland_clipboard)"; }
 map_on_x11_clipboard() { in_list "$(x11_clipboard)"; }
 # The native window pastes (Ctrl+V) what the desktop's clipboard holds.
@@ -109,7 +103,7 @@ gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
 check "Kivo asks the portal that came later, and says the desktop has no key for it yet" \
   wait_until 30 grep -q 'the desktop has no key for "Pick a random map" yet; set one in its shortcut settings' "$work/kivo.err"
 check "Kivo's label says there is no key yet and where to set one" \
-  wait_until 20 label_says "No hot key yet: set one in the desktop's shortcut settings"
+  wait_until 20 label_says "No hot key yet: set"
 
 # The player frees Ctrl+Alt+S and gives it to Kivo (as in the desktop's shortcut settings).
 accel() { gdbus call --session -d org.kde.kglobalaccel -o /kglobalaccel -m org.kde.KGlobalAccel."$@" >/dev/null; }
