@@ -79,7 +79,13 @@ wait_until 10 test -s "$changes"
 # A native Wayland window, which pastes (Ctrl+V) what the desktop's clipboard holds.
 QT_QPA_PLATFORM=wayland "$work/focus_window" "$typed" &
 native=$!
-native_focused() { wtype a && grep -q a "$typed" 2>/dev/null; }
+typed_count() { tr -cd a <"$typed" 2>/dev/null | wc -c; }
+# The native window has the keyboard once an "a" typed now reaches it.
+native_focused() {
+  local before
+  before=$(typed_count)
+  wtype a && wait_until 2 sh -c "test \$(tr -cd a <'$typed' | wc -c) -gt $before"
+}
 check "a native Wayland window has the keyboard" wait_until 20 native_focused
 swaymsg '[class=".*"] focus' >/dev/null  # back to Kivo's dialog, sway's only X11 window
 check "Kivo's dialog has the focus again" wait_until 20 kivo_focused
