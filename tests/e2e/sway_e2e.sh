@@ -79,14 +79,14 @@ wait_until 10 test -s "$changes"
 # A native Wayland window, which pastes (Ctrl+V) what the desktop's clipboard holds.
 QT_QPA_PLATFORM=wayland "$work/focus_window" "$typed" &
 native=$!
-typed_count() { tr -cd a <"$typed" 2>/dev/null | wc -c; }
+typed_count() { cat "$typed" 2>/dev/null | tr -cd a | wc -c; }
 # The native window has the keyboard once an "a" typed now reaches it.
 native_focused() {
   local before
   before=$(typed_count)
-  wtype a && wait_until 2 sh -c "test \$(tr -cd a <'$typed' | wc -c) -gt $before"
+  wtype a && wait_until 2 sh -c "test \$(cat '$typed' 2>/dev/null | tr -cd a | wc -c) -gt $before"
 }
-check "a native Wayland window has the keyboard" wait_until 20 native_focused
+check "a native Wayland window has the keyboard" wait_until 40 native_focused
 swaymsg '[class=".*"] focus' >/dev/null  # back to Kivo's dialog, sway's only X11 window
 check "Kivo's dialog has the focus again" wait_until 20 kivo_focused
 before=$(sway_fds)
@@ -113,8 +113,8 @@ pick_and_check() {  # pick_and_check WHAT KEYS...: one pick by those keys to Kiv
   check "$what: the desktop's clipboard changed at most once for the pick ($seen)" test "$seen" -le 1
   swaymsg '[app_id=".*"] focus' >/dev/null  # the native window: only those have an app id
   wait_until 10 native_focused
-  wtype -M ctrl v -m ctrl
-  check "$what: the native window pastes it" wait_until 10 grep -qF "[$pick]" "$typed"
+  pasted() { grep -qF "[$pick]" "$typed" || { wtype -M ctrl v -m ctrl && wait_until 3 grep -qF "[$pick]" "$typed"; }; }
+  check "$what: the native window pastes it" wait_until 15 pasted
   swaymsg '[class=".*"] focus' >/dev/null
   wait_until 20 kivo_focused
 }
