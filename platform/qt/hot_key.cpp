@@ -177,8 +177,11 @@ private slots:
     void Created(uint response, const QVariantMap& results)
     {
         if (response != 0) {
-            FallBack(response == 1 ? QStringLiteral("the desktop's portal was cancelled")
-                                   : QStringLiteral("the desktop's portal gave no session"));
+            if (m_late)  // a portal that came later gave no session either: the grab stays
+                m_late = false;
+            else
+                FallBack(response == 1 ? QStringLiteral("the desktop's portal was cancelled")
+                                       : QStringLiteral("the desktop's portal gave no session"));
             return;
         }
         m_session = results.value(QStringLiteral("session_handle")).toString();
