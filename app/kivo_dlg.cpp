@@ -1,5 +1,7 @@
 #include "app/kivo_dlg.h"
 
+#include <cctype>
+
 #include "app/about_dlg.h"
 #include "app/logo.h"
 #include "maplist/clipboard.h"
@@ -17,6 +19,7 @@ BEGIN_MESSAGE_MAP(CKivoDlg, CDialog)
     ON_CBN_SELCHANGE(IDC_MAP_LIST, &CKivoDlg::OnMapListSelChange)
     ON_MESSAGE(WM_HOTKEY, &CKivoDlg::OnHotKey)
     ON_MESSAGE(WM_LAUNCH_FAILED, &CKivoDlg::OnLaunchFailed)
+    ON_MESSAGE(WM_HOTKEY_STATE, &CKivoDlg::OnHotKeyState)
     ON_BN_CLICKED(IDC_HELP_BUTTON, &CKivoDlg::OnHelpButton)
 END_MESSAGE_MAP()
 
@@ -73,8 +76,10 @@ BOOL CKivoDlg::OnInitDialog()
     // A map is chosen and on the clipboard before the window is first shown.
     GenerateMap();
 
-    // Without the hot key (another program holds it) Kivo runs all the same.
-    RegisterHotKey(m_hWnd, HOTKEY_GENERATE, MOD_CONTROL | MOD_ALT, 'S');
+    // Without the hot key (another program or another Kivo holds it) Kivo runs all the
+    // same, and its label says so where it promised the key.
+    if (!RegisterHotKey(m_hWnd, HOTKEY_GENERATE, MOD_CONTROL | MOD_ALT, 'S'))
+        OnHotKeyState(HOTKEY_TAKEN, 0);
     UpdateData(FALSE);
 
     SetIcon(m_hIcon, TRUE);
@@ -149,6 +154,31 @@ LRESULT CKivoDlg::OnHotKey(WPARAM, LPARAM)
     CString selected;
     m_cbMapList.GetLBText(m_cbMapList.GetCurSel(), selected);
     CopyToClipboard(m_hWnd, selected);
+    return 0;
+}
+
+std::string HotKeyLabel(HotKeyState state, const char* key)
+{
+    // The lines are broken here, to fit the label on every system (Linux statics do not wrap).
+    switch (state) {
+    case HOTKEY_NO_KEY:
+        return "No hot key yet: set\none in the desktop's\nshortcut settings";
+    case HOTKEY_TAKEN:
+        return "CTRL+ALT+S is taken;\nGenerate Map\nstill picks";
+    default: {
+        // The label writes keys in capitals, as the desktop's name would not.
+        std::string name(key != nullptr && *key != '\0' ? key : "CTRL+ALT+S");
+        for (char& c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return "Press " + name + "\nto generate map";
+    }
+    }
+}
+
+LRESULT CKivoDlg::OnHotKeyState(WPARAM state, LPARAM key)
+{
+    SetDlgItemTextA(m_hWnd, IDC_HOTKEY_LABEL,
+                    HotKeyLabel(static_cast<HotKeyState>(state), reinterpret_cast<const char*>(key)).c_str());
     return 0;
 }
 

@@ -15,6 +15,10 @@ extern const char kHelpText[];
 // Posted by a launch thread that could not start the game: the dialog shows why.
 constexpr UINT WM_LAUNCH_FAILED = WM_APP + 1;
 
+// The hot-key label's text for what became of Ctrl+Alt+S: `key` is the key the desktop
+// gave in its place (as it writes it, "Ctrl+Alt+D"), or null for Ctrl+Alt+S itself.
+std::string HotKeyLabel(HotKeyState state, const char* key);
+
 // Where a minimized window draws its icon: centred, the halves rounded toward zero.
 POINT IconOrigin(const RECT& client, int iconWidth, int iconHeight);
 
@@ -44,6 +48,7 @@ protected:
     void OnMapListSelChange();
     LRESULT OnHotKey(WPARAM id, LPARAM keys);
     LRESULT OnLaunchFailed(WPARAM, LPARAM);
+    LRESULT OnHotKeyState(WPARAM state, LPARAM key);
     void OnHelpButton();
 
     // One pass, which may run maplist.bat that many more times when the list is missing.

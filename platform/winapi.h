@@ -14,3 +14,11 @@
 #else
 #include "platform/winapi/win32.h"
 #endif
+
+// What became of a hot key that the desktop grants later than RegisterHotKey returns
+// (a Wayland desktop's portal). Sent, not posted, to the window that registered it:
+// wParam is one of HotKeyState, lParam the key's name as the desktop writes it
+// ("Ctrl+Alt+D", a const char*), or 0 for the key the window asked for. Windows
+// decides at once: RegisterHotKey's FALSE is its "taken".
+constexpr UINT WM_HOTKEY_STATE = WM_APP + 0x312;  // after WM_HOTKEY's number, clear of the tests' own
+enum HotKeyState : WPARAM { HOTKEY_IN_FORCE = 0, HOTKEY_NO_KEY = 1, HOTKEY_TAKEN = 2 };

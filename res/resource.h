@@ -22,6 +22,7 @@
 #define IDC_MAP_LIST 1014
 #define IDC_HELP_BUTTON 1017
 #define IDC_MAPLIST_PROGRESS 1018
+#define IDC_HOTKEY_LABEL 1019
 
 // Window-menu command of the About entry; the low four bits stay free for the system.
 #define IDM_ABOUTBOX 0x0010

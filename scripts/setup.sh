@@ -18,11 +18,12 @@ packages=(
   openbox wmctrl dbus-x11 at-spi2-core python3-pyatspi x11-xkb-utils
 )
 
-# With --tests, also a Wayland desktop for the Wayland test: KDE's compositor, the
-# desktop portal and its KDE side, and a native Wayland toolkit for a test window.
+# With --tests, also the Wayland desktops for the Wayland tests: KDE's compositor, the
+# desktop portal and its KDE side, sway (a wlroots desktop) with XWayland and a
+# virtual keyboard for it, and a native Wayland toolkit for a test window.
 if [ "${1:-}" = "--tests" ]; then
   packages+=(kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qtwayland5 qt6-wayland
-    wl-clipboard libglib2.0-bin dbus-bin dbus-daemon locales)
+    wl-clipboard libglib2.0-bin dbus-bin dbus-daemon sway xwayland wtype locales)
 fi
 
 missing=()

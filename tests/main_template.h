@@ -30,6 +30,6 @@ inline constexpr TemplateControl kMainTemplate[] = {
     {IDC_STATIC, "Button", "Mode", 21, 73, 101, 28, true, true},
     {IDC_STATIC, "Button", "Mapname", 126, 44, 84, 25, true, true},
     {IDC_MAP_LIST, "ComboBox", nullptr, 128, 53, 80, 113, true, true},
-    {IDC_STATIC, "Static", "Press CTRL+ALT+S\nto generate map", 133, 81, 68, 21, true, true},
+    {IDC_HOTKEY_LABEL, "Static", "Press CTRL+ALT+S\nto generate map", 133, 81, 76, 30, true, true},
     {IDC_HELP_BUTTON, "Button", "Help", 233, 88, 50, 14, true, true},
 };

@@ -2,6 +2,7 @@
 // and on a Wayland desktop to the desktop's own two as well.
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,15 @@ bool StillOurs(const std::string& bytes)
     const QString text = ToQt(bytes);
     return bytes == g_clipboard.lastSet && clipboard->text(QClipboard::Clipboard) == text &&
            (!clipboard->supportsSelection() || clipboard->text(QClipboard::Selection) == text);
+}
+
+// Puts the text on one X11 selection, marked as Kivo's for the Wayland desktop's side.
+void SetSelection(const std::string& bytes, QClipboard::Mode mode)
+{
+    auto* data = new QMimeData;
+    data->setText(ToQt(bytes));
+    data->setData(QString::fromLatin1(kCarriedType), QByteArray::fromStdString(bytes));
+    QGuiApplication::clipboard()->setMimeData(data, mode);
 }
 
 bool OpenedByMe()
@@ -103,17 +113,17 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
     const std::string bytes(g->data, strnlen(g->data, g->size));
     // The same text again while Kivo still serves it (the hot key's pass copies its pick,
     // then the hot key copies the selection) is no new change: one copy per pass.
-    if (!StillOurs(bytes)) {
-        const QString text = ToQt(bytes);
+    const bool changed = !StillOurs(bytes);
+    if (changed) {
         // Both selections: some builds of the game paste from PRIMARY, others from CLIPBOARD.
-        QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+        SetSelection(bytes, QClipboard::Clipboard);
         if (QGuiApplication::clipboard()->supportsSelection())
-            QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
+            SetSelection(bytes, QClipboard::Selection);
         g_clipboard.lastSet = bytes;
     }
     // A native Wayland game sees the X11 selections only while an X11 window has the
     // focus; the desktop's own selections get the text too (once, while they keep it).
-    OfferToWaylandClipboard(ToQt(bytes));
+    OfferToWaylandClipboard(ToQt(bytes), changed);
     g_clipboard.emptied = false;
     GlobalFree(data);  // the clipboard owns the memory: it keeps the text itself
     return data;

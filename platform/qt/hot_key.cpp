@@ -14,13 +14,16 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QElapsedTimer>
+#include <QKeySequence>
 #include <QObject>
 #include <QVariantMap>
+#include <QWidget>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/qt/qt_platform.h"
@@ -135,32 +138,40 @@ public:
 
     // Asks the portal for a session with the shortcut. Desktops that follow the portal's
     // first version register the shortcuts given with the session (KDE Plasma 5.27),
-    // later ones those of BindShortcuts; Kivo gives them in both places.
-    void Start()
+    // later ones those of BindShortcuts; Kivo gives them in both places. False when
+    // another copy of Kivo holds the hot key.
+    bool Start()
     {
         if (!m_bus.isConnected()) {
             FallBack(QStringLiteral("there is no session bus"));
-            return;
+            return true;
         }
         // The desktop would run every copy's shortcut; like the X11 grab, only the first copy has it.
         if (!m_bus.registerService(kBusName)) {
             Say("the hot key %s is not available (another copy of Kivo holds it); running without it",
                 HotKeyName(m_modifiers, m_key).c_str());
-            return;
+            return false;
         }
         // A portal that stops (it crashed, or the desktop restarted it) takes the session
-        // with it: Kivo asks the next one, which the bus starts on demand.
-        auto* watcher = new QDBusServiceWatcher(kPortalService, m_bus, QDBusServiceWatcher::WatchForUnregistration, this);
+        // with it: Kivo asks the next one, which the bus starts on demand. A portal that
+        // the desktop starts after Kivo gave up on it (none yet, or one not yet whole)
+        // is asked when it takes its name.
+        auto* watcher = new QDBusServiceWatcher(kPortalService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
         connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, &PortalHotKey::Lost);
+        connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &PortalHotKey::Appeared);
         CreateSession();
+        return true;
     }
 
 private slots:
     void Created(uint response, const QVariantMap& results)
     {
         if (response != 0) {
-            FallBack(response == 1 ? QStringLiteral("the desktop's portal was cancelled")
-                                   : QStringLiteral("the desktop's portal gave no session"));
+            if (m_late)  // a portal that came later gave no session either: the grab stays
+                m_late = false;
+            else
+                FallBack(response == 1 ? QStringLiteral("the desktop's portal was cancelled")
+                                       : QStringLiteral("the desktop's portal gave no session"));
             return;
         }
         m_session = results.value(QStringLiteral("session_handle")).toString();
@@ -168,20 +179,25 @@ private slots:
         if (!m_listening) {
             m_listening = m_bus.connect(kPortalService, kPortalPath, kShortcutsInterface, QStringLiteral("Activated"),
                                         this, SLOT(Activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+            // The desktop says when the player gives the shortcut another key, or none.
+            m_bus.connect(kPortalService, kPortalPath, kShortcutsInterface, QStringLiteral("ShortcutsChanged"), this,
+                          SLOT(Changed(QDBusMessage)));
         }
         m_bus.connect(kPortalService, m_session, QStringLiteral("org.freedesktop.portal.Session"),
                       QStringLiteral("Closed"), this, SLOT(Lost()));
-        // An answer that came after Kivo gave up waiting: the desktop's shortcut replaces the grab.
+        // An answer that came after Kivo gave up waiting, or from a portal that came
+        // later: the desktop's shortcut replaces the grab.
         if (m_grabbed)
             UngrabHotKey(m_hwnd, m_id);
-        m_grabbed = m_fellBack = false;
+        m_grabbed = m_fellBack = m_late = false;
+        m_said.reset();  // a new session: Kivo says what it gives, even the same key
         // A desktop that registered the shortcut with the session lists it already: asking
         // again would only open its settings.
         if (Report(results, false))
             return;
         QDBusMessage bind = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kShortcutsInterface,
                                                            QStringLiteral("BindShortcuts"));
-        bind << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(Shortcuts()) << QString()
+        bind << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(Shortcuts()) << ParentWindow()
              << RequestOptions(QStringLiteral("kivo_bind"), SLOT(Bound(uint, QVariantMap)));
         Call(bind);
     }
@@ -191,6 +207,7 @@ private slots:
         if (response == 1) {
             Say("the desktop's shortcut \"%s\" was declined; running without a hot key",
                 qPrintable(kShortcutDescription));
+            Tell(HOTKEY_NO_KEY);
         } else if (response != 0) {
             FallBack(QStringLiteral("the desktop's portal did not bind the shortcut"));
         } else {
@@ -202,6 +219,25 @@ private slots:
     {
         if (!m_session.isEmpty() && session.path() == m_session && shortcut == kShortcutId)
             PostMessageA(m_hwnd, WM_HOTKEY, static_cast<WPARAM>(m_id), MAKELPARAM(m_modifiers, m_key));
+    }
+
+    // The shortcuts of Kivo's session changed in the desktop's settings.
+    void Changed(const QDBusMessage& message)
+    {
+        const QVariantList args = message.arguments();
+        if (args.size() < 2 || args[0].value<QDBusObjectPath>().path() != m_session || m_session.isEmpty())
+            return;
+        Report({{QStringLiteral("shortcuts"), args[1]}}, true);
+    }
+
+    // The portal's name has an owner again: one that came after Kivo fell back is asked.
+    void Appeared()
+    {
+        if (!m_fellBack || !m_session.isEmpty() || m_late)
+            return;
+        m_late = true;  // until it answers; if it cannot either, the grab stays, said once already
+        m_restarts = 0;
+        CreateSession();
     }
 
     // The session ended without Kivo closing it.
@@ -218,6 +254,7 @@ private slots:
 private:
     static constexpr int kMaxRestarts = 3;
     static constexpr qint64 kSteadyMs = 60000;
+    static constexpr int kServiceWaitMs = 2000;
 
     void AskAgain()
     {
@@ -267,8 +304,10 @@ private:
             call->deleteLater();
             if (!call->isError())
                 return;
+            if (m_late)  // a portal that came later, and cannot either: the grab stays
+                m_late = false;
             // A portal being asked again that failed to start: ask once more, within the limit.
-            if (m_restarts > 0 && m_session.isEmpty() && !m_fellBack)
+            else if (m_restarts > 0 && m_session.isEmpty() && !m_fellBack)
                 AskAgain();
             else  // no portal, or one without global shortcuts
                 FallBack(Failure(call->error()));
@@ -284,13 +323,21 @@ private:
         for (const PortalShortcut& s : qdbus_cast<QList<PortalShortcut>>(list.value<QDBusArgument>())) {
             if (s.id != kShortcutId)
                 continue;
-            const QString trigger = s.properties.value(QStringLiteral("trigger_description")).toString();
+            QString trigger = s.properties.value(QStringLiteral("trigger_description")).toString();
+            // KDE's portal names the key Kivo asked for even when its shortcut service
+            // gave it to another action: that service says which key is Kivo's.
+            trigger = KdeKey(trigger);
+            if (m_said == trigger)
+                return true;  // no change
+            m_said = trigger;
             if (trigger.isEmpty()) {
                 Say("the desktop has no key for \"%s\" yet; set one in its shortcut settings",
                     qPrintable(kShortcutDescription));
+                Tell(HOTKEY_NO_KEY);
             } else {
                 Say("the hot key is %s, a shortcut of the desktop (\"%s\")", qPrintable(trigger),
                     qPrintable(kShortcutDescription));
+                Tell(HOTKEY_IN_FORCE, trigger);
             }
             return true;
         }
@@ -309,13 +356,67 @@ private:
         const std::string name = HotKeyName(m_modifiers, m_key);
         std::string reason;
         m_grabbed = GrabHotKey(m_hwnd, m_id, m_modifiers, m_key, &reason) != FALSE;
+        m_said.reset();
         if (m_grabbed) {
             Say("the desktop gave no global shortcut (%s); the hot key %s works only while an X11 window "
                 "has the focus", qPrintable(why), name.c_str());
+            Tell(HOTKEY_IN_FORCE);
         } else {
             Say("the desktop gave no global shortcut (%s), and the hot key %s is not available on X11 "
                 "either (%s); running without it", qPrintable(why), name.c_str(), reason.c_str());
+            Tell(HOTKEY_TAKEN);
         }
+    }
+
+    // Kivo's window as the portal names a parent ("x11:" and its X11 id), so that the
+    // desktop's dialog for the shortcut belongs to it; empty while it has none.
+    QString ParentWindow() const
+    {
+        const Window* w = W(m_hwnd);
+        if (w == nullptr || w->widget == nullptr)
+            return QString();
+        return QStringLiteral("x11:") + QString::number(w->widget->window()->winId(), 16);
+    }
+
+    // Tells the window what became of its hot key, for its label.
+    void Tell(HotKeyState state, const QString& key = QString())
+    {
+        const QByteArray name = key.toUtf8();
+        SendMessageA(m_hwnd, WM_HOTKEY_STATE, state, key.isEmpty() ? 0 : reinterpret_cast<LPARAM>(name.constData()));
+    }
+
+    // The key KDE's shortcut service holds for Kivo's shortcut ("Ctrl+Alt+S", empty for
+    // none), where that service runs; else the portal's own `trigger`. The service
+    // answers at once: it lives in the desktop's compositor.
+    QString KdeKey(const QString& trigger)
+    {
+        const QString service = QStringLiteral("org.kde.kglobalaccel");
+        const QDBusMessage components = m_bus.call(
+            QDBusMessage::createMethodCall(service, QStringLiteral("/kglobalaccel"), QStringLiteral("org.kde.KGlobalAccel"),
+                                           QStringLiteral("allComponents")),
+            QDBus::Block, kServiceWaitMs);
+        if (components.type() != QDBusMessage::ReplyMessage || components.arguments().isEmpty())
+            return trigger;  // not KDE, or its service does not answer: the portal's word
+        // The component that KDE's portal made for Kivo's session: the one with Kivo's shortcut.
+        for (const QDBusObjectPath& path : qdbus_cast<QList<QDBusObjectPath>>(components.arguments().at(0))) {
+            const QDBusMessage names = m_bus.call(
+                QDBusMessage::createMethodCall(service, path.path(), QStringLiteral("org.kde.kglobalaccel.Component"),
+                                               QStringLiteral("shortcutNames")),
+                QDBus::Block, kServiceWaitMs);
+            if (names.arguments().isEmpty() || !names.arguments().at(0).toStringList().contains(kShortcutId))
+                continue;
+            const QString component = path.path().section(QLatin1Char('/'), -1);
+            QDBusMessage ask = QDBusMessage::createMethodCall(service, QStringLiteral("/kglobalaccel"),
+                                                              QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("shortcut"));
+            ask << QStringList{component, kShortcutId, QString(), QString()};
+            const QDBusMessage keys = m_bus.call(ask, QDBus::Block, kServiceWaitMs);
+            if (keys.type() != QDBusMessage::ReplyMessage || keys.arguments().isEmpty())
+                return trigger;
+            const QList<int> held = qdbus_cast<QList<int>>(keys.arguments().at(0));
+            return held.isEmpty() || held.first() == 0 ? QString()
+                                                       : QKeySequence(held.first()).toString(QKeySequence::PortableText);
+        }
+        return trigger;
     }
 
     HWND m_hwnd;
@@ -330,6 +431,8 @@ private:
     int m_requests = 0;        // for a handle token of each request's own
     QElapsedTimer m_held;      // since the session began
     bool m_listening = false;  // to the portal's Activated signal
+    bool m_late = false;       // asking a portal that came after Kivo fell back
+    std::optional<QString> m_said;  // the key Kivo last named (empty: none yet)
 };
 
 std::unique_ptr<PortalHotKey> g_portal;
@@ -370,8 +473,10 @@ BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT key)
     static_cast<void>(registered);
     // The portal answers later; until then, and if it cannot, Kivo says so then.
     g_portal = std::make_unique<PortalHotKey>(hwnd, id, modifiers, key);
-    g_portal->Start();
-    return TRUE;
+    if (g_portal->Start())
+        return TRUE;
+    g_portal.reset();
+    return FALSE;
 }
 
 BOOL UnregisterHotKey(HWND hwnd, int id)

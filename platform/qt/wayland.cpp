@@ -3,8 +3,15 @@
 // windows only while an X11 window has the focus; a pick made by the hot key
 // while the game (a native Wayland window) has it would never reach the game.
 // So where the desktop offers its clipboard-manager protocol (data control:
-// KDE Plasma, wlroots desktops), Kivo puts its text there as well. The only
-// file of the platform that speaks Wayland.
+// KDE Plasma, wlroots desktops), Kivo puts its text there as well, but only
+// where XWayland does not carry it there itself (while an X11 window has the
+// focus it does). Both at once is no harmless double: on a wlroots desktop
+// (sway) XWayland, still fetching Kivo's X11 text, takes the desktop's selection
+// that Kivo's own text just took and ends up reading from itself, which fills
+// the desktop with pipes and leaves both clipboards empty. So Kivo's X11 text
+// carries a type of its own (kCarriedType), and Kivo offers its text here only
+// when that text has not come back through XWayland soon after. The only file
+// of the platform that speaks Wayland.
 #include <QString>
 
 #include <wayland-client.h>
@@ -17,6 +24,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -82,6 +90,12 @@ enum : uint32_t { kSetSelection = 0, kSetPrimarySelection = 2 };
 enum : uint32_t { kSourceOffer = 0, kSourceDestroy = 1 };
 enum : uint32_t { kOfferDestroy = 1 };
 
+// How long Kivo waits for XWayland to carry its X11 text to the desktop before it
+// offers the text itself; XWayland, when it does, takes a few milliseconds.
+constexpr std::chrono::milliseconds kCarryWait{1000};
+// The address that marks an offer of Kivo's own text come back through XWayland.
+char g_carriedTag;
+
 // The text types that programs ask for, from the newest convention to the oldest.
 const char* const kTextTypes[] = {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "STRING", "TEXT"};
 
@@ -129,10 +143,14 @@ public:
         m_device = wl_proxy_marshal_flags(m_manager, kGetDataDevice, &kDevice, wl_proxy_get_version(m_manager), 0,
                                           nullptr, m_seat);
         static const void* const deviceEvents[] = {
-            reinterpret_cast<const void*>(+[](void*, wl_proxy*, wl_proxy*) {}),
-            reinterpret_cast<const void*>(+[](void*, wl_proxy*, wl_proxy* offer) { DestroyOffer(offer); }),
+            reinterpret_cast<const void*>(+[](void*, wl_proxy*, wl_proxy* offer) { WatchOffer(offer); }),
+            reinterpret_cast<const void*>(+[](void* self, wl_proxy*, wl_proxy* offer) {
+                static_cast<WaylandClipboard*>(self)->Selected(0, offer);
+            }),
             reinterpret_cast<const void*>(+[](void* self, wl_proxy*) { static_cast<WaylandClipboard*>(self)->SetLost(); }),
-            reinterpret_cast<const void*>(+[](void*, wl_proxy*, wl_proxy* offer) { DestroyOffer(offer); }),
+            reinterpret_cast<const void*>(+[](void* self, wl_proxy*, wl_proxy* offer) {
+                static_cast<WaylandClipboard*>(self)->Selected(1, offer);
+            }),
         };
         wl_proxy_add_listener(m_device, reinterpret_cast<void (**)(void)>(const_cast<void**>(deviceEvents)), this);
         if (wl_display_roundtrip(m_display) < 0 || pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -141,9 +159,10 @@ public:
         return nullptr;
     }
 
-    // Offers `text` as the desktop's clipboard and primary selection; false once the
-    // desktop is gone.
-    bool Offer(const QString& text)
+    // Offers `text` as the desktop's clipboard and primary selection, unless XWayland
+    // carries it there: `x11Changed` says that Kivo just put it on the X11 selections.
+    // False once the desktop is gone.
+    bool Offer(const QString& text, bool x11Changed)
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -151,6 +170,7 @@ public:
                 return false;
             m_pending = text;
             m_hasPending = true;
+            m_pendingFromX11 = m_pendingFromX11 || x11Changed;
         }
         Wake(false);
         return true;
@@ -170,7 +190,7 @@ private:
                 wl_display_dispatch_pending(m_display);
             wl_display_flush(m_display);
             pollfd fds[2] = {{wl_display_get_fd(m_display), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-            if (poll(fds, 2, -1) < 0 && errno != EINTR) {
+            if (poll(fds, 2, WaitLeft()) < 0 && errno != EINTR) {
                 wl_display_cancel_read(m_display);
                 break;
             }
@@ -190,6 +210,7 @@ private:
                     return;
                 SetPending();
             }
+            OfferUncarried();
         }
         SetLost();  // the desktop went away or broke the connection
     }
@@ -211,6 +232,47 @@ private:
         }
     }
 
+    // Notes whether a new offer holds Kivo's own text, come back through XWayland.
+    static void WatchOffer(wl_proxy* offer)
+    {
+        static const void* const offerEvents[] = {
+            reinterpret_cast<const void*>(+[](void*, wl_proxy* offer, const char* type) {
+                if (std::strcmp(type, kivo_qt::kCarriedType) == 0)
+                    wl_proxy_set_user_data(offer, &g_carriedTag);
+            }),
+        };
+        wl_proxy_add_listener(offer, reinterpret_cast<void (**)(void)>(const_cast<void**>(offerEvents)), nullptr);
+    }
+
+    // The desktop's clipboard (slot 0) or primary selection (1) changed to `offer`.
+    void Selected(int slot, wl_proxy* offer)
+    {
+        m_carried[slot] = offer != nullptr && wl_proxy_get_user_data(offer) == &g_carriedTag;
+        if (m_carried[slot])
+            m_awaiting[slot] = false;  // XWayland brought it: nothing for Kivo to offer
+        DestroyOffer(offer);
+    }
+
+    // Milliseconds until Kivo offers a text that XWayland has not carried; -1: none waits.
+    int WaitLeft() const
+    {
+        if (!m_awaiting[0] && !m_awaiting[1])
+            return -1;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
+        return left.count() > 0 ? static_cast<int>(left.count()) + 1 : 0;
+    }
+
+    void OfferUncarried()
+    {
+        if (WaitLeft() != 0)
+            return;
+        for (int slot = 0; slot < 2; ++slot) {
+            if (m_awaiting[slot])
+                SetSelection(slot);
+            m_awaiting[slot] = false;
+        }
+    }
+
     static void DestroyOffer(wl_proxy* offer)
     {
         if (offer != nullptr)
@@ -226,24 +288,31 @@ private:
 
     void SetPending()
     {
+        bool fromX11 = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (!m_hasPending)
                 return;
-            m_hasPending = false;
-            // The same text again while Kivo's sources still hold both selections is no change.
-            if (m_pending == m_text && m_sources[0] != nullptr &&
-                (m_sources[1] != nullptr || wl_proxy_get_version(m_device) < 2))
-                return;
+            fromX11 = m_pendingFromX11;
+            m_hasPending = m_pendingFromX11 = false;
             m_text = m_pending;
         }
-        SetSelection(kSetSelection, 0);
-        if (wl_proxy_get_version(m_device) >= 2)
-            SetSelection(kSetPrimarySelection, 1);
+        const int selections = wl_proxy_get_version(m_device) >= 2 ? 2 : 1;
+        for (int slot = 0; slot < selections; ++slot) {
+            if (fromX11) {
+                // A new X11 text: XWayland may bring it; Kivo offers it if not.
+                m_awaiting[slot] = true;
+                m_carried[slot] = false;
+                m_deadline = std::chrono::steady_clock::now() + kCarryWait;
+            } else if (!m_awaiting[slot] && !m_carried[slot] && m_sources[slot] == nullptr) {
+                SetSelection(slot);  // the same text again, and the desktop holds it no more
+            }
+        }
     }
 
-    void SetSelection(uint32_t request, int slot)
+    void SetSelection(int slot)
     {
+        const uint32_t request = slot == 0 ? kSetSelection : kSetPrimarySelection;
         wl_proxy* source = wl_proxy_marshal_flags(m_manager, kCreateDataSource, &kSource,
                                                   wl_proxy_get_version(m_manager), 0, nullptr);
         static const void* const sourceEvents[] = {
@@ -305,8 +374,12 @@ private:
     int m_wake[2] = {-1, -1};
     std::thread m_thread;
     std::mutex m_mutex;
+    bool m_awaiting[2] = {false, false};  // for XWayland to bring Kivo's X11 text, until m_deadline
+    bool m_carried[2] = {false, false};   // the selection is Kivo's X11 text, brought by XWayland
+    std::chrono::steady_clock::time_point m_deadline;
     QString m_pending;  // the next text to offer, from the dialog's thread
     bool m_hasPending = false;
+    bool m_pendingFromX11 = false;
     bool m_lost = false;
 };
 
@@ -331,7 +404,7 @@ bool kivo_qt::OnWaylandDesktop()
     return wayland != nullptr && *wayland != '\0';
 }
 
-bool kivo_qt::OfferToWaylandClipboard(const QString& text)
+bool kivo_qt::OfferToWaylandClipboard(const QString& text, bool x11Changed)
 {
     if (!OnWaylandDesktop())
         return false;  // no Wayland desktop: the X11 selections are the clipboard
@@ -343,7 +416,7 @@ bool kivo_qt::OfferToWaylandClipboard(const QString& text)
         else
             g_wayland = std::move(clipboard);
     }
-    if (g_wayland != nullptr && g_wayland->Offer(text))
+    if (g_wayland != nullptr && g_wayland->Offer(text, x11Changed))
         return true;
     if (g_wayland != nullptr)
         SayOutOfReach("the desktop ended the connection");

@@ -197,6 +197,34 @@ TEST(MainDialog, RegistersCtrlAltSForItsWindow)
     UnregisterHotKey(nullptr, 1);
 }
 
+TEST(MainDialog, HotKeyLabelSaysWhatBecameOfTheKey)
+{
+    // Another program (or another Kivo) holds Ctrl+Alt+S before the dialog opens.
+    ASSERT_TRUE(RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT, 'S'));
+    TestKivoDlg dlg;
+    dlg.Run({[](HWND dialog) {
+        HWND label = GetDlgItem(dialog, IDC_HOTKEY_LABEL);
+        EXPECT_EQ(WindowText(label), "CTRL+ALT+S is taken;\nGenerate Map\nstill picks");
+        // What a desktop that decides later reports, in turn, and the label each gives.
+        const struct {
+            HotKeyState state;
+            const char* key;
+            const char* label;
+        } cases[] = {
+            {HOTKEY_IN_FORCE, nullptr, "Press CTRL+ALT+S\nto generate map"},
+            {HOTKEY_IN_FORCE, "Ctrl+Alt+D", "Press CTRL+ALT+D\nto generate map"},
+            {HOTKEY_NO_KEY, nullptr, "No hot key yet: set\none in the desktop's\nshortcut settings"},
+            {HOTKEY_IN_FORCE, "", "Press CTRL+ALT+S\nto generate map"},
+            {HOTKEY_TAKEN, nullptr, "CTRL+ALT+S is taken;\nGenerate Map\nstill picks"},
+        };
+        for (const auto& c : cases) {
+            SendMessageA(dialog, WM_HOTKEY_STATE, c.state, reinterpret_cast<LPARAM>(c.key));
+            EXPECT_EQ(WindowText(label), c.label) << c.state << " " << (c.key ? c.key : "(the key asked)");
+        }
+    }});
+    UnregisterHotKey(nullptr, 1);
+}
+
 // A dialog whose buttons raise the errors that the framework reports, and count clicks.
 class ErrorDlg : public TestKivoDlg {
 public:

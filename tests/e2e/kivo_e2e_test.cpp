@@ -239,7 +239,7 @@ TEST(KivoExe, OpensCentredWithItsDefaultsAndHoldsTheHotKey)
     UnregisterHotKey(nullptr, 1);
 }
 
-TEST(KivoExe, SecondCopyRunsSilentlyWithoutTheHotKey)
+TEST(KivoExe, SecondCopyRunsWithoutTheHotKeyAndItsLabelSaysSo)
 {
     TempFolder game;
     Kivo first(game.path);
@@ -250,6 +250,9 @@ TEST(KivoExe, SecondCopyRunsSilentlyWithoutTheHotKey)
     const std::vector<HWND> windows = second.Windows();
     ASSERT_EQ(windows.size(), 1u) << "the second copy showed more than its dialog";
     EXPECT_EQ(TitleOf(windows[0]), "Kivo 1.0");
+    // Where the first promises the key, the second says that it is taken and what still picks.
+    EXPECT_EQ(TitleOf(first.Control(IDC_HOTKEY_LABEL)), "Press CTRL+ALT+S\nto generate map");
+    EXPECT_EQ(TitleOf(second.Control(IDC_HOTKEY_LABEL)), "CTRL+ALT+S is taken;\nGenerate Map\nstill picks");
 
     PressKey(second.Control(IDC_START_MAP), VK_ESCAPE);
     EXPECT_TRUE(second.EndsCleanly());

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Kivo on a Wayland desktop, headless: KDE's compositor on a virtual screen with
 # XWayland, the desktop portal and KDE's global shortcuts on a D-Bus of their own.
-# Kivo (on XWayland) asks the portal for Ctrl+Alt+S; a native Wayland window has
-# the focus; the key goes into the compositor as a keyboard's would, and the
-# native window pastes the new pick. Then, on a bus without the portal, Kivo
-# falls back to the X11 grab. Everything runs in a process namespace of its own,
-# so nothing the desktop started outlives the test.
+# Kivo starts before the portal can (it falls back to the X11 grab), the portal
+# starts, and Kivo asks it; KDE's shortcut file gives Ctrl+Alt+S to another action
+# at first, so Kivo has no key yet until the player frees it. Then a native
+# Wayland window has the focus; the key goes into the compositor as a keyboard's
+# would, and the native window pastes the new pick. Then, on a bus without the
+# portal, Kivo falls back to the X11 grab. Everything runs in a process namespace
+# of its own, so nothing the desktop started outlives the test.
 #   wayland_e2e.sh BUILD_DIR
 set -uo pipefail
 build=$(cd "${1:-$KIVO_BUILD}" && pwd)
@@ -18,14 +20,28 @@ if [ -z "${KIVO_WAYLAND_INSIDE:-}" ]; then
   # machine's bounding set lacks, so exec of it fails; a copy carries none.
   cp /usr/bin/kwin_wayland "$work/kwin_wayland"
   mkdir -m 700 "$work/runtime"
-  mkdir "$work/home"
+  mkdir -p "$work/home/.config" "$work/services"
+  # KWin's "Kill Window" holds Ctrl+Alt+S, as a player may have set it.
+  printf '[kwin]\nKill Window=Ctrl+Alt+S,Meta+Ctrl+Esc,Kill Window\n' >"$work/home/.config/kglobalshortcutsrc"
+  # The bus starts every service of the system but the portal, until the test lets it.
+  for f in /usr/share/dbus-1/services/*.service; do
+    [ "$(basename "$f")" = org.freedesktop.portal.Desktop.service ] || ln -s "$f" "$work/services/"
+  done
+  cat >"$work/session.conf" <<EOF
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <servicedir>$work/services</servicedir>
+  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>
+EOF
   # --kill-child: the namespace ends with the test, and with it every process the desktop started.
   KIVO_WAYLAND_INSIDE=1 KIVO_WORK=$work KIVO_BUILD=$build HOME=$work/home XDG_RUNTIME_DIR=$work/runtime \
       XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland KDE_FULL_SESSION=true \
     XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
     KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 \
     timeout 300 unshare --pid --fork --kill-child --mount-proc \
-    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM dbus-run-session -- \
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM dbus-run-session --config-file="$work/session.conf" -- \
     "$work/kwin_wayland" --virtual --xwayland --no-lockscreen --socket kivo-wayland \
     --exit-with-session "$here/wayland_e2e.sh" >"$work/desktop.log" 2>&1
   status=$?
@@ -45,13 +61,7 @@ source "$here/../check.sh"
 # Services that D-Bus starts (the portals) need the desktop's displays too.
 dbus-update-activation-environment WAYLAND_DISPLAY DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE XDG_RUNTIME_DIR
 
-maps="alpha bravo charlie delta echo foxtrot golf hotel"
-game=$work/game
-mkdir -p "$game"
-for m in $maps; do printf 'maps/%s.bsp\r\n' "$m"; done >"$game/maplistdf.txt"
-in_list() { [ -n "$1" ] && [[ " $maps " == *" $1 "* ]]; }
-wayland_clipboard() { timeout 2 wl-paste --no-newline 2>/dev/null; }
-x11_clipboard() { timeout 2 xclip -o -selection clipboard 2>/dev/null; }
+source "$here/wayland_game.sh"
 map_on_wayland_clipboard() { in_list "$(wayland_clipboard)"; }
 map_on_x11_clipboard() { in_list "$(x11_clipboard)"; }
 # The native window pastes (Ctrl+V) what the desktop's clipboard holds.
@@ -74,11 +84,34 @@ on_first_failure() {
   echo "--- the native window got: $(cat "$typed" 2>/dev/null)"
 }
 
-# 1. Kivo asks the portal for its shortcut and says what the desktop gave.
-start_kivo kivo
+# 1. Kivo starts before the portal: it says the hot key works in X11 windows.
+/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+pids+=($!)
+start_kivo kivo QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 first=$kivo
+check "without a portal yet, Kivo says the hot key works only in X11 windows" \
+  wait_until 30 grep -q 'works only while an X11 window has the focus' "$work/kivo.err"
+# The label, read through the accessibility tree as a screen reader would.
+label_says() { /usr/bin/python3 "$here/atspi_controls.py" kivo 2>/dev/null | grep -qF "|$1"; }
+
+# The desktop's portal starts (the desktop may start it after Kivo): Kivo asks it. KDE
+# gives Kivo no key, Kill Window holding Ctrl+Alt+S; the portal says Ctrl+Alt+S all the same.
+ln -s /usr/share/dbus-1/services/org.freedesktop.portal.Desktop.service "$work/services/"
+gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.ReloadConfig >/dev/null
+gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+  -m org.freedesktop.DBus.StartServiceByName org.freedesktop.portal.Desktop 0 >/dev/null
+check "Kivo asks the portal that came later, and says the desktop has no key for it yet" \
+  wait_until 30 grep -q 'the desktop has no key for "Pick a random map" yet; set one in its shortcut settings' "$work/kivo.err"
+check "Kivo's label says there is no key yet and where to set one" \
+  wait_until 20 label_says "No hot key yet: set"
+
+# The player frees Ctrl+Alt+S and gives it to Kivo (as in the desktop's shortcut settings).
+accel() { gdbus call --session -d org.kde.kglobalaccel -o /kglobalaccel -m org.kde.KGlobalAccel."$@" >/dev/null; }
+accel setForeignShortcut '["kwin","Kill Window","KWin","Kill Window"]' '[335544347]'  # Meta+Ctrl+Esc
+accel setForeignShortcut '["kivo","pick-random-map","kivo","Pick a random map"]' '[201326675]'  # Ctrl+Alt+S
 check "Kivo says the desktop gave it Ctrl+Alt+S" \
   wait_until 30 grep -q 'the hot key is Ctrl+Alt+S, a shortcut of the desktop ("Pick a random map")' "$work/kivo.err"
+check "Kivo's label promises Ctrl+Alt+S" wait_until 20 label_says "Press CTRL+ALT+S"
 check "the desktop's global shortcuts hold Kivo's shortcut" wait_until 10 sh -c \
   "gdbus call --session -d org.kde.kglobalaccel -o /kglobalaccel -m org.kde.KGlobalAccel.allComponents | grep -q /component/kivo"
 check "Kivo's first pick is on the desktop's clipboard" wait_until 10 map_on_wayland_clipboard
@@ -95,14 +128,21 @@ focused() { "$build/wl_keys" a && grep -q a "$typed" 2>/dev/null; }
 check "a native Wayland window has the keyboard" wait_until 20 focused
 
 # 3. Ctrl+Alt+S, pressed in the compositor, is the desktop's: the native window never
-# gets it, and each press puts a new pick on the clipboard that the window pastes.
+# gets it, and each press puts a new pick on both clipboards, which the window pastes;
+# the desktop's open descriptors stay as they were.
+kwin_fds() { ls "/proc/$(pgrep -x kwin_wayland | head -1)/fd" | wc -l; }
+same_on_both() { local pick; pick=$(wayland_clipboard); in_list "$pick" && test "$(x11_clipboard)" = "$pick"; }
+before=$(kwin_fds)
 for press in 1 2 3; do
   printf 'not a map' | wl-copy
   wait_until 5 sh -c 'test "$(timeout 5 wl-paste -n)" = "not a map"'
   "$build/wl_keys" ctrl+alt+s
   check "press $press: a map is on the desktop's clipboard" wait_until 10 map_on_wayland_clipboard
+  check "press $press: the X11 clipboard holds the same map" wait_until 10 same_on_both
   check "press $press: the native window pastes it" wait_until 10 window_pastes_pick
 done
+after=$(kwin_fds)
+check "the desktop's open descriptors did not grow ($before, then $after)" test "$after" -le $((before + 2))
 check "the native window never got Ctrl+Alt+S" sh -c "! grep -q 'Ctrl+Alt+S' '$typed'"
 check "Kivo runs on" alive "$first"
 
@@ -112,7 +152,7 @@ wait_until 5 sh -c 'test "$(timeout 5 wl-paste -n)" = "not a map"'
 gdbus call --session -d org.kde.kglobalaccel -o /component/kivo -m org.kde.kglobalaccel.Component.invokeShortcut \
   pick-random-map >/dev/null
 check "the shortcut service's trigger puts a map on the clipboard" wait_until 10 map_on_wayland_clipboard
-check "Kivo said what the portal answered once" test "$(grep -c 'hot key' "$work/kivo.err")" -eq 1
+check "Kivo said each answer of the desktop once" test "$(grep -c 'hot key\|no key' "$work/kivo.err")" -eq 3
 
 # The portal stops (both of its processes, as when the desktop restarts it): Kivo asks
 # the next one, which the bus starts, and the key works again.

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Kivo on a wlroots desktop, headless: sway with XWayland, which offers the
+# clipboard-manager protocol (data control) and no global-shortcuts portal. Each
+# pick, by the hot key and by Generate Map, must reach the X11 clipboard and the
+# desktop's own once, a native Wayland window must paste it, and sway's open
+# descriptors must not grow (Kivo and XWayland both offering the same text made
+# sway open pipes by the thousand). sway refuses to run as root: it runs as a
+# user of this test's own, in a process namespace of its own.
+#   sway_e2e.sh BUILD_DIR
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+user=kivo-sway
+
+if [ -z "${KIVO_SWAY_INSIDE:-}" ]; then
+  build=$(cd "${1:-$KIVO_BUILD}" && pwd)
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "sway_e2e: needs root, to run sway as a user of its own; skipped"
+    exit 77
+  fi
+  id "$user" >/dev/null 2>&1 ||
+    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user" || exit 1
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  chmod 755 "$work"
+  # The user may not reach the build folder: the programs and the test go to a folder of its own.
+  cp "$build/kivo" "$build/focus_window" "$here/sway_e2e.sh" "$here/wayland_game.sh" "$here/../check.sh" "$work/"
+  mkdir -m 700 "$work/runtime" "$work/home"
+  cat >"$work/config" <<EOF
+xwayland enable
+output HEADLESS-1 resolution 1280x800
+exec env KIVO_SWAY_INSIDE=1 KIVO_WORK=$work bash $work/sway_e2e.sh
+EOF
+  chown -R "$user" "$work"
+  # --kill-child: the namespace ends with the test, and with it everything sway started.
+  timeout 300 unshare --pid --fork --kill-child --mount-proc \
+    setpriv --reuid="$user" --regid="$user" --clear-groups \
+    env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" \
+    WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    dbus-run-session -- sway -c "$work/config" >"$work/desktop.log" 2>&1
+  status=$?
+  cat "$work/test.log" 2>/dev/null
+  if ! grep -q '^sway_e2e: ' "$work/test.log" 2>/dev/null; then
+    echo "sway_e2e: the desktop did not run the test (status $status); its log:" >&2
+    tail -40 "$work/desktop.log" >&2
+    exit 1
+  fi
+  grep -q '^sway_e2e: .* 0 failed' "$work/test.log"
+  exit
+fi
+
+# ---- Inside sway (it runs this with WAYLAND_DISPLAY and DISPLAY set) ----
+work=$KIVO_WORK
+exec >"$work/test.log" 2>&1
+source "$work/check.sh"
+trap 'swaymsg exit >/dev/null 2>&1' EXIT
+
+source "$work/wayland_game.sh"
+wayland_primary() { timeout 5 wl-paste --primary --no-newline 2>/dev/null; }
+x11_primary() { timeout 5 xclip -o 2>/dev/null; }
+sway_fds() { ls "/proc/$(pgrep -x sway | head -1)/fd" | wc -l; }
+typed=$work/typed
+changes=$work/changes
+on_first_failure() {
+  echo "--- Kivo said:"; cat "$work/kivo.err"
+  echo "--- sway's open descriptors: $(sway_fds); its log:"; tail -5 "$work/desktop.log" 2>/dev/null
+}
+
+(cd "$game" && exec "$work/kivo") 2>"$work/kivo.err" &
+kivo=$!
+check "Kivo, without a portal, says the hot key works in X11 windows" \
+  wait_until 30 grep -q 'works only while an X11 window has the focus' "$work/kivo.err"
+kivo_focused() { xdotool getwindowfocus getwindowname 2>/dev/null | grep -q 'Kivo 1.0'; }
+check "Kivo's dialog (an X11 window) has the focus" wait_until 20 kivo_focused
+# Every change of the desktop's clipboard, one line each.
+wl-paste --watch sh -c "cat >/dev/null; echo change >>'$changes'" &
+watcher=$!
+wait_until 10 test -s "$changes"
+
+# A native Wayland window, which pastes (Ctrl+V) what the desktop's clipboard holds.
+QT_QPA_PLATFORM=wayland "$work/focus_window" "$typed" &
+native=$!
+typed_count() { cat "$typed" 2>/dev/null | tr -cd a | wc -c; }
+# The native window has the keyboard once an "a" typed now reaches it.
+native_focused() {
+  local before
+  before=$(typed_count)
+  wtype a && wait_until 2 sh -c "test \$(cat '$typed' 2>/dev/null | tr -cd a | wc -c) -gt $before"
+}
+check "a native Wayland window has the keyboard" wait_until 40 native_focused
+swaymsg '[class=".*"] focus' >/dev/null  # back to Kivo's dialog, sway's only X11 window
+check "Kivo's dialog has the focus again" wait_until 20 kivo_focused
+before=$(sway_fds)
+
+# The table: each way to pick, then the native window pastes it. sway gives Kivo no
+# hot key while a native window has the focus (no portal, and X11 sees no key then).
+pick_and_check() {  # pick_and_check WHAT KEYS...: one pick by those keys to Kivo's dialog
+  local what=$1 old pick seen
+  shift
+  old=$(x11_clipboard)
+  : >"$changes"
+  for try in 1 2 3 4 5 6; do  # one in eight picks is the map already shown
+    xdotool key --clearmodifiers "$@"
+    wait_until 10 sh -c "test \"\$(timeout 5 xclip -o -selection clipboard)\" != '$old'" && break
+  done
+  pick=$(x11_clipboard)
+  check "$what: a new map is on the X11 clipboard" in_list "$pick"
+  check "$what: the desktop's clipboard holds it" wait_until 10 sh -c "test \"\$(timeout 5 wl-paste -n)\" = '$pick'"
+  check "$what: both primary selections hold it" \
+    sh -c "test \"\$(timeout 5 wl-paste -p -n)\" = '$pick' && test \"\$(timeout 5 xclip -o)\" = '$pick'"
+  # XWayland's offer of an X11 owner's text reads it anew: a new pick by the same owner
+  # may show as no change at all, but never as more than one.
+  seen=$(grep -c change "$changes")
+  check "$what: the desktop's clipboard changed at most once for the pick ($seen)" test "$seen" -le 1
+  swaymsg '[app_id=".*"] focus' >/dev/null  # the native window: only those have an app id
+  wait_until 10 native_focused
+  pasted() { grep -qF "[$pick]" "$typed" || { wtype -M ctrl v -m ctrl && wait_until 3 grep -qF "[$pick]" "$typed"; }; }
+  check "$what: the native window pastes it" wait_until 15 pasted
+  swaymsg '[class=".*"] focus' >/dev/null
+  wait_until 20 kivo_focused
+}
+pick_and_check "round 1, the hot key" ctrl+alt+s
+pick_and_check "round 1, Generate Map" Tab space  # Start Map has the focus at first; Tab reaches Generate Map
+for round in 2 3; do
+  pick_and_check "round $round, the hot key" ctrl+alt+s
+  pick_and_check "round $round, Generate Map" space  # Generate Map keeps the focus
+done
+after=$(sway_fds)
+check "sway's open descriptors did not grow ($before, then $after)" test "$after" -le $((before + 2))
+check "Kivo runs on" alive "$kivo"
+check "new Wayland programs still start" sh -c 'wl-copy done && test "$(timeout 5 wl-paste -n)" = done'
+
+kill "$kivo" "$native" "$watcher" 2>/dev/null
+finish sway_e2e

@@ -1,0 +1,9 @@
+# Sourced by the Wayland tests (after check.sh, with $work set): a game folder of
+# eight maps, and the clipboards read as a player's tools read them.
+maps="alpha bravo charlie delta echo foxtrot golf hotel"
+game=$work/game
+mkdir -p "$game"
+for m in $maps; do printf 'maps/%s.bsp\r\n' "$m"; done >"$game/maplistdf.txt"
+in_list() { [ -n "$1" ] && [[ " $maps " == *" $1 "* ]]; }
+wayland_clipboard() { timeout 5 wl-paste --no-newline 2>/dev/null; }
+x11_clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null; }
