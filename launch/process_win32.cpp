@@ -48,16 +48,19 @@ std::string FindProgram(const std::string& name)
     return std::string();
 }
 
-std::string RunProgramAndWait(const std::string& program, const std::string& commandLine, const std::string&)
+std::string RunProgramAndWait(const std::string& program, const std::string&, const std::string& argumentText)
 {
-    // The child gets the whole command line, its own name first, as every Windows program does.
-    // The map name in it is bytes of the list: read in the ANSI code page, as the
-    // system does for every ANSI command line, so that the game gets those bytes back.
-    const int n = MultiByteToWideChar(CP_ACP, 0, commandLine.c_str(), -1, nullptr, 0);
-    std::wstring line(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, commandLine.c_str(), -1, line.data(), n);
     // The game folder and program by names the game takes even when they are long.
     const std::wstring file = ShortFormWhenLong(WideText(program));
+    // The child gets the whole command line, its own path first, quoted, as every Windows
+    // program does: a path in any language, wide. The arguments, with the map name, are
+    // bytes of the list: read in the ANSI code page, as the system does for every ANSI
+    // command line, so that the game gets those bytes back.
+    const int n = MultiByteToWideChar(CP_ACP, 0, argumentText.c_str(), -1, nullptr, 0);
+    std::wstring arguments(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, argumentText.c_str(), -1, arguments.data(), n);
+    arguments.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
+    std::wstring line = L"\"" + file + L"\" " + arguments;
     const std::wstring folder = ChildFolder();
     STARTUPINFOW startup = {sizeof startup};
     PROCESS_INFORMATION process = {};

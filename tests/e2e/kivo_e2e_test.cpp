@@ -570,7 +570,9 @@ TEST(KivoExe, GameFoldersOfAnyNameAndLengthWorkEndToEnd)
         std::string log;
         for (int i = 0; i < 300 && log.find("end\n") == std::string::npos; ++i, Sleep(50))
             log = ReadWholeFile(game + L"\\quake3-standin.log");
-        EXPECT_NE(log.find("\ncmdline quake3 +set fs_game defrag +map " + selected + "\n"), std::string::npos) << log;
+        // The game's own path first (in the folder, or along the search path), then the map's bytes.
+        EXPECT_NE(log.find("\ncmdline \""), std::string::npos) << log;
+        EXPECT_NE(log.find("quake3.exe\" +set fs_game defrag +map " + selected + "\n"), std::string::npos) << log;
         PostMessageA(kivo.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
         EXPECT_TRUE(kivo.EndsCleanly());
     }
