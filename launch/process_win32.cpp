@@ -4,15 +4,19 @@
 #include "platform/wide_path_win32.h"
 
 namespace {
-// The system's own words for an error code, without the line end it adds.
-std::string SystemMessage(DWORD code)
+// The system's own words for an error code, without the line end it adds; the
+// program's name where they leave a place for it ("Bad EXE format for %1").
+std::string SystemMessage(DWORD code, const std::string& program)
 {
     char text[512] = {};
     DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
                                   sizeof text, nullptr);
     while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.'))
         --length;
-    return length > 0 ? std::string(text, length) : "error " + std::to_string(code);
+    std::string message = length > 0 ? std::string(text, length) : "error " + std::to_string(code);
+    if (const size_t place = message.find("%1"); place != std::string::npos)
+        message.replace(place, 2, program);
+    return message;
 }
 }  // namespace
 
@@ -66,7 +70,7 @@ std::string RunProgramAndWait(const std::string& program, const std::string&, co
     PROCESS_INFORMATION process = {};
     if (!CreateProcessW(file.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         folder.empty() ? nullptr : folder.c_str(), &startup, &process))
-        return SystemMessage(GetLastError());
+        return SystemMessage(GetLastError(), program);
     CloseHandle(process.hThread);
     WaitForSingleObject(process.hProcess, INFINITE);
     CloseHandle(process.hProcess);
