@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "maplist/batch.h"
 #include "maplist/maplist.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/afxwin.h"
-#include "maplist/maplist.h"
+#include "maplist/batch.h"
 #include "res/resource.h"
 
 // Shown while maplist.bat takes its time: says that the map list is being made,
