@@ -1,3 +1,4 @@
+// Kivo's command line: --help, --version and the game folder to start in.
 #include "app/command_line.h"
 
 #include "launch/launch.h"

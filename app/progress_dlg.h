@@ -1,3 +1,4 @@
+// The window that shows maplist.bat's progress while the list is made.
 #pragma once
 
 #include "framework/afxwin.h"

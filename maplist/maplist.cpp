@@ -1,3 +1,4 @@
+// Reading the map list file and turning its text into map names.
 #include "maplist/maplist.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The dialog tests' main: the platform, the common controls and the framework, then the tests.
 #include <gtest/gtest.h>
 
 #include "framework/afxwin.h"
