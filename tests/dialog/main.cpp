@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "framework/afxwin.h"
+#ifndef _WIN32
+#include "platform/qt/kivo_platform.h"
+#endif
 
 int main(int argc, char** argv)
 {
