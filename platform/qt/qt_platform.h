@@ -117,8 +117,8 @@ struct Window {
 };
 
 // The window behind a handle; null when it is not (or no longer) a window.
-Window* W(HWND hwnd);
-inline HWND H(Window* w) { return reinterpret_cast<HWND>(w); }
+Window* WindowOf(HWND hwnd);
+inline HWND HandleOf(Window* w) { return reinterpret_cast<HWND>(w); }
 const std::vector<Window*>& TopLevels();
 DWORD ThisThread();
 
