@@ -1,3 +1,4 @@
+// The About box: its logo and credits.
 #include "app/about_dlg.h"
 
 #include "app/logo.h"

@@ -1,3 +1,4 @@
+// The About box, opened from the window menu.
 #pragma once
 
 #include "framework/afxwin.h"

@@ -1,3 +1,4 @@
+// Kivo's command line: --help, --version and the game folder to start in.
 #include "app/command_line.h"
 
 #include "launch/launch.h"
@@ -6,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "maplist/batch.h"
 #include "maplist/maplist.h"
 
 namespace {

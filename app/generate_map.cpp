@@ -8,6 +8,7 @@
 
 #include "app/kivo_dlg.h"
 #include "app/progress_dlg.h"
+#include "maplist/batch.h"
 #include "maplist/clipboard.h"
 #include "maplist/maplist.h"
 #include "maplist/random_pick.h"

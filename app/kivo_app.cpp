@@ -1,3 +1,4 @@
+// The application object: opens the main dialog and runs it.
 #include "app/kivo_app.h"
 
 #include "app/kivo_dlg.h"

@@ -1,3 +1,4 @@
+// The application object.
 #pragma once
 
 #include "framework/afxwin.h"

@@ -1,3 +1,4 @@
+// The main dialog: its controls, window menu, hot key and commands.
 #include "app/kivo_dlg.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// The main dialog: the chooser, physics and mode, Generate and Start Map.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The logo picture, drawn at the size its box has on the screen.
 #include "app/logo.h"
 
 #include <map>

@@ -1,3 +1,4 @@
+// Which of the logo's pictures fits its box.
 #pragma once
 
 #include "platform/winapi.h"

@@ -1,3 +1,4 @@
+// The window that shows maplist.bat's progress while the list is made.
 #include "app/progress_dlg.h"
 
 #include <cstdio>

@@ -1,7 +1,8 @@
+// The window that shows maplist.bat's progress while the list is made.
 #pragma once
 
 #include "framework/afxwin.h"
-#include "maplist/maplist.h"
+#include "maplist/batch.h"
 #include "res/resource.h"
 
 // Shown while maplist.bat takes its time: says that the map list is being made,

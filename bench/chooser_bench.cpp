@@ -13,6 +13,7 @@
 
 #include "app/kivo_dlg.h"
 #include "maplist/maplist.h"
+#include "platform/qt/kivo_platform.h"
 
 namespace fs = std::filesystem;
 

@@ -1,3 +1,4 @@
+// CString: the framework's byte string.
 #include "framework/afxstr.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Dialog data exchange: controls to members and back.
 #include <string>
 
 #include "framework/afxwin.h"

@@ -1,3 +1,4 @@
+// CDialog: templates, modal runs and the dialog procedure.
 #include "framework/afxwin.h"
 #include "platform/dialog_result.h"
 

@@ -1,3 +1,4 @@
+// Worker threads started through the framework.
 #include <system_error>
 #include <thread>
 

@@ -1,3 +1,4 @@
+// CWinApp: the application object and its start.
 #include <cstring>
 #include <string>
 

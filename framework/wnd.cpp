@@ -1,3 +1,4 @@
+// CWnd and its kin: message maps, windows, menus, the chooser, the status bar, message boxes.
 #include <string>
 
 #include "framework/afxwin.h"

@@ -1,3 +1,4 @@
+// The game's command line and the launch thread, the same on every system.
 #include "launch/launch.h"
 
 #include <atomic>

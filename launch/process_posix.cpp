@@ -1,3 +1,4 @@
+// Starting the game as a process of its own on a POSIX system.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>

@@ -1,3 +1,4 @@
+// Starting the game as a process of its own on Windows.
 #include <windows.h>
 
 #include "launch/launch.h"

@@ -1,3 +1,4 @@
+// kivo-maplist: the map list written from the maps found.
 #include "maker/map_list.h"
 
 #include <system_error>

@@ -1,3 +1,4 @@
+// kivo-maplist: finding the maps in the game folder's archives and folders.
 #include "maker/map_scan.h"
 
 #include <algorithm>

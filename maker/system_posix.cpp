@@ -1,3 +1,4 @@
+// kivo-maplist's files and folders on a POSIX system.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

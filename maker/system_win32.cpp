@@ -1,3 +1,4 @@
+// kivo-maplist's files and folders on Windows.
 #include <windows.h>
 
 #include <cstdlib>

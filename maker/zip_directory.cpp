@@ -1,3 +1,4 @@
+// Reading an archive's central directory: the names of its entries.
 #include "maker/zip_directory.h"
 
 #include <algorithm>

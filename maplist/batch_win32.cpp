@@ -9,44 +9,9 @@
 #include <cstring>
 #include <string>
 
+#include "maplist/batch.h"
 #include "maplist/maplist.h"
 #include "platform/wide_path_win32.h"
-
-std::FILE* OpenRegularFile(const char* name, bool* missing)
-{
-    if (missing != nullptr)
-        *missing = false;
-    // A folder does not open this way (access denied); a pipe or device is let go unread.
-    const std::wstring path = SystemPath(name);
-    HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        if (missing != nullptr && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) {
-            // Missing only when the folder has no such entry: Wine reports a FIFO or a
-            // socket there as not found, though it is listed.
-            WIN32_FIND_DATAW entry;
-            HANDLE found = FindFirstFileW(path.c_str(), &entry);
-            *missing = found == INVALID_HANDLE_VALUE;
-            if (found != INVALID_HANDLE_VALUE)
-                FindClose(found);
-        }
-        return nullptr;
-    }
-    if (GetFileType(handle) != FILE_TYPE_DISK) {
-        CloseHandle(handle);
-        return nullptr;
-    }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
-    if (fd < 0) {
-        CloseHandle(handle);
-        return nullptr;
-    }
-    std::FILE* file = _fdopen(fd, "rb");
-    if (file == nullptr)
-        _close(fd);
-    return file;
-}
 
 namespace {
 // The variable with its "=", as the environment block spells it.

@@ -1,3 +1,4 @@
+// Copying the chosen map's name to the clipboard.
 #include "maplist/clipboard.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Reading the map list file and turning its text into map names.
 #include "maplist/maplist.h"
 
 #include <cstring>
@@ -145,11 +146,3 @@ std::string LastErrorLine(const std::string& text)
     constexpr size_t kLongest = 300;
     return line.size() > kLongest ? line.substr(0, kLongest) + "..." : line;
 }
-
-bool MapListBatch::Progress(MapListProgress& progress) const
-{
-    // The last lines are enough, however long the file has grown.
-    return LastProgressLine(ReadFileTail(m_progressFile, 4096), progress);
-}
-
-std::string MapListBatch::ErrorOutput() const { return ReadFileTail(m_errorFile, 1 << 20); }

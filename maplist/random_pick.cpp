@@ -1,3 +1,4 @@
+// The random pick of a map.
 #include "maplist/random_pick.h"
 
 #include <chrono>

@@ -112,9 +112,9 @@ void ComboChanged(Window* combo)
 {
     ComboData& data = Combo(combo);
     if (!data.model->Stale()) {
-        const HWND hwnd = H(combo);
+        const HWND hwnd = HandleOf(combo);
         QTimer::singleShot(0, combo->widget, [hwnd] {
-            if (Window* c = W(hwnd))
+            if (Window* c = WindowOf(hwnd))
                 SyncCombo(c);
         });
     }

@@ -44,7 +44,7 @@ void CheckRadioInGroup(Window* radio)
         if (it != first && ((*it)->style & WS_GROUP))
             break;
         if (IsRadio(*it))
-            SendMessageA(H(*it), BM_SETCHECK, *it == radio ? BST_CHECKED : BST_UNCHECKED, 0);
+            SendMessageA(HandleOf(*it), BM_SETCHECK, *it == radio ? BST_CHECKED : BST_UNCHECKED, 0);
     }
 }
 
@@ -375,7 +375,7 @@ using namespace kivo_qt;
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR text, DWORD style, int x, int y, int width, int height,
                      HWND parent, HMENU idOrMenu, HINSTANCE, LPVOID)
 {
-    Window* p = W(parent);
+    Window* p = WindowOf(parent);
     const WindowClass* wc = className != nullptr ? FindClass(className) : nullptr;
     if (p == nullptr || wc == nullptr || wc->create == nullptr)
         return nullptr;  // controls only: Kivo's top-level windows are dialogs
@@ -384,7 +384,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR text, DWORD style, 
     CreateControl(p, c, QRect(x, y, width, height), -1);
     if (c->wc->proc == &StatusBarProc)
         LayOutStatusBar(c);
-    return H(c);
+    return HandleOf(c);
 }
 
 BOOL CheckDlgButton(HWND dialog, int id, UINT check)

@@ -18,7 +18,7 @@ namespace {
 
 bool Usable(const Window* c) { return (c->style & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE; }
 
-LRESULT DialogCode(Window* c) { return c != nullptr ? SendMessageA(H(c), WM_GETDLGCODE, 0, 0) : 0; }
+LRESULT DialogCode(Window* c) { return c != nullptr ? SendMessageA(HandleOf(c), WM_GETDLGCODE, 0, 0) : 0; }
 
 bool IsChildOf(Window* dialog, Window* c) { return c != nullptr && c->parent == dialog; }
 
@@ -79,7 +79,7 @@ void ShowDefault(Window* dialog, Window* focus)
         if (!IsPushButton(c))
             continue;
         const bool own = dialog->defId != 0 ? c->id == dialog->defId : IsTemplateDefault(c);
-        SendMessageA(H(c), BM_SETSTYLE, (toPushButton ? c == focus : own) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+        SendMessageA(HandleOf(c), BM_SETSTYLE, (toPushButton ? c == focus : own) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
     }
 }
 
@@ -104,15 +104,15 @@ LRESULT DefaultId(Window* dialog)
 
 void NextDialogControl(Window* dialog, WPARAM wParam, LPARAM lParam)
 {
-    Window* dest = lParam != 0 ? W(reinterpret_cast<HWND>(wParam)) : NextTabItem(dialog, W(GetFocus()), wParam != 0);
+    Window* dest = lParam != 0 ? WindowOf(reinterpret_cast<HWND>(wParam)) : NextTabItem(dialog, WindowOf(GetFocus()), wParam != 0);
     if (dest != nullptr)
-        SetFocus(H(dest));
+        SetFocus(HandleOf(dest));
     ShowDefault(dialog, dest);
 }
 
 bool DialogKey(Window* dialog, Window* focus, UINT key, bool shift, bool alt, const QString& typed)
 {
-    const HWND hwnd = H(dialog);
+    const HWND hwnd = HandleOf(dialog);
     if (!IsChildOf(dialog, focus))
         focus = nullptr;
     const LRESULT code = DialogCode(focus);
@@ -122,7 +122,7 @@ bool DialogKey(Window* dialog, Window* focus, UINT key, bool shift, bool alt, co
         if (key == VK_F4)
             PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
         else if (key != 0 && (code & DLGC_WANTARROWS) && !(code & DLGC_HASSETSEL))
-            SendMessageA(H(focus), WM_SYSKEYDOWN, key, 0x20000000);  // the "Alt is down" bit
+            SendMessageA(HandleOf(focus), WM_SYSKEYDOWN, key, 0x20000000);  // the "Alt is down" bit
         return key != 0;
     }
     switch (key) {
@@ -152,11 +152,11 @@ bool DialogKey(Window* dialog, Window* focus, UINT key, bool shift, bool alt, co
         // Through the group: a radio button gets the focus and its check, anything else the focus.
         if (Window* next = NextGroupItem(dialog, focus, key == VK_LEFT || key == VK_UP)) {
             if (DialogCode(next) == (DLGC_BUTTON | DLGC_RADIOBUTTON)) {
-                SetFocus(H(next));
-                if (IsRadio(next) && SendMessageA(H(next), BM_GETCHECK, 0, 0) != BST_CHECKED)
-                    SendMessageA(H(next), BM_CLICK, 0, 0);
+                SetFocus(HandleOf(next));
+                if (IsRadio(next) && SendMessageA(HandleOf(next), BM_GETCHECK, 0, 0) != BST_CHECKED)
+                    SendMessageA(HandleOf(next), BM_CLICK, 0, 0);
             } else {
-                SendMessageA(hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(H(next)), TRUE);
+                SendMessageA(hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(HandleOf(next)), TRUE);
             }
         }
         return true;
@@ -168,11 +168,11 @@ bool DialogKey(Window* dialog, Window* focus, UINT key, bool shift, bool alt, co
     if (focus == nullptr || (code & DLGC_HASSETSEL))
         return false;
     if (key != 0 && (code & DLGC_WANTARROWS)) {
-        SendMessageA(H(focus), WM_KEYDOWN, key, 0);
+        SendMessageA(HandleOf(focus), WM_KEYDOWN, key, 0);
         return true;
     }
     if ((code & DLGC_WANTCHARS) && typed.size() == 1 && typed[0].isLetterOrNumber()) {
-        SendMessageA(H(focus), WM_CHAR, typed[0].unicode(), 0);
+        SendMessageA(HandleOf(focus), WM_CHAR, typed[0].unicode(), 0);
         return true;
     }
     return false;
@@ -237,13 +237,13 @@ protected:
             const bool shift = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
             const bool alt = key->modifiers() & Qt::AltModifier;
             const QString typed = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) ? QString() : key->text();
-            return DialogKey(dialog, W(GetFocus()), vk, shift, alt, vk == 0 ? typed : QString());
+            return DialogKey(dialog, WindowOf(GetFocus()), vk, shift, alt, vk == 0 ? typed : QString());
         }
         if (event->type() == QEvent::Close && widget == dialog->widget) {
             // A window under a modal box takes no input, the window manager's close included.
             event->ignore();
             if (dialog->widget->isEnabled())
-                PostMessageA(H(dialog), WM_SYSCOMMAND, SC_CLOSE, 0);
+                PostMessageA(HandleOf(dialog), WM_SYSCOMMAND, SC_CLOSE, 0);
             return true;
         }
         if (event->type() == QEvent::ContextMenu) {
@@ -269,12 +269,12 @@ using namespace kivo_qt;
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous)
 {
-    Window* d = W(dialog);
-    return d != nullptr ? H(NextTabItem(d, W(control), previous != FALSE)) : nullptr;
+    Window* d = WindowOf(dialog);
+    return d != nullptr ? HandleOf(NextTabItem(d, WindowOf(control), previous != FALSE)) : nullptr;
 }
 
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous)
 {
-    Window* d = W(dialog);
-    return d != nullptr ? H(NextGroupItem(d, W(control), previous != FALSE)) : nullptr;
+    Window* d = WindowOf(dialog);
+    return d != nullptr ? HandleOf(NextGroupItem(d, WindowOf(control), previous != FALSE)) : nullptr;
 }

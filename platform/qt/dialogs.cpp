@@ -42,7 +42,7 @@ LRESULT DefaultDialogMessage(Window* d, UINT message, WPARAM wParam, LPARAM lPar
 {
     switch (message) {
     case WM_CLOSE:
-        PostMessageA(H(d), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        PostMessageA(HandleOf(d), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         return 0;
     case WM_NEXTDLGCTL:
         NextDialogControl(d, wParam, lParam);
@@ -53,7 +53,7 @@ LRESULT DefaultDialogMessage(Window* d, UINT message, WPARAM wParam, LPARAM lPar
         SetDefaultId(d, static_cast<int>(wParam));
         return TRUE;
     case WM_SYSCOMMAND:
-        return DefWindowProcA(H(d), message, wParam, lParam);
+        return DefWindowProcA(HandleOf(d), message, wParam, lParam);
     default:
         return CommonMessage(d, message, wParam, lParam);
     }
@@ -65,10 +65,10 @@ LRESULT DialogWindowProc(Window* d, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (d->proc == nullptr)
         return DefaultDialogMessage(d, message, wParam, lParam);
-    const HWND hwnd = H(d);
+    const HWND hwnd = HandleOf(d);
     d->msgResult = 0;
     const INT_PTR handled = d->proc(hwnd, message, wParam, lParam);
-    if (!W(hwnd))
+    if (!WindowOf(hwnd))
         return 0;
     if (DialogReturnsResultDirectly(message))
         return handled;
@@ -117,12 +117,12 @@ INT_PTR RunModal(Window* dialog, BOOL focusDefault)
         dialog->loop->exec();
     }
     const INT_PTR result = dialog->result;
-    if (owner != nullptr && W(H(owner)) && owner->widget != nullptr)
+    if (owner != nullptr && WindowOf(HandleOf(owner)) && owner->widget != nullptr)
         owner->widget->setEnabled(true);
     DestroyWindowTree(dialog);
-    if (owner != nullptr && W(H(owner)) && owner->widget != nullptr)
+    if (owner != nullptr && WindowOf(HandleOf(owner)) && owner->widget != nullptr)
         QApplication::setActiveWindow(owner->widget);
-    if (W(ownerFocus) != nullptr)
+    if (WindowOf(ownerFocus) != nullptr)
         SetFocus(ownerFocus);
     return result;
 }
@@ -139,18 +139,18 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc
     const auto t = data ? res::ParseDialog(*data) : std::nullopt;
     if (!t)
         return -1;
-    Window* dialog = CreateDialogWindow(t->caption, t->style, t->exStyle, W(owner), proc, DialogFont(), QSize(t->cx, t->cy));
+    Window* dialog = CreateDialogWindow(t->caption, t->style, t->exStyle, WindowOf(owner), proc, DialogFont(), QSize(t->cx, t->cy));
     for (const res::DialogItem& item : t->items) {
         Window* c = NewWindow(item.className, item.style, item.exStyle, item.id, item.text, dialog);
         CreateControl(dialog, c, DialogUnitsToPixels(dialog, item.x, item.y, item.cx, item.cy), item.textOrdinal);
     }
-    const BOOL focusDefault = static_cast<BOOL>(proc(H(dialog), WM_INITDIALOG, 0, param));
+    const BOOL focusDefault = static_cast<BOOL>(proc(HandleOf(dialog), WM_INITDIALOG, 0, param));
     return RunModal(dialog, focusDefault);
 }
 
 BOOL EndDialog(HWND hwnd, INT_PTR result)
 {
-    Window* d = W(hwnd);
+    Window* d = WindowOf(hwnd);
     if (d == nullptr)
         return FALSE;
     d->ended = true;
@@ -163,7 +163,7 @@ BOOL EndDialog(HWND hwnd, INT_PTR result)
 
 BOOL MapDialogRect(HWND dialog, RECT* rect)
 {
-    Window* d = W(dialog);
+    Window* d = WindowOf(dialog);
     if (d == nullptr)
         return FALSE;
     const QRect a = DialogUnitsToPixels(d, rect->left, rect->top, rect->right, rect->bottom);

@@ -372,7 +372,7 @@ private:
     // desktop's dialog for the shortcut belongs to it; empty while it has none.
     QString ParentWindow() const
     {
-        const Window* w = W(m_hwnd);
+        const Window* w = WindowOf(m_hwnd);
         if (w == nullptr || w->widget == nullptr)
             return QString();
         return QStringLiteral("x11:") + QString::number(w->widget->window()->winId(), 16);

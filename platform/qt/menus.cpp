@@ -17,7 +17,7 @@ std::vector<MenuItem> DefaultSystemMenu()
 
 void ShowSystemMenu(Window* dialog, const QPoint& at)
 {
-    Menu* menu = reinterpret_cast<Menu*>(GetSystemMenu(H(dialog), FALSE));
+    Menu* menu = reinterpret_cast<Menu*>(GetSystemMenu(HandleOf(dialog), FALSE));
     QMenu popup;
     for (const MenuItem& item : menu->items) {
         if (item.flags & MF_SEPARATOR) {
@@ -26,7 +26,7 @@ void ShowSystemMenu(Window* dialog, const QPoint& at)
         }
         QAction* action = popup.addAction(ToQt(item.text));
         const UINT_PTR id = item.id;
-        const HWND hwnd = H(dialog);
+        const HWND hwnd = HandleOf(dialog);
         QObject::connect(action, &QAction::triggered, [hwnd, id] { PostMessageA(hwnd, WM_SYSCOMMAND, id, 0); });
     }
     popup.exec(at);
@@ -38,7 +38,7 @@ using namespace kivo_qt;
 
 HMENU GetSystemMenu(HWND hwnd, BOOL revert)
 {
-    Window* w = W(hwnd);
+    Window* w = WindowOf(hwnd);
     if (w == nullptr || w->parent != nullptr)
         return nullptr;
     if (revert) {

@@ -55,7 +55,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     const int height = margin + std::max(textRect.height(), iconSize) + margin + buttonHeight + margin;
 
     Window* box = CreateDialogWindow(caption != nullptr ? caption : "Error", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
-                                     W(owner), &MessageBoxProc, font, QSize(0, 0));
+                                     WindowOf(owner), &MessageBoxProc, font, QSize(0, 0));
     box->widget->setFixedSize(width, height);
     if (iconId != nullptr) {
         Window* icon = NewWindow("Static", WS_CHILD | WS_VISIBLE | SS_ICON, 0, 0x0014, "", box);
@@ -76,7 +76,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
                      [copy] { QGuiApplication::clipboard()->setText(copy); });
 
     // Centred over its owner when that is shown, as Windows places message boxes.
-    Window* o = W(owner);
+    Window* o = WindowOf(owner);
     const QRect over = o != nullptr && o->widget->isVisible() ? o->widget->frameGeometry()
                                                               : QGuiApplication::primaryScreen()->availableGeometry();
     box->widget->move(over.center() - QPoint(width / 2, height / 2));

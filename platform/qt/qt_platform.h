@@ -33,6 +33,12 @@ inline QString ToQt(std::string_view text)
 }
 inline std::string FromQt(const QString& text) { return text.toUtf8().toStdString(); }
 
+// ---- Telling the player (hot_key.cpp; used by x11.cpp and wayland.cpp too) ----
+
+// One line on standard error, after the program's name: what a player should know
+// about the desktop's hot key and clipboard.
+void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // ---- Resources and icons (icons.cpp) ----------------------------------------
 
 // The embedded resources of the program.
@@ -111,8 +117,8 @@ struct Window {
 };
 
 // The window behind a handle; null when it is not (or no longer) a window.
-Window* W(HWND hwnd);
-inline HWND H(Window* w) { return reinterpret_cast<HWND>(w); }
+Window* WindowOf(HWND hwnd);
+inline HWND HandleOf(Window* w) { return reinterpret_cast<HWND>(w); }
 const std::vector<Window*>& TopLevels();
 DWORD ThisThread();
 
@@ -189,9 +195,6 @@ void UngrabHotKeys(HWND hwnd);
 void ReleaseHotKeys(HWND hwnd);
 // "Ctrl+Alt+S" for MOD_CONTROL | MOD_ALT and 'S'.
 std::string HotKeyName(UINT modifiers, UINT key);
-// One line on standard error, after the program's name: what a player should know
-// about the desktop's hot key and clipboard.
-void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // ---- Start-up (startup.cpp) --------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/qt/qt_platform.h"
+#include "platform/qt/kivo_platform.h"
 
 using namespace kivo_qt;
 

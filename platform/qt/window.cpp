@@ -33,7 +33,7 @@ std::deque<MSG> g_posted;
 Window::Window() = default;
 Window::~Window() = default;
 
-Window* W(HWND hwnd)
+Window* WindowOf(HWND hwnd)
 {
     auto* w = reinterpret_cast<Window*>(hwnd);
     return g_windows.count(w) ? w : nullptr;
@@ -48,7 +48,7 @@ Window* WindowOfWidget(QWidget* widget)
     for (; widget != nullptr; widget = widget->parentWidget()) {
         const QVariant v = widget->property("kivoWindow");
         if (v.isValid())
-            return W(reinterpret_cast<HWND>(v.value<quintptr>()));
+            return WindowOf(reinterpret_cast<HWND>(v.value<quintptr>()));
     }
     return nullptr;
 }
@@ -63,8 +63,8 @@ Window* DialogOf(Window* w)
 void Notify(Window* control, UINT code)
 {
     if (control->parent != nullptr)
-        SendMessageA(H(control->parent), WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(control->id), code),
-                     reinterpret_cast<LPARAM>(H(control)));
+        SendMessageA(HandleOf(control->parent), WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(control->id), code),
+                     reinterpret_cast<LPARAM>(HandleOf(control)));
 }
 
 Window* NewWindow(const std::string& cls, DWORD style, DWORD exStyle, int id, const std::string& text, Window* parent)
@@ -99,7 +99,7 @@ void DestroyWindowTree(Window* w)
 {
     for (Window* c : w->children)
         DestroyWindowTree(c);
-    ReleaseHotKeys(H(w));
+    ReleaseHotKeys(HandleOf(w));
     g_windows.erase(w);
     g_topLevels.erase(std::remove(g_topLevels.begin(), g_topLevels.end(), w), g_topLevels.end());
     if (w->parent == nullptr)
@@ -163,7 +163,7 @@ void DeliverOnePosted()
         msg = g_posted.front();
         g_posted.pop_front();
     }
-    Window* w = W(msg.hwnd);
+    Window* w = WindowOf(msg.hwnd);
     if (w == nullptr)
         return;
     // Keys posted to a control of a dialog go through the dialog's keyboard rules first.
@@ -186,7 +186,7 @@ using namespace kivo_qt;
 
 LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    Window* w = W(hwnd);
+    Window* w = WindowOf(hwnd);
     return w != nullptr ? w->wc->proc(w, message, wParam, lParam) : 0;
 }
 
@@ -202,7 +202,7 @@ BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    Window* w = W(hwnd);
+    Window* w = WindowOf(hwnd);
     if (w == nullptr)
         return 0;
     if (message == WM_SYSCOMMAND) {
@@ -224,42 +224,42 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 HWND GetDlgItem(HWND dialog, int id)
 {
-    Window* d = W(dialog);
+    Window* d = WindowOf(dialog);
     if (d == nullptr)
         return nullptr;
     for (Window* c : d->children) {
         if (c->id == id)
-            return H(c);
+            return HandleOf(c);
     }
     return nullptr;
 }
 
 int GetDlgCtrlID(HWND hwnd)
 {
-    Window* w = W(hwnd);
+    Window* w = WindowOf(hwnd);
     return w != nullptr ? w->id : 0;
 }
 
 HWND GetWindow(HWND hwnd, UINT relation)
 {
-    Window* w = W(hwnd);
+    Window* w = WindowOf(hwnd);
     if (w == nullptr)
         return nullptr;
     if (relation == GW_OWNER)
-        return H(w->owner != nullptr && W(H(w->owner)) ? w->owner : nullptr);
+        return HandleOf(w->owner != nullptr && WindowOf(HandleOf(w->owner)) ? w->owner : nullptr);
     if (relation == GW_CHILD)
-        return w->children.empty() ? nullptr : H(w->children.front());
+        return w->children.empty() ? nullptr : HandleOf(w->children.front());
     const std::vector<Window*>& siblings = w->parent != nullptr ? w->parent->children : g_topLevels;
     auto it = std::find(siblings.begin(), siblings.end(), w);
     switch (relation) {
     case GW_HWNDFIRST:
-        return H(siblings.front());
+        return HandleOf(siblings.front());
     case GW_HWNDLAST:
-        return H(siblings.back());
+        return HandleOf(siblings.back());
     case GW_HWNDNEXT:
-        return (it + 1) != siblings.end() ? H(*(it + 1)) : nullptr;
+        return (it + 1) != siblings.end() ? HandleOf(*(it + 1)) : nullptr;
     case GW_HWNDPREV:
-        return it != siblings.begin() ? H(*(it - 1)) : nullptr;
+        return it != siblings.begin() ? HandleOf(*(it - 1)) : nullptr;
     default:
         return nullptr;
     }
@@ -269,7 +269,7 @@ LONG GetWindowLongA(HWND hwnd, int index) { return static_cast<LONG>(GetWindowLo
 
 LONG_PTR GetWindowLongPtrA(HWND hwnd, int index)
 {
-    Window* w = W(hwnd);
+    Window* w = WindowOf(hwnd);
     if (w == nullptr)
         return 0;
     switch (index) {
@@ -290,7 +290,7 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index)
 
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value)
 {
-    Window* w = W(hwnd);
+    Window* w = WindowOf(hwnd);
     if (w == nullptr)
         return 0;
     LONG_PTR* slot = index == DWLP_USER ? &w->user : index == DWLP_MSGRESULT ? &w->msgResult : nullptr;
@@ -303,7 +303,7 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value)
 HWND SetFocus(HWND hwnd)
 {
     HWND previous = GetFocus();
-    if (Window* w = W(hwnd)) {
+    if (Window* w = WindowOf(hwnd)) {
         if (QWidget* window = w->widget->window(); !window->isActiveWindow())
             window->activateWindow();
         w->widget->setFocus(Qt::OtherFocusReason);
@@ -322,7 +322,7 @@ HWND GetFocus()
                 focus = (*it)->widget->focusWidget();
         }
     }
-    return H(focus != nullptr ? WindowOfWidget(focus) : nullptr);
+    return HandleOf(focus != nullptr ? WindowOfWidget(focus) : nullptr);
 }
 
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text) { return static_cast<BOOL>(SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text))); }
@@ -338,33 +338,33 @@ BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text) { return SetWindowTextA(G
 
 int GetClassNameA(HWND hwnd, LPSTR buffer, int size)
 {
-    Window* w = W(hwnd);
+    Window* w = WindowOf(hwnd);
     return w != nullptr ? static_cast<int>(CopyText(w->cls, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer))) : 0;
 }
 
-BOOL IsWindow(HWND hwnd) { return W(hwnd) != nullptr; }
+BOOL IsWindow(HWND hwnd) { return WindowOf(hwnd) != nullptr; }
 
 BOOL IsWindowVisible(HWND hwnd)
 {
-    Window* w = W(hwnd);
+    Window* w = WindowOf(hwnd);
     return w != nullptr && w->widget->isVisible();
 }
 
 BOOL IsWindowEnabled(HWND hwnd)
 {
-    Window* w = W(hwnd);
+    Window* w = WindowOf(hwnd);
     return w != nullptr && w->widget->isEnabled();
 }
 
 BOOL IsIconic(HWND hwnd)
 {
-    Window* w = W(hwnd);
+    Window* w = WindowOf(hwnd);
     return w != nullptr && w->widget->isMinimized();
 }
 
 BOOL GetClientRect(HWND hwnd, RECT* rect)
 {
-    Window* w = W(hwnd);
+    Window* w = WindowOf(hwnd);
     if (w == nullptr)
         return FALSE;
     *rect = RECT{0, 0, w->widget->width(), w->widget->height()};
@@ -373,7 +373,7 @@ BOOL GetClientRect(HWND hwnd, RECT* rect)
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect)
 {
-    Window* w = W(hwnd);
+    Window* w = WindowOf(hwnd);
     if (w == nullptr)
         return FALSE;
     // A top-level window's own area: on X11 the window manager adds its frame after the window is shown.
@@ -385,7 +385,7 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect)
 
 BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int width, int height, UINT flags)
 {
-    Window* w = W(hwnd);
+    Window* w = WindowOf(hwnd);
     if (w == nullptr)
         return FALSE;
     const QRect now = w->widget->geometry();
@@ -396,8 +396,8 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int width, int height, UINT fla
 
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count)
 {
-    const QPoint origin = W(from) != nullptr ? W(from)->widget->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
-    const QPoint target = W(to) != nullptr ? W(to)->widget->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
+    const QPoint origin = WindowOf(from) != nullptr ? WindowOf(from)->widget->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
+    const QPoint target = WindowOf(to) != nullptr ? WindowOf(to)->widget->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
     const QPoint delta = origin - target;
     for (UINT i = 0; i < count; ++i) {
         points[i].x += delta.x();
@@ -408,15 +408,15 @@ int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count)
 
 HWND FindWindowExA(HWND parent, HWND after, LPCSTR className, LPCSTR text)
 {
-    Window* p = W(parent);
+    Window* p = WindowOf(parent);
     const std::vector<Window*>& list = p != nullptr ? p->children : g_topLevels;
     auto it = list.begin();
-    if (Window* a = W(after))
+    if (Window* a = WindowOf(after))
         it = std::find(list.begin(), list.end(), a) + 1;
     for (; it < list.end(); ++it) {
         if ((className == nullptr || QString::compare(ToQt((*it)->cls), className, Qt::CaseInsensitive) == 0) &&
             (text == nullptr || (*it)->text == text))
-            return H(*it);
+            return HandleOf(*it);
     }
     return nullptr;
 }
@@ -425,7 +425,7 @@ BOOL EnumThreadWindows(DWORD threadId, WNDENUMPROC proc, LPARAM param)
 {
     const std::vector<Window*> windows = g_topLevels;
     for (Window* w : windows) {
-        if (W(H(w)) && w->thread == threadId && !proc(H(w), param))
+        if (WindowOf(HandleOf(w)) && w->thread == threadId && !proc(HandleOf(w), param))
             return FALSE;
     }
     return TRUE;

@@ -1,3 +1,4 @@
+// Reading the compiled resources: templates, strings, icons, bitmaps.
 #include "platform/winapi/resources.h"
 
 #include <algorithm>

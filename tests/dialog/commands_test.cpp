@@ -1,3 +1,4 @@
+// Tests of the main dialog's commands: Help, About, the hot key, the radios, the chooser's keys.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// A temporary game folder that a dialog test works in.
 #include "tests/dialog/game_folder.h"
 
 #include <cstdio>

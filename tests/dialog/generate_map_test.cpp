@@ -1,3 +1,4 @@
+// Tests of the Generate pass through the main dialog.
 #include <gtest/gtest.h>
 
 #include <algorithm>

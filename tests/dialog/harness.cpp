@@ -1,3 +1,4 @@
+// Running the main dialog under test, with steps and message-box answers.
 #include "tests/dialog/harness.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the main dialog as it opens: its controls, place, focus and texts.
 #include <gtest/gtest.h>
 
 #include <new>

@@ -1,6 +1,10 @@
+// The dialog tests' main: the platform, the common controls and the framework, then the tests.
 #include <gtest/gtest.h>
 
 #include "framework/afxwin.h"
+#ifndef _WIN32
+#include "platform/qt/kivo_platform.h"
+#endif
 
 int main(int argc, char** argv)
 {

@@ -1,3 +1,4 @@
+// Tests of Start Map through the main dialog.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

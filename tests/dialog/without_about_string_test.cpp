@@ -1,3 +1,4 @@
+// The main dialog with resources that lack the window menu's About text.
 #include <gtest/gtest.h>
 
 #include "tests/dialog/harness.h"

@@ -1,3 +1,4 @@
+// Tests of the game's command line, its start and Kivo's command line.
 #include <gtest/gtest.h>
 
 #include <atomic>

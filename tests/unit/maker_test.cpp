@@ -1,3 +1,4 @@
+// Tests of kivo-maplist's parts: the archive reader, the scan, the list.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Tests of reading the map list, its files and maplist.bat's reports.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of the random pick.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -7,6 +7,7 @@
 
 #include "app/command_line.h"
 #include "framework/afxwin.h"
+#include "platform/qt/kivo_platform.h"
 
 static std::string g_errors;
 

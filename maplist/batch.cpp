@@ -1,0 +1,12 @@
+// What maplist.bat's run reports, the same on every system: its progress and its errors.
+#include "maplist/batch.h"
+
+#include "maplist/maplist.h"
+
+bool MapListBatch::Progress(MapListProgress& progress) const
+{
+    // The last lines are enough, however long the file has grown.
+    return LastProgressLine(ReadFileTail(m_progressFile, 4096), progress);
+}
+
+std::string MapListBatch::ErrorOutput() const { return ReadFileTail(m_errorFile, 1 << 20); }
