@@ -38,12 +38,36 @@ xcb_connection_t* XcbConnection(Display** display)
     return x11->connection();
 }
 
+// The keycode that makes the symbol now, asked of the server: Xlib's copy of the
+// keyboard map stays the one read at start, and the map changes under a running
+// program (a Wayland desktop hands XWayland the map of whichever keyboard typed last).
+unsigned KeycodeOf(xcb_connection_t* connection, xcb_keysym_t symbol)
+{
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    const unsigned first = setup->min_keycode;
+    const unsigned count = setup->max_keycode - first + 1;
+    xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
+        connection, xcb_get_keyboard_mapping(connection, static_cast<xcb_keycode_t>(first), static_cast<uint8_t>(count)),
+        nullptr);
+    if (reply == nullptr)
+        return 0;
+    const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(reply);
+    const unsigned perKey = reply->keysyms_per_keycode;
+    unsigned keycode = 0;
+    for (unsigned i = 0; i < count * perKey && keycode == 0; ++i) {
+        if (symbols[i] == symbol)
+            keycode = first + i / perKey;
+    }
+    std::free(reply);
+    return keycode;
+}
+
 // The modifier mask of Num Lock, which the X server reports with every key while it is on.
-unsigned NumLockMask(Display* display)
+unsigned NumLockMask(Display* display, xcb_connection_t* connection)
 {
     unsigned mask = 0;
     XModifierKeymap* map = XGetModifierMapping(display);
-    const KeyCode numLock = XKeysymToKeycode(display, XK_Num_Lock);
+    const unsigned numLock = KeycodeOf(connection, XK_Num_Lock);
     for (int m = 0; m < 8 && numLock != 0; ++m) {
         for (int k = 0; k < map->max_keypermod; ++k) {
             if (map->modifiermap[m * map->max_keypermod + k] == numLock)
@@ -73,19 +97,6 @@ bool DeliverHotKey(unsigned keycode, unsigned state)
     return false;
 }
 
-class HotKeyFilter : public QAbstractNativeEventFilter {
-public:
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
-    {
-        if (type != "xcb_generic_event_t")
-            return false;
-        auto* event = static_cast<xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7F) != XCB_KEY_PRESS)
-            return false;
-        auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-        return DeliverHotKey(key->detail, key->state);
-    }
-};
 }  // namespace
 
 namespace {
@@ -109,6 +120,89 @@ BOOL Unavailable(UINT modifiers, UINT key, const char* why, std::string* reason)
     return FALSE;
 }
 
+// Grabs the key that makes the hot key's symbol in the keyboard map of now, on the root
+// window, with and without Caps Lock and Num Lock. False when no key makes the symbol
+// (keycode 0 would be a grab of every key: no grab at all then), or when the server
+// refuses (BadAccess: another client holds the key).
+bool Grab(xcb_connection_t* connection, Display* display, HotKey& hotKey, const char** why)
+{
+    const char symbol[2] = {static_cast<char>(std::tolower(static_cast<int>(hotKey.key))), '\0'};
+    hotKey.keycode = KeycodeOf(connection, static_cast<xcb_keysym_t>(XStringToKeysym(symbol)));
+    hotKey.variants.clear();
+    if (hotKey.keycode == 0) {
+        *why = "no key of the keyboard map makes it";
+        return false;
+    }
+    const unsigned base = XModifiers(hotKey.modifiers);
+    const unsigned numLock = NumLockMask(display, connection);
+    hotKey.variants = {base, base | XCB_MOD_MASK_LOCK, base | numLock, base | XCB_MOD_MASK_LOCK | numLock};
+    bool refused = false;
+    for (unsigned mods : hotKey.variants) {
+        xcb_generic_error_t* error = xcb_request_check(
+            connection, xcb_grab_key_checked(connection, 1, Root(connection), static_cast<uint16_t>(mods),
+                                             static_cast<xcb_keycode_t>(hotKey.keycode), XCB_GRAB_MODE_ASYNC,
+                                             XCB_GRAB_MODE_ASYNC));
+        refused = refused || error != nullptr;
+        std::free(error);
+    }
+    if (refused) {
+        UngrabAll(connection, hotKey);
+        hotKey.keycode = 0;
+        *why = "another program, or another copy of Kivo, holds it";
+        return false;
+    }
+    return true;
+}
+
+// After a change of the keyboard map the grabbed keycode may make another symbol, or
+// none, and the hot key's symbol another key: each hot key is grabbed anew.
+void GrabAnew()
+{
+    Display* display = nullptr;
+    xcb_connection_t* connection = XcbConnection(&display);
+    for (HotKey& h : g_hotKeys) {
+        const bool had = h.keycode != 0;
+        if (had)
+            UngrabAll(connection, h);
+        const char* why = nullptr;
+        if (!Grab(connection, display, h, &why) && had)
+            Say("the hot key %s is lost with the new keyboard map (%s)", HotKeyName(h.modifiers, h.key).c_str(), why);
+    }
+}
+
+class HotKeyFilter : public QAbstractNativeEventFilter {
+public:
+    explicit HotKeyFilter(Display* display)
+    {
+        int opcode = 0, error = 0;
+        if (!XQueryExtension(display, "XKEYBOARD", &opcode, &xkbEvent_, &error))
+            xkbEvent_ = -1;
+    }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        const int kind = event->response_type & 0x7F;
+        if (kind == XCB_KEY_PRESS) {
+            auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+            return DeliverHotKey(key->detail, key->state);
+        }
+        // The core MappingNotify, or XKB's NewKeyboardNotify (0) and MapNotify (1), the
+        // only word a program that uses XKB (as Qt does) gets of a new keyboard map.
+        // Qt sees them too: they are not taken.
+        const int xkbType = reinterpret_cast<const uint8_t*>(event)[1];
+        if ((kind == XCB_MAPPING_NOTIFY && reinterpret_cast<xcb_mapping_notify_event_t*>(event)->request ==
+                                               XCB_MAPPING_KEYBOARD) ||
+            (kind == xkbEvent_ && (xkbType == 0 || xkbType == 1)))
+            GrabAnew();
+        return false;
+    }
+
+private:
+    int xkbEvent_ = -1;
+};
+
 }  // namespace
 
 BOOL kivo_qt::GrabHotKey(HWND hwnd, int id, UINT modifiers, UINT key, std::string* reason)
@@ -128,32 +222,10 @@ BOOL kivo_qt::GrabHotKey(HWND hwnd, int id, UINT modifiers, UINT key, std::strin
         g_hotKeys.push_back(hotKey);
         return TRUE;
     }
-    // Keycode 0 means no key of the keyboard map makes the key's symbol, and a grab of
-    // keycode 0 would be a grab of every key: no grab at all then.
-    const char symbol[2] = {static_cast<char>(std::tolower(static_cast<int>(key))), '\0'};
-    hotKey.keycode = XKeysymToKeycode(display, XStringToKeysym(symbol));
-    if (hotKey.keycode == 0)
-        return Unavailable(modifiers, key, "no key of the keyboard map makes it", reason);
-    // A grab on the root window, with and without Caps Lock and Num Lock; the
-    // server refuses it (BadAccess) when another client holds the key.
-    const unsigned base = XModifiers(modifiers);
-    const unsigned numLock = NumLockMask(display);
-    hotKey.variants = {base, base | XCB_MOD_MASK_LOCK, base | numLock, base | XCB_MOD_MASK_LOCK | numLock};
-    bool refused = false;
-    for (unsigned mods : hotKey.variants) {
-        xcb_generic_error_t* error = xcb_request_check(
-            connection, xcb_grab_key_checked(connection, 1, Root(connection), static_cast<uint16_t>(mods),
-                                             static_cast<xcb_keycode_t>(hotKey.keycode), XCB_GRAB_MODE_ASYNC,
-                                             XCB_GRAB_MODE_ASYNC));
-        refused = refused || error != nullptr;
-        std::free(error);
-    }
-    if (refused) {
-        UngrabAll(connection, hotKey);
-        return Unavailable(modifiers, key, "another program, or another copy of Kivo, holds it", reason);
-    }
-    static HotKeyFilter* filter = [] {
-        auto* f = new HotKeyFilter;
+    if (const char* why = nullptr; !Grab(connection, display, hotKey, &why))
+        return Unavailable(modifiers, key, why, reason);
+    static HotKeyFilter* filter = [display] {
+        auto* f = new HotKeyFilter(display);
         qApp->installNativeEventFilter(f);
         return f;
     }();

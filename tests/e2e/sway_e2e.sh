@@ -98,12 +98,15 @@ pick_and_check() {  # pick_and_check WHAT KEYS...: one pick by those keys to Kiv
   shift
   old=$(x11_clipboard)
   : >"$changes"
-  for try in 1 2 3 4 5 6; do  # one in eight picks is the map already shown
+  # A press picks anew; only a pick that equals the map shown (one in 26) is pressed again.
+  new_pick() { test "$(x11_clipboard)" != "$old"; }
+  new_pick_in_list() { test "$1" != "$old" && in_list "$1"; }
+  for try in 1 2 3; do
     xdotool key --clearmodifiers "$@"
-    wait_until 10 sh -c "test \"\$(timeout 5 xclip -o -selection clipboard)\" != '$old'" && break
+    wait_until 10 new_pick && break
   done
   pick=$(x11_clipboard)
-  check "$what: a new map is on the X11 clipboard" in_list "$pick"
+  check "$what: a new map is on the X11 clipboard ($old, then $pick after $try presses)" new_pick_in_list "$pick"
   check "$what: the desktop's clipboard holds it" wait_until 10 sh -c "test \"\$(timeout 5 wl-paste -n)\" = '$pick'"
   check "$what: both primary selections hold it" \
     sh -c "test \"\$(timeout 5 wl-paste -p -n)\" = '$pick' && test \"\$(timeout 5 xclip -o)\" = '$pick'"
@@ -118,10 +121,18 @@ pick_and_check() {  # pick_and_check WHAT KEYS...: one pick by those keys to Kiv
   swaymsg '[class=".*"] focus' >/dev/null
   wait_until 20 kivo_focused
 }
-pick_and_check "round 1, the hot key" ctrl+alt+s
+# wtype's virtual keyboard hands XWayland a keyboard map of only the keys it types (no
+# S, Ctrl or Alt): a player's keyboard has them all. Each round gives XWayland such a
+# map, the second one Dvorak, where S is another key: Kivo must follow the new map.
+layouts=("" us "us -variant dvorak" us)
+hot_key() {  # hot_key ROUND
+  setxkbmap ${layouts[$1]} >/dev/null  # not its warning that XWayland may change the map again
+  pick_and_check "round $1 (${layouts[$1]}), the hot key" ctrl+alt+s
+}
+hot_key 1
 pick_and_check "round 1, Generate Map" Tab space  # Start Map has the focus at first; Tab reaches Generate Map
 for round in 2 3; do
-  pick_and_check "round $round, the hot key" ctrl+alt+s
+  hot_key $round
   pick_and_check "round $round, Generate Map" space  # Generate Map keeps the focus
 done
 after=$(sway_fds)

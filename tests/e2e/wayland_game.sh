@@ -1,6 +1,8 @@
 # Sourced by the Wayland tests (after check.sh, with $work set): a game folder of
-# eight maps, and the clipboards read as a player's tools read them.
-maps="alpha bravo charlie delta echo foxtrot golf hotel"
+# 26 maps (a pick equals the map shown one time in 26), and the clipboards read as
+# a player's tools read them.
+maps="alpha bravo charlie delta echo foxtrot golf hotel india juliett kilo lima mike november oscar papa quebec"
+maps="$maps romeo sierra tango uniform victor whiskey xray yankee zulu"
 game=$work/game
 mkdir -p "$game"
 for m in $maps; do printf 'maps/%s.bsp\r\n' "$m"; done >"$game/maplistdf.txt"
