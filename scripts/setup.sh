@@ -42,8 +42,8 @@ fi
 
 # With --tests, the locales the chooser test runs under (a Turkish and a Latin-1 one).
 if [ "${1:-}" = "--tests" ]; then
-  for spec in tr_TR:UTF-8:tr_TR.utf8 de_DE:ISO-8859-1:de_DE.iso88591; do
-    IFS=: read -r name charmap listed <<<"$spec"
+  for locale_entry in tr_TR:UTF-8:tr_TR.utf8 de_DE:ISO-8859-1:de_DE.iso88591; do
+    IFS=: read -r name charmap listed <<<"$locale_entry"
     locale -a 2>/dev/null | grep -qx "$listed" || "${sudo_cmd[@]}" localedef -i "$name" -f "$charmap" "$name.$charmap"
   done
 fi
