@@ -20,6 +20,9 @@ kivo_start_display() {
 }
 
 kivo_start_wine() {
+  # Wine names files on the host in the host's character set: game folders named in
+  # any language need a UTF-8 one, whatever locale the run was started with.
+  [ "$(locale charmap 2>/dev/null)" = UTF-8 ] || export LC_ALL=C.UTF-8
   export WINEPREFIX="${WINEPREFIX:-$kivo_root/build/windows/wineprefix}"
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   mkdir -p "$WINEPREFIX"
