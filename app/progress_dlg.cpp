@@ -21,6 +21,7 @@ BOOL CMapListProgressDlg::OnInitDialog()
 
 void CMapListProgressDlg::OnCancel()
 {
+    m_cancelled = true;
     KillTimer(m_hWnd, kPollTimer);
     m_batch.Stop();
     EndDialog(IDCANCEL);
@@ -28,6 +29,10 @@ void CMapListProgressDlg::OnCancel()
 
 LRESULT CMapListProgressDlg::OnTimer(WPARAM, LPARAM)
 {
+    // A tick already on its way when the player cancelled finds the batch stopped:
+    // that is no batch that ended by itself, and the window's answer stays Cancel.
+    if (m_cancelled)
+        return 0;
     if (m_batch.WaitFor(0)) {
         KillTimer(m_hWnd, kPollTimer);
         EndDialog(IDOK);

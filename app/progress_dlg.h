@@ -23,6 +23,7 @@ protected:
 
     MapListBatch& m_batch;
     MapListProgress m_shown{-1, -1};  // nothing shown yet
+    bool m_cancelled = false;
 
     DECLARE_MESSAGE_MAP()
 };
