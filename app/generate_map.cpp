@@ -20,10 +20,6 @@ namespace {
 constexpr int kMapListBatchRuns = 1;
 // How long a batch runs before the player is shown that the list is being made.
 constexpr unsigned kQuietBatchMilliseconds = 1000;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 }  // namespace
 
 void CKivoDlg::GenerateMap()
@@ -72,7 +68,7 @@ void CKivoDlg::GenerateMapPass(int batchRunsLeft)
 {
     UpdateData(TRUE);
     bool missing = false;
-    std::unique_ptr<std::FILE, FileCloser> list(OpenRegularFile(kMapListFile, &missing));
+    OpenedFile list = OpenRegularFile(kMapListFile, &missing);
     if (!list) {
         // Only a list that is not there is made: one that is there but cannot be
         // read is the player's, and stays as it is.

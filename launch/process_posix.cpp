@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "launch/launch.h"
+#include "platform/unique_fd_posix.h"
 
 extern char** environ;
 
@@ -20,15 +21,13 @@ constexpr const char* kGameLog = "kivo-game.log";
 
 // The game's log in the game folder, appended to; /dev/null where it cannot be written.
 // Never a FIFO or a device of that name: an open that cannot block, and the type checked.
-int OpenGameLog()
+UniqueFd OpenGameLog()
 {
-    const int log = open(kGameLog, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    UniqueFd log(open(kGameLog, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
     struct stat info {};
-    if (log >= 0 && fstat(log, &info) == 0 && S_ISREG(info.st_mode) && fcntl(log, F_SETFL, O_APPEND) == 0)
+    if (log && fstat(log.get(), &info) == 0 && S_ISREG(info.st_mode) && fcntl(log.get(), F_SETFL, O_APPEND) == 0)
         return log;
-    if (log >= 0)
-        close(log);
-    return open("/dev/null", O_WRONLY | O_CLOEXEC);
+    return UniqueFd(open("/dev/null", O_WRONLY | O_CLOEXEC));
 }
 
 // Kivo's standard output or error that is a pipe or a socket reaches the game as its
@@ -36,20 +35,67 @@ int OpenGameLog()
 // while the game plays, and the game's next line would then end the game (SIGPIPE); and
 // a reader waits for the end of the pipe, which the game would hold open as long as it
 // runs. A terminal or a file stays the game's, as it is Kivo's. Returns the log opened
-// for the file actions (to close once the game started), or -1.
-int GiveGameItsOutput(posix_spawn_file_actions_t& actions)
+// for the file actions, to hold until the game has started.
+UniqueFd GiveGameItsOutput(posix_spawn_file_actions_t& actions)
 {
-    int log = -1;
+    UniqueFd log;
     for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
         struct stat info {};
         if (fstat(fd, &info) != 0 || !(S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)))
             continue;
-        if (log < 0)
+        if (!log)
             log = OpenGameLog();
-        if (log >= 0)
-            posix_spawn_file_actions_adddup2(&actions, log, fd);
+        if (log)
+            posix_spawn_file_actions_adddup2(&actions, log.get(), fd);
     }
     return log;
+}
+
+// The attributes and file actions of one start, destroyed with it.
+struct SpawnSettings {
+    SpawnSettings() : error(posix_spawnattr_init(&attributes))
+    {
+        if (error == 0 && (error = posix_spawn_file_actions_init(&actions)) != 0)
+            posix_spawnattr_destroy(&attributes);
+    }
+    ~SpawnSettings()
+    {
+        if (error == 0) {
+            posix_spawn_file_actions_destroy(&actions);
+            posix_spawnattr_destroy(&attributes);
+        }
+    }
+    SpawnSettings(const SpawnSettings&) = delete;
+    SpawnSettings& operator=(const SpawnSettings&) = delete;
+
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_t actions;
+    int error;  // why they could not be made; 0 when they were
+};
+
+// The game runs in a session of its own, without a controlling terminal and
+// reading nothing: Ctrl+C in, or the closing of, the terminal Kivo was started
+// from ends Kivo, never the game, and the engine's text console leaves that
+// terminal's settings alone. Its output goes where Kivo's goes, so that a player
+// who started Kivo from a terminal sees why a map did not load; a closed
+// terminal only makes those writes fail; a pipe is replaced by the game's log.
+// Nothing else Kivo holds or was given reaches the game: only descriptors 0 to 2.
+// 0 once it started, else the reason it could not (not a program, no permission, no
+// interpreter), which the player is told.
+int StartGame(const std::string& program, char* const* argv, pid_t& pid)
+{
+    SpawnSettings settings;
+    if (settings.error != 0)
+        return settings.error;
+    const UniqueFd log = GiveGameItsOutput(settings.actions);
+    int error = posix_spawnattr_setflags(&settings.attributes, POSIX_SPAWN_SETSID);
+    if (error == 0)
+        error = posix_spawn_file_actions_addopen(&settings.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (error == 0)
+        error = posix_spawn_file_actions_addclosefrom_np(&settings.actions, STDERR_FILENO + 1);
+    if (error == 0)
+        error = posix_spawn(&pid, program.c_str(), &settings.actions, &settings.attributes, argv, environ);
+    return error;
 }
 }  // namespace
 
@@ -93,37 +139,8 @@ std::string RunProgramAndWait(const std::string& program, const std::string& com
         argv.push_back(word.data());
     argv.push_back(nullptr);
 
-    // The game runs in a session of its own, without a controlling terminal and
-    // reading nothing: Ctrl+C in, or the closing of, the terminal Kivo was started
-    // from ends Kivo, never the game, and the engine's text console leaves that
-    // terminal's settings alone. Its output goes where Kivo's goes, so that a player
-    // who started Kivo from a terminal sees why a map did not load; a closed
-    // terminal only makes those writes fail; a pipe is replaced by the game's log.
-    // Nothing else Kivo holds or was given reaches the game: only descriptors 0 to 2.
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_t actions;
-    if (int error = posix_spawnattr_init(&attributes); error != 0)
-        return std::strerror(error);
-    if (int error = posix_spawn_file_actions_init(&actions); error != 0) {
-        posix_spawnattr_destroy(&attributes);
-        return std::strerror(error);
-    }
     pid_t pid = 0;
-    // posix_spawn gives the reason the program could not run (not a program, no
-    // permission, no interpreter): the player is told it.
-    const int log = GiveGameItsOutput(actions);
-    int error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    if (error == 0)
-        error = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (error == 0)
-        error = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    if (error == 0)
-        error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
-    if (log >= 0)
-        close(log);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (error != 0)
+    if (const int error = StartGame(program, argv.data(), pid); error != 0)
         return std::strerror(error);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "launch/launch.h"
+#include "platform/unique_handle_win32.h"
 #include "platform/wide_path_win32.h"
 
 namespace {
@@ -72,8 +73,8 @@ std::string RunProgramAndWait(const std::string& program, const std::string&, co
     if (!CreateProcessW(file.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         folder.empty() ? nullptr : folder.c_str(), &startup, &process))
         return SystemMessage(GetLastError(), program);
-    CloseHandle(process.hThread);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    CloseHandle(process.hProcess);
+    const UniqueHandle thread(process.hThread);
+    const UniqueHandle game(process.hProcess);
+    WaitForSingleObject(game.get(), INFINITE);
     return {};
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 
 #include "maplist/batch.h"
 #include "maplist/maplist.h"
+#include "platform/unique_fd_posix.h"
 
 extern char** environ;
 
@@ -145,18 +147,15 @@ std::string MakeTempFile(const char* name)
 {
     const char* folder = std::getenv("TMPDIR");
     std::string path = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/" + name + "-XXXXXX";
-    const int fd = mkstemp(path.data());
-    if (fd < 0)
-        return std::string();
-    close(fd);
-    return path;
+    const UniqueFd file(mkstemp(path.data()));
+    return file ? path : std::string();
 }
 }  // namespace
 
 struct MapListBatch::Process {
     pid_t guard = -1;
     bool guarded = false;  // a guard was started: it removes the progress file
-    int ended = -1;  // reads end of file once the guard has ended
+    UniqueFd ended;  // reads end of file once the guard has ended
 };
 
 MapListBatch::MapListBatch(const std::string& script)
@@ -180,14 +179,13 @@ MapListBatch::MapListBatch(const std::string& script)
     char* argv[] = {shell, scriptPath.data(), nullptr};
 
     // Open before the fork: the batch's child only takes it as its standard error.
-    const int errors = m_errorFile.empty() ? -1 : open(m_errorFile.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    const GuardFiles files{m_progressFile.c_str(), m_errorFile.c_str(), errors};
-    int pipe[2];
-    if (pipe2(pipe, O_CLOEXEC) != 0) {
-        if (errors >= 0)
-            close(errors);
+    const UniqueFd errors(m_errorFile.empty() ? -1 : open(m_errorFile.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    const GuardFiles files{m_progressFile.c_str(), m_errorFile.c_str(), errors.get()};
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
         return;
-    }
+    UniqueFd readEnd(ends[0]);
+    UniqueFd writeEnd(ends[1]);
     sigset_t all;
     sigset_t kivoMask;
     sigfillset(&all);
@@ -195,20 +193,17 @@ MapListBatch::MapListBatch(const std::string& script)
     const pid_t kivo = getpid();
     const pid_t guard = fork();
     if (guard == 0) {
-        close(pipe[0]);
+        // The guard ends with _exit: the owners above close nothing of its own.
+        close(readEnd.get());
         RunGuard(kivo, kivoMask, argv, envp.data(), files);  // holds the write end until it ends
     }
     pthread_sigmask(SIG_SETMASK, &kivoMask, nullptr);
-    close(pipe[1]);
-    if (errors >= 0)
-        close(errors);
-    if (guard < 0) {
-        close(pipe[0]);
+    writeEnd.reset();  // the guard's alone: Kivo reads end of file when it ends
+    if (guard < 0)
         return;
-    }
     m_process->guard = guard;
     m_process->guarded = true;
-    m_process->ended = pipe[0];
+    m_process->ended = std::move(readEnd);
 }
 
 std::string InstalledMapListBatch()
@@ -240,7 +235,7 @@ bool MapListBatch::WaitFor(unsigned milliseconds)
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd ended{m_process->ended, POLLIN, 0};
+        pollfd ended{m_process->ended.get(), POLLIN, 0};
         const int ready = poll(&ended, 1, left > 0 ? static_cast<int>(left) : 0);
         if (ready > 0)
             break;
@@ -249,9 +244,8 @@ bool MapListBatch::WaitFor(unsigned milliseconds)
     }
     while (waitpid(m_process->guard, nullptr, 0) < 0 && errno == EINTR) {
     }
-    close(m_process->ended);
     m_process->guard = -1;
-    m_process->ended = -1;
+    m_process->ended.reset();
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include "maplist/batch.h"
 #include "maplist/maplist.h"
+#include "platform/unique_handle_win32.h"
 #include "platform/wide_path_win32.h"
 
 namespace {
@@ -61,18 +62,18 @@ std::wstring CommandInterpreter()
 }  // namespace
 
 struct MapListBatch::Process {
-    HANDLE job = nullptr;  // every process of the batch; closing it ends them
-    HANDLE process = nullptr;
+    UniqueHandle job;  // every process of the batch; closing it ends them
+    UniqueHandle process;
 };
 
 MapListBatch::MapListBatch(const std::string& script)
     : m_process(new Process), m_progressFile(MakeTempFile(L"kml")), m_errorFile(MakeTempFile(L"kme"))
 {
-    m_process->job = CreateJobObjectA(nullptr, nullptr);
-    if (m_process->job != nullptr) {
+    m_process->job.reset(CreateJobObjectA(nullptr, nullptr));
+    if (m_process->job) {
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
         limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        SetInformationJobObject(m_process->job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+        SetInformationJobObject(m_process->job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
     }
     const std::wstring interpreter = CommandInterpreter();
     std::wstring commandLine = L"\"" + interpreter + L"\" /c " + WideText(script);
@@ -89,11 +90,11 @@ MapListBatch::MapListBatch(const std::string& script)
                         CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, environment.data(),
                         folder.empty() ? nullptr : folder.c_str(), &startup, &started))
         return;
-    if (m_process->job != nullptr)
-        AssignProcessToJobObject(m_process->job, started.hProcess);
-    ResumeThread(started.hThread);
-    CloseHandle(started.hThread);
-    m_process->process = started.hProcess;
+    m_process->process.reset(started.hProcess);
+    const UniqueHandle thread(started.hThread);
+    if (m_process->job)
+        AssignProcessToJobObject(m_process->job.get(), started.hProcess);
+    ResumeThread(thread.get());
 }
 
 // The zip has maplist.bat only for the game folder.
@@ -105,8 +106,7 @@ std::string InstalledMapListBatch()
 MapListBatch::~MapListBatch()
 {
     Stop();
-    if (m_process->job != nullptr)
-        CloseHandle(m_process->job);
+    m_process->job.reset();
     for (const std::string* file : {&m_progressFile, &m_errorFile}) {
         if (!file->empty())
             DeleteFileW(WideText(*file).c_str());
@@ -115,37 +115,36 @@ MapListBatch::~MapListBatch()
 
 bool MapListBatch::WaitFor(unsigned milliseconds)
 {
-    if (m_process->process == nullptr)
+    if (!m_process->process)
         return true;
-    if (WaitForSingleObject(m_process->process, milliseconds) == WAIT_TIMEOUT)
+    if (WaitForSingleObject(m_process->process.get(), milliseconds) == WAIT_TIMEOUT)
         return false;
-    CloseHandle(m_process->process);
-    m_process->process = nullptr;
+    m_process->process.reset();
     // A batch that ended by itself may leave programs it started running, as on Linux.
-    if (m_process->job != nullptr) {
+    if (m_process->job) {
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        SetInformationJobObject(m_process->job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+        SetInformationJobObject(m_process->job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
     }
     return true;
 }
 
 void MapListBatch::Stop()
 {
-    if (m_process->process == nullptr)
+    if (!m_process->process)
         return;
-    if (m_process->job != nullptr) {
-        TerminateJobObject(m_process->job, 1);
+    if (m_process->job) {
+        TerminateJobObject(m_process->job.get(), 1);
         // Until every process of the job is gone, not only the interpreter.
         for (int i = 0; i < 500; ++i) {
             JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
-            if (!QueryInformationJobObject(m_process->job, JobObjectBasicAccountingInformation, &accounting,
+            if (!QueryInformationJobObject(m_process->job.get(), JobObjectBasicAccountingInformation, &accounting,
                                            sizeof accounting, nullptr) ||
                 accounting.ActiveProcesses == 0)
                 break;
             Sleep(10);
         }
     } else {
-        TerminateProcess(m_process->process, 1);
+        TerminateProcess(m_process->process.get(), 1);
     }
     WaitFor(INFINITE);
 }

@@ -94,16 +94,13 @@ int ReadMapList(std::FILE* file, const std::function<void(const char*)>& add)
 
 bool FileOpens(const char* name)
 {
-    std::FILE* file = OpenRegularFile(name);
-    if (file == nullptr)
-        return false;
-    std::fclose(file);
-    return true;
+    return OpenRegularFile(name) != nullptr;
 }
 
 std::string ReadFileTail(const std::string& name, long bytes)
 {
-    std::FILE* file = name.empty() ? nullptr : OpenRegularFile(name.c_str());
+    const OpenedFile opened = name.empty() ? nullptr : OpenRegularFile(name.c_str());
+    std::FILE* file = opened.get();
     if (file == nullptr)
         return std::string();
     std::string tail;
@@ -121,7 +118,6 @@ std::string ReadFileTail(const std::string& name, long bytes)
             }
         }
     }
-    std::fclose(file);
     return tail;
 }
 

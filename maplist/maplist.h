@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "common/map_list_contract.h"
@@ -44,7 +45,11 @@ int ReadMapList(std::FILE* file, const std::function<void(const char*)>& add);
 // FIFO, a device, a socket is not opened at all, or only without blocking). Null
 // when it cannot be read; then `missing` (when given) tells whether the name is
 // not there at all, as opposed to there but unreadable (no permission, a folder...).
-std::FILE* OpenRegularFile(const char* name, bool* missing = nullptr);
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using OpenedFile = std::unique_ptr<std::FILE, FileCloser>;
+OpenedFile OpenRegularFile(const char* name, bool* missing = nullptr);
 
 // Whether the file can be opened for reading now; it is closed again at once.
 bool FileOpens(const char* name);

@@ -6,8 +6,9 @@
 #include <unistd.h>
 
 #include "maplist/maplist.h"
+#include "platform/unique_fd_posix.h"
 
-std::FILE* OpenRegularFile(const char* name, bool* missing)
+OpenedFile OpenRegularFile(const char* name, bool* missing)
 {
     if (missing != nullptr)
         *missing = false;
@@ -21,18 +22,16 @@ std::FILE* OpenRegularFile(const char* name, bool* missing)
     }
     if (!S_ISREG(info.st_mode))
         return nullptr;
-    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd fd(open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) {
         if (missing != nullptr)
             *missing = errno == ENOENT;
         return nullptr;
     }
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
-        close(fd);
+    if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd.get(), F_SETFL, 0) != 0)
         return nullptr;
-    }
-    std::FILE* file = fdopen(fd, "rb");
-    if (file == nullptr)
-        close(fd);
-    return file;
+    std::FILE* file = fdopen(fd.get(), "rb");
+    if (file != nullptr)
+        fd.release();  // the stream closes it
+    return OpenedFile(file);
 }

@@ -17,6 +17,8 @@
 
 #include "app/command_line.h"
 #include "launch/launch.h"
+#include "maplist/batch.h"
+#include "tests/unit/open_handles.h"
 #include "tests/unit/standin.h"
 #include "tests/unit/temp_file.h"
 
@@ -149,9 +151,12 @@ TEST_F(LaunchTest, GameGetsTheArgumentTextUnchangedAndNothingElseStarts)
     }
 }
 
-TEST_F(LaunchTest, AThousandLaunchesLeaveNoThreadOrProcessBehind)
+TEST_F(LaunchTest, AThousandLaunchesLeaveNoThreadProcessOrHandleBehind)
 {
     standin::Install(m_root / "game");
+    std::thread(Launch, "quake3 +map run00").join();  // the first start loads what the system keeps loaded
+    const size_t handles = OpenHandles();
+    ASSERT_GT(handles, 0u);
     constexpr int kLaunches = 1000;
     std::atomic<int> finished{0};
     for (int i = 0; i < kLaunches; ++i) {
@@ -169,15 +174,69 @@ TEST_F(LaunchTest, AThousandLaunchesLeaveNoThreadOrProcessBehind)
     while (finished < kLaunches && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(finished, kLaunches);
+    // What a start leaves open grows with the starts. Wine makes a lock's event once,
+    // when threads first contend for the lock, and keeps it.
+#ifdef _WIN32
+    const size_t kKeptBySystem = 2;
+#else
+    const size_t kKeptBySystem = 0;
+#endif
+    // A launch thread gives its own handle back as it ends, just after it counted itself.
+    while (OpenHandles() > handles + kKeptBySystem && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_LE(OpenHandles(), handles + kKeptBySystem);
 #ifdef _WIN32
     // Wine loses an append now and then when a thousand processes write one file at once.
     EXPECT_GE(standin::Runs(m_root / "game").size(), static_cast<size_t>(kLaunches) * 99 / 100);
 #else
-    EXPECT_EQ(standin::Runs(m_root / "game").size(), static_cast<size_t>(kLaunches));
+    EXPECT_EQ(standin::Runs(m_root / "game").size(), static_cast<size_t>(kLaunches) + 1);
     // Every game was waited for: no child is left, not even a zombie.
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
 #endif
+}
+
+// maplist.bat that ends by itself, that is stopped, that cannot start: each run gives back
+// every descriptor or handle it took.
+TEST_F(LaunchTest, TheBatchGivesBackEveryHandleHoweverItEnds)
+{
+    standin::Install(m_root / "game");
+#ifdef _WIN32
+    std::ofstream("quick.bat") << "@echo done>made.txt\r\n";
+    std::ofstream("slow.bat") << "@set KIVO_STANDIN_SECONDS=300\r\n@quake3.exe >playing.txt\r\n";
+#else
+    std::ofstream("quick.bat") << "echo done >made.txt\n";
+    std::ofstream("slow.bat") << "KIVO_STANDIN_SECONDS=300 ./quake3 >playing.txt\n";
+#endif
+    { MapListBatch(std::string("quick.bat")).WaitFor(60000); }  // the first start loads what the system keeps loaded
+    const size_t handles = OpenHandles();
+    ASSERT_GT(handles, 0u);
+    for (int i = 0; i < 3; ++i) {
+        fs::remove("made.txt");
+        fs::remove("playing.txt");
+        {
+            MapListBatch quick(std::string("quick.bat"));
+            EXPECT_TRUE(quick.WaitFor(60000));
+        }
+        EXPECT_TRUE(fs::exists("made.txt"));
+        {
+            MapListBatch slow(std::string("slow.bat"));
+            // Stopped once the program it started plays (it says so each second).
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            const auto playing = [] {
+                std::error_code ec;
+                const auto size = fs::file_size("playing.txt", ec);
+                return !ec && size > 0;
+            };
+            while (!playing() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_TRUE(playing());
+            EXPECT_FALSE(slow.WaitFor(0));
+            slow.Stop();
+        }
+        { MapListBatch missing(std::string("not-there.bat")); }
+    }
+    EXPECT_EQ(OpenHandles(), handles);
 }
 
 #ifndef _WIN32
