@@ -9,7 +9,9 @@
 #include <mutex>
 #include <string>
 
-#include "platform/qt/qt_platform.h"
+#include "platform/qt/text.h"
+#include "platform/qt/wayland.h"
+#include "platform/winapi.h"
 
 using namespace kivo_qt;
 

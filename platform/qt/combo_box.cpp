@@ -10,7 +10,10 @@
 #include <cstring>
 
 #include "platform/chooser_order.h"
-#include "platform/qt/qt_platform.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/text.h"
+#include "platform/qt/window.h"
+#include "platform/winapi.h"
 
 namespace kivo_qt {
 

@@ -15,7 +15,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/qt/qt_platform.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/dialogs.h"
+#include "platform/qt/icons.h"
+#include "platform/qt/text.h"
+#include "platform/qt/window.h"
+#include "platform/winapi.h"
 #include "platform/winapi/resources.h"
 
 namespace kivo_qt {

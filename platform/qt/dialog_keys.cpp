@@ -10,7 +10,11 @@
 
 #include <algorithm>
 
-#include "platform/qt/qt_platform.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/dialog_keys.h"
+#include "platform/qt/menus.h"
+#include "platform/qt/window.h"
+#include "platform/winapi.h"
 
 namespace kivo_qt {
 

@@ -7,7 +7,13 @@
 #include <QWidget>
 
 #include "platform/dialog_result.h"
-#include "platform/qt/qt_platform.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/dialog_keys.h"
+#include "platform/qt/dialogs.h"
+#include "platform/qt/icons.h"
+#include "platform/qt/text.h"
+#include "platform/qt/window.h"
+#include "platform/winapi.h"
 #include "platform/winapi/resources.h"
 
 namespace kivo_qt {

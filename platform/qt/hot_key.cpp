@@ -19,14 +19,19 @@
 #include <QVariantMap>
 #include <QWidget>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "platform/qt/qt_platform.h"
+#include "platform/qt/hot_key.h"
+#include "platform/qt/startup.h"
+#include "platform/qt/system.h"
+#include "platform/qt/wayland.h"
+#include "platform/qt/window.h"
+#include "platform/qt/x11.h"
+#include "platform/winapi.h"
 
 using namespace kivo_qt;
 
@@ -446,16 +451,6 @@ std::string kivo_qt::HotKeyName(UINT modifiers, UINT key)
 {
     return std::string((modifiers & MOD_CONTROL) ? "Ctrl+" : "") + ((modifiers & MOD_ALT) ? "Alt+" : "") +
            ((modifiers & MOD_SHIFT) ? "Shift+" : "") + static_cast<char>(key);
-}
-
-void kivo_qt::Say(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), text);
 }
 
 BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT key)

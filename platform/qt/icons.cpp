@@ -8,7 +8,8 @@
 #include <cstring>
 #include <map>
 
-#include "platform/qt/qt_platform.h"
+#include "platform/qt/icons.h"
+#include "platform/winapi.h"
 #include "platform/winapi/resources.h"
 
 extern const std::string_view KivoResources;

@@ -3,7 +3,10 @@
 #include <QAction>
 #include <QMenu>
 
-#include "platform/qt/qt_platform.h"
+#include "platform/qt/menus.h"
+#include "platform/qt/text.h"
+#include "platform/qt/window.h"
+#include "platform/winapi.h"
 
 namespace kivo_qt {
 

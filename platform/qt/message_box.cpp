@@ -9,7 +9,11 @@
 
 #include <algorithm>
 
-#include "platform/qt/qt_platform.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/dialogs.h"
+#include "platform/qt/text.h"
+#include "platform/qt/window.h"
+#include "platform/winapi.h"
 
 using namespace kivo_qt;
 

@@ -10,8 +10,11 @@
 #include <cstring>
 #include <string>
 
-#include "platform/qt/qt_platform.h"
 #include "platform/qt/kivo_platform.h"
+#include "platform/qt/startup.h"
+#include "platform/qt/wayland.h"
+#include "platform/qt/x11.h"
+#include "platform/winapi.h"
 
 using namespace kivo_qt;
 

@@ -1,12 +1,16 @@
 // The process and the system: the module, string resources, metrics, the work
-// area and the texts of system errors.
+// area, the texts of system errors, and the lines the player is told on standard error.
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
-#include "platform/qt/qt_platform.h"
+#include "platform/qt/icons.h"
+#include "platform/qt/system.h"
+#include "platform/winapi.h"
 #include "platform/winapi/resources.h"
 
 using namespace kivo_qt;
@@ -60,3 +64,12 @@ DWORD FormatMessageA(DWORD, const void*, DWORD, DWORD, LPSTR buffer, DWORD size,
     return 0;
 }
 
+void kivo_qt::Say(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), text);
+}

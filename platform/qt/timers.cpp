@@ -6,7 +6,7 @@
 #include <map>
 #include <thread>
 
-#include "platform/qt/qt_platform.h"
+#include "platform/winapi.h"
 
 namespace {
 // Timers by window and id, as Win32 keeps them: two windows may each have a timer 1.

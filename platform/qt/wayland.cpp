@@ -30,7 +30,9 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/qt/qt_platform.h"
+#include "platform/qt/system.h"
+#include "platform/qt/wayland.h"
+#include "platform/winapi.h"
 
 namespace {
 

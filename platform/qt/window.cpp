@@ -17,7 +17,14 @@
 #include <set>
 #include <thread>
 
-#include "platform/qt/qt_platform.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/dialog_keys.h"
+#include "platform/qt/hot_key.h"
+#include "platform/qt/icons.h"
+#include "platform/qt/menus.h"
+#include "platform/qt/text.h"
+#include "platform/qt/window.h"
+#include "platform/winapi.h"
 
 namespace kivo_qt {
 

@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/qt_platform.h"
+#include "platform/qt/hot_key.h"
+#include "platform/qt/system.h"
+#include "platform/qt/x11.h"
+#include "platform/winapi.h"
 
 using namespace kivo_qt;
 
