@@ -5,38 +5,12 @@
 
 #include <windows.h>
 
-class UniqueHandle {
-public:
-    UniqueHandle() = default;
-    explicit UniqueHandle(HANDLE handle) : m_handle(handle) {}
-    ~UniqueHandle() { reset(); }
-    UniqueHandle(UniqueHandle&& other) noexcept : m_handle(other.release()) {}
-    UniqueHandle& operator=(UniqueHandle&& other) noexcept
-    {
-        if (this != &other)
-            reset(other.release());
-        return *this;
-    }
-    UniqueHandle(const UniqueHandle&) = delete;
-    UniqueHandle& operator=(const UniqueHandle&) = delete;
+#include "platform/unique_owner.h"
 
-    HANDLE get() const { return m_handle; }
-    explicit operator bool() const { return m_handle != nullptr && m_handle != INVALID_HANDLE_VALUE; }
-    // Closes the one it holds and takes `handle`.
-    void reset(HANDLE handle = nullptr)
-    {
-        if (*this)
-            CloseHandle(m_handle);
-        m_handle = handle;
-    }
-    // Hands the handle over to a new owner (the C library's descriptor).
-    HANDLE release()
-    {
-        const HANDLE handle = m_handle;
-        m_handle = nullptr;
-        return handle;
-    }
-
-private:
-    HANDLE m_handle = nullptr;
+struct HandleTraits {
+    using Value = HANDLE;
+    static constexpr HANDLE kNone = nullptr;
+    static bool Valid(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+    static void Close(HANDLE handle) { CloseHandle(handle); }
 };
+using UniqueHandle = UniqueOwner<HandleTraits>;
