@@ -87,7 +87,9 @@ check "PRIMARY holds the same map" test "$(clipboard primary)" = "$(clipboard cl
 second=$(game_folder second xray yankee)
 start_kivo "$second"
 second_pid=$kivo_pid
-sleep 1
+# Its dialog up beside the first one: a message about the hot key would be up by then too.
+two_dialogs() { [ "$(xdotool search --onlyvisible --name '^Kivo 1.0$' 2>/dev/null | wc -l)" -ge 2 ]; }
+check "the second copy opens its dialog" wait_until 30 two_dialogs
 check "the second copy runs" alive "$second_pid"
 check "the second copy shows no message" test -z "$(xdotool search --onlyvisible --name '^kivo$' 2>/dev/null)"
 
