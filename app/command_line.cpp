@@ -1,12 +1,11 @@
 // Kivo's command line: --help, --version and the game folder to start in.
 #include "app/command_line.h"
 
-#include "launch/launch.h"
-
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "launch/launch.h"
 #include "maplist/batch.h"
 #include "maplist/maplist.h"
 

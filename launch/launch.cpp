@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -75,14 +76,18 @@ std::string FindGame(std::string& lookedFor)
     }
     if (std::string quake3 = FindProgram("quake3"); !quake3.empty())
         return quake3;
-    // FindProgram looks in the working directory first: every engine there comes
+    // Every engine in the working directory (where FindProgram looks first) comes
     // before any along the search path.
-    for (const std::string& name : EngineNames())
-        if (std::string program = FindProgram(name); !program.empty() && InWorkingDirectory(program))
+    std::string onSearchPath;
+    for (const std::string& name : EngineNames()) {
+        std::string program = FindProgram(name);
+        if (!program.empty() && InWorkingDirectory(program))
             return program;
-    for (const std::string& name : EngineNames())
-        if (std::string program = FindProgram(name); !program.empty())
-            return program;
+        if (onSearchPath.empty())
+            onSearchPath = std::move(program);
+    }
+    if (!onSearchPath.empty())
+        return onSearchPath;
     for (const std::string& path : EngineFixedPaths())
         if (IsProgramFile(path))
             return path;
@@ -109,9 +114,7 @@ unsigned LaunchThreadProc(void* request)
     if (program.empty()) {
         failure = "Kivo found no game to start. It looked for " + lookedFor + ".";
     } else {
-        // The program's own path is the first word, quoted for Windows, which reads
-        // it from the line; the engines find their folder by it.
-        const std::string reason = RunProgramAndWait(program, "\"" + program + "\" " + argumentText, argumentText);
+        const std::string reason = RunProgramAndWait(program, argumentText);
         if (!reason.empty())
             failure = "Kivo could not start the game " + program + ": " + reason + ".";
     }

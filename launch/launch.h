@@ -46,10 +46,9 @@ std::string FindProgram(const std::string& name);
 // Starts `program` directly, no command interpreter in between, in the working
 // directory with this process's environment, and waits for it to end; the game
 // is given its own path as its first word (argv[0]), by which the engines find
-// their folder. `commandLine` is the whole line, `argumentText` what follows the
-// first word. Empty when it ran, else the system's reason it could not start.
-std::string RunProgramAndWait(const std::string& program, const std::string& commandLine,
-                              const std::string& argumentText);
+// their folder. `argumentText` is what follows that first word. Empty when it ran,
+// else the system's reason it could not start.
+std::string RunProgramAndWait(const std::string& program, const std::string& argumentText);
 
 // Whether `path` is a file this system can be asked to run as a program.
 bool IsProgramFile(const std::string& path);

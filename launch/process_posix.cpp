@@ -119,15 +119,13 @@ std::string FindProgram(const std::string& name)
     return std::string();
 }
 
-std::string RunProgramAndWait(const std::string& program, const std::string& commandLine,
-                              const std::string& argumentText)
+std::string RunProgramAndWait(const std::string& program, const std::string& argumentText)
 {
     // The argument text divided at each blank, in order: joined again with
     // single blanks the words give back the text exactly.
     std::vector<std::string> words;
     words.push_back(program);
-    size_t start = 0;
-    while (commandLine.find(' ') != std::string::npos) {
+    for (size_t start = 0; !argumentText.empty();) {
         const size_t blank = argumentText.find(' ', start);
         words.push_back(argumentText.substr(start, blank - start));
         if (blank == std::string::npos)

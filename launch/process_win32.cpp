@@ -26,10 +26,7 @@ std::string FindProgram(const std::string& name)
 {
     // Wide, so that a game folder named in any language is found; the path is given back as UTF-8.
     const std::wstring file = WideText(WithExecutableSuffix(name));
-    const DWORD length = GetCurrentDirectoryW(0, nullptr);
-    std::wstring folder(length, L'\0');
-    folder.resize(length == 0 ? 0 : GetCurrentDirectoryW(length, folder.data()));
-    std::wstring candidate = folder + L"\\" + file;
+    std::wstring candidate = CurrentFolder() + L"\\" + file;
     if (IsProgramFile(Utf8Text(candidate)))
         return Utf8Text(candidate);
 
@@ -54,7 +51,7 @@ std::string FindProgram(const std::string& name)
     return std::string();
 }
 
-std::string RunProgramAndWait(const std::string& program, const std::string&, const std::string& argumentText)
+std::string RunProgramAndWait(const std::string& program, const std::string& argumentText)
 {
     // The game folder and program by names the game takes even when they are long.
     const std::wstring file = ShortFormWhenLong(WideText(program));

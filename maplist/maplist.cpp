@@ -100,9 +100,9 @@ bool FileOpens(const char* name)
 std::string ReadFileTail(const std::string& name, long bytes)
 {
     const OpenedFile opened = name.empty() ? nullptr : OpenRegularFile(name.c_str());
-    std::FILE* file = opened.get();
-    if (file == nullptr)
+    if (!opened)
         return std::string();
+    std::FILE* file = opened.get();
     std::string tail;
     if (std::fseek(file, 0, SEEK_END) == 0) {
         const long size = std::ftell(file);

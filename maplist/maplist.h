@@ -41,14 +41,16 @@ bool CleanMapName(const char* piece, std::string& name);
 // gives the number of names.
 int ReadMapList(std::FILE* file, const std::function<void(const char*)>& add);
 
-// Opens a regular file for reading, as bytes; never waits on what is not one (a
-// FIFO, a device, a socket is not opened at all, or only without blocking). Null
-// when it cannot be read; then `missing` (when given) tells whether the name is
-// not there at all, as opposed to there but unreadable (no permission, a folder...).
+// A stream of the C library, closed when its owner goes.
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using OpenedFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens a regular file for reading, as bytes; never waits on what is not one (a
+// FIFO, a device, a socket is not opened at all, or only without blocking). Null
+// when it cannot be read; then `missing` (when given) tells whether the name is
+// not there at all, as opposed to there but unreadable (no permission, a folder...).
 OpenedFile OpenRegularFile(const char* name, bool* missing = nullptr);
 
 // Whether the file can be opened for reading now; it is closed again at once.

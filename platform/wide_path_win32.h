@@ -110,13 +110,20 @@ inline std::wstring ShortFormWhenLong(const std::wstring& path)
     return alias.empty() || alias.size() >= path.size() ? path : alias;
 }
 
-// The working folder for a program started from it: empty (it inherits it) unless
-// it is long, then its short alias.
-inline std::wstring ChildFolder()
+// The working folder, at any length.
+inline std::wstring CurrentFolder()
 {
     const DWORD n = GetCurrentDirectoryW(0, nullptr);
     std::wstring folder(n, L'\0');
     folder.resize(n == 0 ? 0 : GetCurrentDirectoryW(n, folder.data()));
+    return folder;
+}
+
+// The working folder for a program started from it: empty (it inherits it) unless
+// it is long, then its short alias.
+inline std::wstring ChildFolder()
+{
+    const std::wstring folder = CurrentFolder();
     const std::wstring alias = ShortFormWhenLong(folder);
     return alias == folder ? std::wstring() : alias;
 }
