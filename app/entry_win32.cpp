@@ -15,7 +15,7 @@ static void Print(bool error, const std::string& text)
     DWORD written = 0;
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
         !WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
-        MessageBoxW(nullptr, WideText(text).c_str(), L"Kivo", error ? MB_ICONERROR : MB_ICONINFORMATION);
+        MessageBoxUtf8(nullptr, text.c_str(), "Kivo", error ? MB_ICONERROR : MB_ICONINFORMATION);
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)

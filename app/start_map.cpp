@@ -64,6 +64,7 @@ LRESULT CKivoDlg::OnLaunchFailed(WPARAM, LPARAM)
         g_failures.pop_front();
     }
     // The warning icon (MB_ICONEXCLAMATION is MB_ICONWARNING).
-    ::MessageBoxA(m_hWnd, text.c_str(), "Kivo", MB_ICONEXCLAMATION | MB_OK);
+    // Its paths are UTF-8.
+    MessageBoxUtf8(m_hWnd, text.c_str(), "Kivo", MB_ICONEXCLAMATION | MB_OK);
     return 0;
 }

@@ -11,8 +11,23 @@
 #endif
 #include <windows.h>
 #include <commctrl.h>
+
+#include "platform/wide_path_win32.h"
+
+// A message box with Kivo's own text, which is UTF-8 (a game folder named in any
+// language): the ANSI function would read it in the code page.
+inline int MessageBoxUtf8(HWND owner, const char* text, const char* caption, UINT type)
+{
+    return MessageBoxW(owner, WideText(text).c_str(), WideText(caption).c_str(), type);
+}
 #else
 #include "platform/winapi/win32.h"
+
+// The platform layer reads every text as UTF-8.
+inline int MessageBoxUtf8(HWND owner, const char* text, const char* caption, UINT type)
+{
+    return MessageBoxA(owner, text, caption, type);
+}
 #endif
 
 // What became of a hot key that the desktop grants later than RegisterHotKey returns

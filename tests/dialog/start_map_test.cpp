@@ -92,8 +92,22 @@ TEST_F(StartMapTest, FastCapsAndNoSelectionStartNothing)
     }});
 }
 
+// A message box's text as Kivo wrote it (UTF-8). On Windows read wide: the ANSI
+// read gives "?" for what the code page lacks, as the ANSI box would have shown.
+std::string BoxText(HWND box)
+{
+#ifdef _WIN32
+    wchar_t text[4096] = {};
+    GetWindowTextW(GetDlgItem(box, 0xFFFF), text, 4096);
+    return Utf8Text(text);
+#else
+    return WindowText(GetDlgItem(box, 0xFFFF));
+#endif
+}
+
 // With no game to start, or one that cannot start, each click on Start Map
-// gives one box over the dialog saying why and how to name the game.
+// gives one box over the dialog saying why and how to name the game, its
+// folder's name whole whatever its language.
 TEST(StartMapWithoutAGame, SaysWhyInABox)
 {
     const std::string exe = standin::ExecutableSuffix();
@@ -103,8 +117,8 @@ TEST(StartMapWithoutAGame, SaysWhyInABox)
         std::vector<std::string> said;
     } cases[] = {
         {"no game anywhere", nullptr,
-         {"Kivo found no game to start. It looked for quake3" + exe + ", oDFe.x64" + exe, "in the game folder (",
-          "along the search path", "--game PROGRAM"}},
+         {"Kivo found no game to start. It looked for quake3" + exe + ", oDFe.x64" + exe,
+          "\xd0\x9a\xd0\xb2\xd0\xb5\xd0\xb9\xd0\xba 3) and along the search path", "--game PROGRAM"}},
         {"a quake3 that is no program", "echo a script without its interpreter line\n",
          {"Kivo could not start the game ", "quake3" + exe + ": ", "--game PROGRAM"}},
     };
@@ -113,6 +127,9 @@ TEST(StartMapWithoutAGame, SaysWhyInABox)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         GameFolder folder;
+        const fs::path named = fs::u8path("\xd0\x9a\xd0\xb2\xd0\xb5\xd0\xb9\xd0\xba 3");  // "Квейк 3"
+        fs::create_directory(named);
+        fs::current_path(named);
         GameFolder::Write("maplistdf.txt", "maps/run01.bsp\n");
         if (c.quake3 != nullptr) {
             GameFolder::Write(("quake3" + exe).c_str(), c.quake3);
@@ -125,8 +142,12 @@ TEST(StartMapWithoutAGame, SaysWhyInABox)
         setenv("PATH", (fs::current_path() / "nothing").c_str(), 1);
 #endif
         std::unique_ptr<MessageBoxWatcher> watcher;
+        std::string text;
         std::vector<Step> steps{[&](HWND dialog) {
-            watcher = std::make_unique<MessageBoxWatcher>();
+            watcher = std::make_unique<MessageBoxWatcher>(nullptr, IDOK, [&text](HWND box) {
+                text = BoxText(box);
+                return true;
+            });
             Click(dialog, IDC_START_MAP);
         }};
         // The box comes from the launch thread through the dialog's messages: wait between steps.
@@ -146,7 +167,7 @@ TEST(StartMapWithoutAGame, SaysWhyInABox)
         EXPECT_EQ(watcher->seen().caption, "Kivo");
         EXPECT_EQ(watcher->seen().icon, "exclamation");
         for (const std::string& part : c.said)
-            EXPECT_NE(watcher->seen().text.find(part), std::string::npos) << part << "\n" << watcher->seen().text;
+            EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
         EXPECT_TRUE(standin::Runs(fs::current_path()).empty());
     }
 }
