@@ -19,11 +19,11 @@ packages=(
 )
 
 # With --tests, also the Wayland desktops for the Wayland tests: KDE's compositor, the
-# desktop portal and its KDE side, sway (a wlroots desktop) with XWayland and a
-# virtual keyboard for it, and a native Wayland toolkit for a test window.
+# desktop portal and its KDE side, sway (a wlroots desktop) with XWayland (its
+# keyboard is the tests' own), and a native Wayland toolkit for a test window.
 if [ "${1:-}" = "--tests" ]; then
   packages+=(kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qtwayland5 qt6-wayland
-    wl-clipboard libglib2.0-bin dbus-bin dbus-daemon sway xwayland wtype locales)
+    wl-clipboard libglib2.0-bin dbus-bin dbus-daemon sway xwayland jq locales)
 fi
 
 missing=()

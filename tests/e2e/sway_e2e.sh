@@ -23,7 +23,7 @@ if [ -z "${KIVO_SWAY_INSIDE:-}" ]; then
   trap 'rm -rf "$work"' EXIT
   chmod 755 "$work"
   # The user may not reach the build folder: the programs and the test go to a folder of its own.
-  cp "$build/kivo" "$build/focus_window" "$here/sway_e2e.sh" "$here/wayland_game.sh" "$here/../check.sh" "$work/"
+  cp "$build/kivo" "$build/focus_window" "$build/wl_keyboard" "$here/sway_e2e.sh" "$here/wayland_game.sh" "$here/../check.sh" "$work/"
   mkdir -m 700 "$work/runtime" "$work/home"
   cat >"$work/config" <<EOF
 xwayland enable
@@ -60,9 +60,27 @@ x11_primary() { timeout 5 xclip -o 2>/dev/null; }
 sway_fds() { ls "/proc/$(pgrep -x sway | head -1)/fd" | wc -l; }
 typed=$work/typed
 changes=$work/changes
+# The desktop's keyboard, a US one, there from the start to the end as a player's is.
+printf 'xkb_keymap { xkb_keycodes { include "evdev+aliases(qwerty)" }; xkb_types { include "complete" };
+  xkb_compat { include "complete" }; xkb_symbols { include "pc+us+inet(evdev)" }; };' |
+  xkbcomp -w 0 -xkb - "$work/us.xkb"
+mkfifo "$work/keys"
+"$work/wl_keyboard" "$work/us.xkb" <"$work/keys" &
+exec 7>"$work/keys"
+trap '' PIPE  # a keyboard that has gone fails the checks, not this script
+press() { echo "$1" >&7; }  # press CHORD: to the window with the desktop's focus
+has_keyboard() { swaymsg -t get_inputs | grep -q '"type": "keyboard"'; }
+check "the desktop has the test's keyboard" wait_until 10 has_keyboard
+
 on_first_failure() {
   echo "--- Kivo said:"; cat "$work/kivo.err"
   echo "--- sway's open descriptors: $(sway_fds); its log:"; tail -5 "$work/desktop.log" 2>/dev/null
+  echo "--- the native window got: $(tail -c 300 "$typed" 2>/dev/null)"
+  echo "--- the desktop's clipboard: [$(wayland_clipboard)], X11's: [$(x11_clipboard)]"
+  echo "--- focused: $(swaymsg -t get_tree 2>/dev/null | jq -c '.. | objects | select(.focused? == true) | {name, app_id, shell}')"
+  echo "--- seat: $(swaymsg -t get_inputs 2>/dev/null | jq -c '[.[] | {identifier, type}]')"
+  echo "--- X11 focus: $(xdotool getwindowfocus getwindowname 2>/dev/null); Kivo's windows:" \
+    "$(xdotool search --onlyvisible --pid "$kivo" 2>/dev/null | while read -r w; do xdotool getwindowname "$w"; done | tr '\n' '|')"
 }
 
 (cd "$game" && exec "$work/kivo") 2>"$work/kivo.err" &
@@ -71,8 +89,9 @@ check "Kivo, without a portal, says the hot key works in X11 windows" \
   wait_until 30 grep -q 'works only while an X11 window has the focus' "$work/kivo.err"
 kivo_focused() { xdotool getwindowfocus getwindowname 2>/dev/null | grep -q 'Kivo 1.0'; }
 check "Kivo's dialog (an X11 window) has the focus" wait_until 20 kivo_focused
-# Every change of the desktop's clipboard, one line each.
-wl-paste --watch sh -c "cat >/dev/null; echo change >>'$changes'" &
+# Every change of the desktop's clipboard, one line each with the text it then held:
+# a change comes some time after it happened, and only the pick's own are the pick's.
+wl-paste --watch sh -c "{ cat; echo; } >>'$changes'" &
 watcher=$!
 wait_until 10 test -s "$changes"
 
@@ -84,7 +103,7 @@ typed_count() { cat "$typed" 2>/dev/null | tr -cd a | wc -c; }
 native_focused() {
   local before
   before=$(typed_count)
-  wtype a && wait_until 2 sh -c "test \$(cat '$typed' 2>/dev/null | tr -cd a | wc -c) -gt $before"
+  press a && wait_until 2 sh -c "test \$(cat '$typed' 2>/dev/null | tr -cd a | wc -c) -gt $before"
 }
 check "a native Wayland window has the keyboard" wait_until 40 native_focused
 swaymsg '[class=".*"] focus' >/dev/null  # back to Kivo's dialog, sway's only X11 window
@@ -97,7 +116,7 @@ pick_and_check() {  # pick_and_check WHAT KEYS...: one pick by those keys to Kiv
   local what=$1 old pick seen
   shift
   old=$(x11_clipboard)
-  : >"$changes"
+  : >"$changes"  # an earlier pick may have been this same map
   # A press picks anew; only a pick that equals the map shown (one in 26) is pressed again.
   new_pick() { test "$(x11_clipboard)" != "$old"; }
   new_pick_in_list() { test "$1" != "$old" && in_list "$1"; }
@@ -112,28 +131,39 @@ pick_and_check() {  # pick_and_check WHAT KEYS...: one pick by those keys to Kiv
     sh -c "test \"\$(timeout 5 wl-paste -p -n)\" = '$pick' && test \"\$(timeout 5 xclip -o)\" = '$pick'"
   # XWayland's offer of an X11 owner's text reads it anew: a new pick by the same owner
   # may show as no change at all, but never as more than one.
-  seen=$(grep -c change "$changes")
+  seen=$(grep -cxF "$pick" "$changes")
   check "$what: the desktop's clipboard changed at most once for the pick ($seen)" test "$seen" -le 1
   swaymsg '[app_id=".*"] focus' >/dev/null  # the native window: only those have an app id
   wait_until 10 native_focused
-  pasted() { grep -qF "[$pick]" "$typed" || { wtype -M ctrl v -m ctrl && wait_until 3 grep -qF "[$pick]" "$typed"; }; }
+  pasted() { grep -qF "[$pick]" "$typed" || { press ctrl+v && wait_until 3 grep -qF "[$pick]" "$typed"; }; }
   check "$what: the native window pastes it" wait_until 15 pasted
   swaymsg '[class=".*"] focus' >/dev/null
   wait_until 20 kivo_focused
 }
-# wtype's virtual keyboard hands XWayland a keyboard map of only the keys it types (no
-# S, Ctrl or Alt): a player's keyboard has them all. Each round gives XWayland such a
-# map, the second one Dvorak, where S is another key: Kivo must follow the new map.
+# Each round sets XWayland's keyboard map anew, the second one Dvorak, where S is
+# another key: Kivo must follow the new map. Before it, a Russian map, where no key
+# makes S: the hot key is lost, and must come back with the next map that has S.
 layouts=("" us "us -variant dvorak" us)
+lost_count() { grep -c 'is lost with the new keyboard map' "$work/kivo.err"; }
+lost_more() { test "$(lost_count)" -gt "$1"; }  # run anew at each try of a wait
 hot_key() {  # hot_key ROUND
-  setxkbmap ${layouts[$1]} >/dev/null  # not its warning that XWayland may change the map again
+  if [ "$1" = 2 ]; then
+    local lost
+    lost=$(lost_count)
+    setxkbmap ru >/dev/null  # not its warning that XWayland may change the map again
+    check "with a map without S, Kivo says the hot key is lost" wait_until 10 lost_more "$lost"
+  fi
+  setxkbmap ${layouts[$1]} >/dev/null
   pick_and_check "round $1 (${layouts[$1]}), the hot key" ctrl+alt+s
 }
 hot_key 1
-pick_and_check "round 1, Generate Map" Tab space  # Start Map has the focus at first; Tab reaches Generate Map
+# Enter, not Space, presses the focused button: this XWayland sends each key's press
+# after a release of the same key at the same time, which Qt reads as a key held
+# down and repeating when both are waiting, and a button takes no repeated Space.
+pick_and_check "round 1, Generate Map" Tab Return  # Start Map has the focus at first; Tab reaches Generate Map
 for round in 2 3; do
   hot_key $round
-  pick_and_check "round $round, Generate Map" space  # Generate Map keeps the focus
+  pick_and_check "round $round, Generate Map" Return  # Generate Map keeps the focus
 done
 after=$(sway_fds)
 check "sway's open descriptors did not grow ($before, then $after)" test "$after" -le $((before + 2))

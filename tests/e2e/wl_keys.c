@@ -2,14 +2,13 @@
  * compositor's fake-input protocol: the compositor routes them like real keys,
  * global shortcuts first, then the window with the focus.
  *
- *   wl_keys CHORD...   a chord is keys joined by '+', pressed in order and
- *                      released in reverse: ctrl+alt+s, h, i, enter */
-#include <linux/input-event-codes.h>
+ *   wl_keys CHORD...   ctrl+alt+s, h, i, enter (key_codes.h) */
 #include <stdio.h>
 #include <string.h>
 #include <wayland-client.h>
 
 #include "fake-input-client-protocol.h"
+#include "key_codes.h"
 
 static struct org_kde_kwin_fake_input* fake_input;
 
@@ -25,37 +24,6 @@ static void global_remove(void* data, struct wl_registry* registry, uint32_t nam
     (void)data;
     (void)registry;
     (void)name;
-}
-
-static int key_code(const char* name)
-{
-    static const struct {
-        const char* name;
-        int code;
-    } named[] = {{"ctrl", KEY_LEFTCTRL}, {"alt", KEY_LEFTALT}, {"shift", KEY_LEFTSHIFT}, {"enter", KEY_ENTER},
-                 {"escape", KEY_ESC},    {"space", KEY_SPACE}, {"tab", KEY_TAB}};
-    /* The evdev codes of the letters, in the order of a US keyboard's rows. */
-    static const char* const rows = "qwertyuiop asdfghjkl zxcvbnm";
-    static const int row_start[] = {KEY_Q, KEY_A, KEY_Z};
-    for (size_t i = 0; i < sizeof named / sizeof named[0]; ++i) {
-        if (strcmp(name, named[i].name) == 0)
-            return named[i].code;
-    }
-    if (strlen(name) == 1) {
-        const char* at = strchr(rows, name[0]);
-        if (at != NULL && name[0] != ' ') {
-            int row = 0;
-            const char* start = rows;
-            for (const char* p = rows; p < at; ++p) {
-                if (*p == ' ') {
-                    ++row;
-                    start = p + 1;
-                }
-            }
-            return row_start[row] + (int)(at - start);
-        }
-    }
-    return -1;
 }
 
 int main(int argc, char** argv)
@@ -75,18 +43,10 @@ int main(int argc, char** argv)
     }
     org_kde_kwin_fake_input_authenticate(fake_input, "wl_keys", "the tests press keys");
     for (int a = 1; a < argc; ++a) {
-        char chord[128];
-        int codes[8];
-        int count = 0;
-        snprintf(chord, sizeof chord, "%s", argv[a]);
-        for (char* key = strtok(chord, "+"); key != NULL && count < 8; key = strtok(NULL, "+")) {
-            codes[count] = key_code(key);
-            if (codes[count] < 0) {
-                fprintf(stderr, "wl_keys: no key named %s\n", key);
-                return 2;
-            }
-            ++count;
-        }
+        int codes[kMaxChord];
+        const int count = chord_codes(argv[a], codes);
+        if (count < 0)
+            return 2;
         for (int i = 0; i < count; ++i)
             org_kde_kwin_fake_input_keyboard_key(fake_input, (uint32_t)codes[i], 1);
         for (int i = count - 1; i >= 0; --i)
