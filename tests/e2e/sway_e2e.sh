@@ -160,7 +160,10 @@ hot_key 1
 # Enter, not Space, presses the focused button: this XWayland sends each key's press
 # after a release of the same key at the same time, which Qt reads as a key held
 # down and repeating when both are waiting, and a button takes no repeated Space.
-pick_and_check "round 1, Generate Map" Tab Return  # Start Map has the focus at first; Tab reaches Generate Map
+# Start Map has the focus at first; Tab reaches Generate Map, once: a press again must
+# not take the focus on past it.
+xdotool key --clearmodifiers Tab
+pick_and_check "round 1, Generate Map" Return
 for round in 2 3; do
   hot_key $round
   pick_and_check "round $round, Generate Map" Return  # Generate Map keeps the focus
