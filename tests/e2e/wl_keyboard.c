@@ -53,28 +53,23 @@ static void global_remove(void* data, struct wl_registry* registry, uint32_t nam
 static int keymap_file(const char* path, uint32_t* size)
 {
     FILE* in = fopen(path, "rb");
-    if (in == NULL)
-        return -1;
-    const int fd = memfd_create("keymap", MFD_CLOEXEC);
+    int fd = in != NULL ? memfd_create("keymap", MFD_CLOEXEC) : -1;
+    int ok = fd >= 0;
     char buffer[4096];
     size_t n;
-    *size = 0;
-    while (fd >= 0 && (n = fread(buffer, 1, sizeof buffer, in)) > 0) {
-        if (write(fd, buffer, n) != (ssize_t)n) {
-            fclose(in);
-            close(fd);
-            return -1;
-        }
+    *size = 1; /* the closing zero byte */
+    while (ok && (n = fread(buffer, 1, sizeof buffer, in)) > 0) {
+        ok = write(fd, buffer, n) == (ssize_t)n;
         *size += (uint32_t)n;
     }
-    fclose(in);
-    if (fd >= 0 && write(fd, "", 1) == 1) {
-        *size += 1;
-        return fd;
-    }
-    if (fd >= 0)
+    ok = ok && !ferror(in) && write(fd, "", 1) == 1;
+    if (in != NULL)
+        fclose(in);
+    if (!ok && fd >= 0) {
         close(fd);
-    return -1;
+        fd = -1;
+    }
+    return fd;
 }
 
 /* The modifier bit a key holds down in the usual keyboard maps (Shift, Control, Mod1). */
@@ -138,7 +133,7 @@ int main(int argc, char** argv)
     while (fgets(line, sizeof line, stdin) != NULL) {
         line[strcspn(line, "\r\n")] = '\0';
         int codes[kMaxChord];
-        const int count = line[0] != '\0' ? chord_codes(line, codes) : 0;
+        const int count = chord_codes(line, codes); /* an empty line: no key */
         uint32_t held = 0;
         for (int i = 0; i < count; ++i)
             key(keyboard, codes[i], 1, &held);
