@@ -1,11 +1,17 @@
-// What Kivo and kivo-maplist agree on: the list's file name, the variable that
-// names the file kivo-maplist reports its progress to, and that report's lines.
+// What Kivo and kivo-maplist agree on: the list's file name, what Kivo cuts from
+// its lines, the variable that names the file kivo-maplist reports its progress
+// to, and that report's lines.
 #pragma once
 
 #include <string>
 
 // The map list in the game folder.
 constexpr const char kMapListFile[] = "maplistdf.txt";
+
+// What Kivo removes from a line of the list, wherever it stands, to show the map's
+// name: kivo-maplist leaves out a name that holds any of them, which would reach
+// the game changed.
+constexpr const char* const kMapListRemovals[] = {"maps/", "Maps/", "MAPS/", ".bsp", ".BSP"};
 
 // The environment variable that names the file kivo-maplist appends its progress to.
 constexpr const char kMapListProgressVariable[] = "KIVO_MAPLIST_PROGRESS";

@@ -2,10 +2,11 @@
 #include "maker/map_scan.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <system_error>
 
+#include "common/map_list_contract.h"
 #include "maker/system.h"
-#include "maker/zip_directory.h"
 
 namespace fs = std::filesystem;
 
@@ -133,15 +134,44 @@ bool MapNameOfEntry(std::string_view entry, std::string& name, std::string& prob
         problem = "name longer than the game's limit of " + std::to_string(kMaxMapPath) + " bytes for maps/NAME.bsp";
         return false;
     }
+    // Kivo cuts these from the whole line: "maps/run.bsp_v2.bsp" would be shown,
+    // and asked of the game, as "run_v2".
+    for (const char* removal : kMapListRemovals) {
+        if (base.find(removal) != std::string_view::npos) {
+            problem = std::string("name with \"") + removal + "\" inside, which Kivo cuts from the list's lines";
+            return false;
+        }
+    }
     name = base;
     return true;
 }
 
-void MapCollector::AddEntry(std::string_view entry, const fs::path& where)
+bool MapNameOfArchiveEntry(const ArchiveEntry& entry, std::string& name, std::string& problem)
 {
-    std::string name;
-    std::string problem;
-    if (MapNameOfEntry(entry, name, problem)) {
+    std::string path(entry.name);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (!MapNameOfEntry(path, name, problem))
+        return false;
+    if (entry.method != 0 && entry.method != 8) {
+        static const struct {
+            uint16_t method;
+            const char* name;
+        } kMethods[] = {{9, "Deflate64"}, {12, "bzip2"}, {14, "LZMA"}, {93, "Zstandard"}, {95, "XZ"}, {98, "PPMd"}};
+        std::string method = std::to_string(entry.method);
+        for (const auto& m : kMethods) {
+            if (m.method == entry.method)
+                method += std::string(" (") + m.name + ")";
+        }
+        problem = "compressed with method " + method + ", which the game cannot unpack: only stored or deflated maps load";
+        return false;
+    }
+    return true;
+}
+
+void MapCollector::Add(bool isMap, const std::string& name, const std::string& problem, std::string_view entry,
+                       const fs::path& where)
+{
+    if (isMap) {
         m_maps.emplace(Lowered(name), name);
     } else if (!problem.empty()) {
         ++namesLeftOut;
@@ -199,8 +229,13 @@ void MapCollector::ReadMapFolder(const fs::path& folder)
     for (const fs::directory_entry& file : files) {
         const std::string name = file.path().filename().string();
         if (name.size() > kExtension.size() && SameLooseName(name.substr(name.size() - kExtension.size()), kExtension) &&
-            file.is_regular_file(ec))
-            AddEntry("maps/" + name, folder);
+            file.is_regular_file(ec)) {
+            const std::string entry = "maps/" + name;
+            std::string mapName;
+            std::string problem;
+            const bool isMap = MapNameOfEntry(entry, mapName, problem);
+            Add(isMap, mapName, problem, entry, folder);
+        }
     }
 }
 
@@ -214,7 +249,15 @@ void MapCollector::Read(const MapSource& source)
     FileSource file(source.path, ec);
     std::string error;
     if (!file.IsOpen() ||
-        !ReadZipDirectory(file, [&](std::string_view entry) { AddEntry(entry, source.path); }, error)) {
+        !ReadZipDirectory(
+            file,
+            [&](const ArchiveEntry& entry) {
+                std::string name;
+                std::string problem;
+                const bool isMap = MapNameOfArchiveEntry(entry, name, problem);
+                Add(isMap, name, problem, entry.name, source.path);
+            },
+            error)) {
         if (!file.IsOpen())
             error = ec.message();
         ++archivesSkipped;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "maker/zip_directory.h"
+
 // The longest "maps/NAME.bsp" the game can load: its paths hold 64 bytes with
 // the terminating zero, and it cuts longer ones short.
 constexpr size_t kMaxMapPath = 63;
@@ -17,6 +19,11 @@ constexpr size_t kMaxMapPath = 63;
 // case). False when the entry is no map the game can be started on; then
 // `problem` says why, or stays empty for a file that is simply not a map.
 bool MapNameOfEntry(std::string_view entry, std::string& name, std::string& problem);
+
+// The same for an entry of an archive, as the game reads archives: a "\\" in its
+// name stands for "/" (as some Windows tools store them), and only an entry
+// stored or deflated can be unpacked.
+bool MapNameOfArchiveEntry(const ArchiveEntry& entry, std::string& name, std::string& problem);
 
 // What holds maps: an archive, or a folder of loose map files (a data
 // folder's maps/, or the maps/ folder of a .pk3dir).
@@ -47,7 +54,8 @@ public:
     int namesLeftOut = 0;  // entries the game could not be started on, or unsafe to name
 
 private:
-    void AddEntry(std::string_view entry, const std::filesystem::path& where);
+    void Add(bool isMap, const std::string& name, const std::string& problem, std::string_view entry,
+             const std::filesystem::path& where);
     void ReadMapFolder(const std::filesystem::path& folder);
     void SkipFolder(const std::filesystem::path& folder, const std::string& reason);
 

@@ -105,7 +105,7 @@ bool MemorySource::ReadAt(uint64_t offset, void* buffer, size_t length)
     return true;
 }
 
-bool ReadZipDirectory(ByteSource& source, const std::function<void(std::string_view)>& onName, std::string& error)
+bool ReadZipDirectory(ByteSource& source, const std::function<void(const ArchiveEntry&)>& onEntry, std::string& error)
 {
     Directory dir{};
     if (!FindDirectory(source, dir, error))
@@ -139,7 +139,7 @@ bool ReadZipDirectory(ByteSource& source, const std::function<void(std::string_v
     }
     for (p = 0; count > 0; --count) {
         const size_t nameLength = U16(&bytes[p + 28]);
-        onName(std::string_view(reinterpret_cast<const char*>(&bytes[p + kEntrySize]), nameLength));
+        onEntry({std::string_view(reinterpret_cast<const char*>(&bytes[p + kEntrySize]), nameLength), U16(&bytes[p + 10])});
         p += kEntrySize + nameLength + U16(&bytes[p + 30]) + U16(&bytes[p + 32]);
     }
     return true;

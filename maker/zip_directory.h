@@ -42,7 +42,13 @@ private:
     SystemFile m_file;
 };
 
-// Hands each entry name of the central directory to `onName`, in directory
-// order, once the whole directory has proved sound. False, with the reason in
-// `error`, when the archive is not a readable zip; then no name was handed on.
-bool ReadZipDirectory(ByteSource& source, const std::function<void(std::string_view)>& onName, std::string& error);
+// One entry of the central directory: its name as stored, and how its data is compressed.
+struct ArchiveEntry {
+    std::string_view name;
+    uint16_t method;  // 0 stored, 8 deflated, others (12 bzip2, 14 LZMA...) as the zip format numbers them
+};
+
+// Hands each entry of the central directory to `onEntry`, in directory order,
+// once the whole directory has proved sound. False, with the reason in `error`,
+// when the archive is not a readable zip; then no entry was handed on.
+bool ReadZipDirectory(ByteSource& source, const std::function<void(const ArchiveEntry&)>& onEntry, std::string& error);

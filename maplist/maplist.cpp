@@ -64,9 +64,8 @@ bool TextModeReader::ReadPiece(char* buffer, int size)
 
 bool CleanMapName(const char* piece, std::string& name)
 {
-    static const char* const kRemovals[] = {"maps/", "Maps/", "MAPS/", ".bsp", ".BSP"};
     CString text = piece;  // up to the first zero byte
-    for (const char* removal : kRemovals)
+    for (const char* removal : kMapListRemovals)
         text.Replace(removal, "");
     if (text.IsEmpty() || text == "\n")
         return false;

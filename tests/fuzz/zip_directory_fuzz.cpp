@@ -12,10 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string error;
     ReadZipDirectory(
         source,
-        [](std::string_view entry) {
+        [](const ArchiveEntry& entry) {
             std::string name;
             std::string problem;
-            MapNameOfEntry(entry, name, problem);
+            MapNameOfEntry(entry.name, name, problem);
+            MapNameOfArchiveEntry(entry, name, problem);
         },
         error);
     return 0;

@@ -18,11 +18,18 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-bool ReadNames(const std::string& archive, Names& names, std::string& error)
+bool ReadNames(const std::string& archive, Names& names, std::string& error, std::vector<uint16_t>* methods = nullptr)
 {
     MemorySource source(archive);
     names.clear();
-    return ReadZipDirectory(source, [&](std::string_view n) { names.emplace_back(n); }, error);
+    return ReadZipDirectory(
+        source,
+        [&](const ArchiveEntry& e) {
+            names.emplace_back(e.name);
+            if (methods != nullptr)
+                methods->push_back(e.method);
+        },
+        error);
 }
 
 const std::vector<ZipEntry> kMaps = {{"maps/run01.bsp"}, {"maps/Jump_Two.BSP", "deflated", 8}, {"MAPS/CPM3A.bsp"},
@@ -44,8 +51,10 @@ TEST(ZipDirectory, ReadsTheNamesOfEveryForm)
     for (const auto& c : cases) {
         Names names;
         std::string error;
-        EXPECT_TRUE(ReadNames(c.archive, names, error)) << c.what << ": " << error;
+        std::vector<uint16_t> methods;
+        EXPECT_TRUE(ReadNames(c.archive, names, error, &methods)) << c.what << ": " << error;
         EXPECT_EQ(names, all) << c.what;
+        EXPECT_EQ(methods, std::vector<uint16_t>({0, 8, 0, 0, 0, 0})) << c.what;
     }
     Names names;
     std::string error;
@@ -156,6 +165,10 @@ TEST(MapNameOfEntry, TakesMapsDirectlyUnderMapsAndReportsUnsafeNames)
         {"maps\\x.bsp", nullptr, true},
         {"C:maps/x.bsp", nullptr, true},
         {"maps/new\nline.bsp", nullptr, true},
+        {"maps/run.bsp_v2.bsp", nullptr, true},  // Kivo would show and start "run_v2"
+        {"maps/RUN.BSP2.bsp", nullptr, true},
+        {"maps/run.Bsp2.bsp", "run.Bsp2", false},  // Kivo cuts only ".bsp" and ".BSP"
+        {"maps/run.bs.bsp", "run.bs", false},
     };
     for (const auto& c : cases) {
         std::string name;
@@ -216,6 +229,48 @@ TEST_F(GameFolderTest, FindsEachMapOnceInArchivesFoldersAndLooseFiles)
     for (const char* expected : {"empty.pk3: empty file", "broken.pk3: ", "folder.pk3: a folder, not an archive",
                                  "leaving out \"maps/../evil.bsp\": name that leaves its folder"})
         EXPECT_NE(report.find(expected), std::string::npos) << expected << "\n" << report;
+}
+
+// Entries as the game reads archives: "\\" as "/" (Windows' own zip tool writes
+// them so), only stored or deflated data, and no name Kivo would show changed.
+TEST_F(GameFolderTest, ListsArchiveEntriesAsTheGameReadsThem)
+{
+    const struct {
+        ZipEntry entry;
+        const char* listed;   // null: not in the list
+        const char* problem;  // the reason it is left out; null: none given
+    } cases[] = {
+        {{"maps\\back1.bsp"}, "maps/back1.bsp", nullptr},
+        {{"MAPS\\Back2.BSP", "x", 8}, "maps/Back2.bsp", nullptr},
+        {{"maps\\sub\\deep.bsp"}, nullptr, nullptr},
+        {{"maps\\..\\evil.bsp"}, nullptr, "name that leaves its folder"},
+        {{"..\\maps\\evil.bsp"}, nullptr, "name that leaves its folder"},
+        {{"\\maps\\evil.bsp"}, nullptr, "absolute name"},
+        {{"maps/stored.bsp", "x", 0}, "maps/stored.bsp", nullptr},
+        {{"maps/deflated.bsp", "x", 8}, "maps/deflated.bsp", nullptr},
+        {{"maps/lzma.bsp", "x", 14}, nullptr, "compressed with method 14 (LZMA), which the game cannot unpack"},
+        {{"maps\\bz.bsp", "x", 12}, nullptr, "compressed with method 12 (bzip2), which the game cannot unpack"},
+        {{"maps/odd.bsp", "x", 99}, nullptr, "compressed with method 99, which the game cannot unpack"},
+        {{"textures/wall.tga", "x", 14}, nullptr, nullptr},
+        {{"maps/run.bsp_v2.bsp"}, nullptr, "name with \".bsp\" inside, which Kivo cuts from the list's lines"},
+        {{"maps\\RUN.BSP_v2.bsp"}, nullptr, "name with \".BSP\" inside"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry.name);
+        fs::remove_all(m_root / "defrag");
+        WriteFile(m_root / "defrag" / "pack.pk3", MakeZip({c.entry}));
+        std::ostringstream problems;
+        MapCollector maps(problems);
+        EXPECT_EQ(Scan(maps, {m_root / "defrag"}), c.listed ? Names{c.listed} : Names{});
+        EXPECT_EQ(maps.archivesRead, 1);
+        EXPECT_EQ(maps.namesLeftOut, c.problem ? 1 : 0);
+        if (c.problem)
+            EXPECT_NE(problems.str().find(std::string("pack.pk3: leaving out \"") + c.entry.name + "\": " + c.problem),
+                      std::string::npos)
+                << problems.str();
+        else
+            EXPECT_EQ(problems.str(), "");
+    }
 }
 
 TEST_F(GameFolderTest, ListReplacesTheOldOneWholeAndLeavesNothingBehind)
