@@ -3,4 +3,7 @@
 :; # Debian installs kivo-maplist in /usr/games, which not every search path holds.
 :; # The "#" ending sh's line puts the CR of Windows line ends in a comment: saved with CR LF, it still runs.
 :; d=$(dirname "$0"); if [ -x "$d/kivo-maplist" ]; then exec "$d/kivo-maplist" "$@"; else PATH="$PATH:/usr/games"; exec kivo-maplist "$@"; fi #
-@"%~dp0kivo-maplist.exe" %*
+:; # cmd.exe: Kivo runs this in the game folder, beside kivo-maplist.exe. Only when started from elsewhere is
+:; # the program found by this file's own path, which a command interpreter may read a "%" of the folder's name in.
+@if exist kivo-maplist.exe .\kivo-maplist.exe %*
+@if not exist kivo-maplist.exe "%~dp0kivo-maplist.exe" %*

@@ -529,6 +529,9 @@ TEST(KivoExe, GameFoldersOfAnyNameAndLengthWorkEndToEnd)
         {"Chinese", L"Games\\\u96f7\u795e\u4e4b\u9524" L"3", false},
         {"spaces and parentheses, as the argument", L"Program Files (x86)\\Quake 3 (GOTY)", true},
         {"a path over 300 characters, as the argument", deep, true, false},
+        // The command interpreter must not read the folder's name as variables.
+        {"a variable's name between percent signs", L"Games\\Q3%USERNAME%x", false},
+        {"a percent sign", L"Games\\Quake3 100%", false},
     };
     const std::string pk3 = MakeZip({{"maps/run01.bsp"}, {"maps/cpm22.bsp"}});
     for (const auto& c : cases) {
@@ -550,6 +553,16 @@ TEST(KivoExe, GameFoldersOfAnyNameAndLengthWorkEndToEnd)
         EXPECT_EQ(ReadWholeFile(list), "maps/cpm22.bsp\nmaps/run01.bsp\n");
         if (c.programsInsideStartUnderWine)
             DeleteFileW(list.c_str());
+
+        // maplist.bat started by hand from another folder, given the game folder. (Wine's
+        // cmd /c reads a "%" of its own command line, as Windows' does not.)
+        if (c.programsInsideStartUnderWine && c.folder.find(L'%') == std::wstring::npos) {
+            wchar_t interpreter[MAX_PATH] = {};
+            GetEnvironmentVariableW(L"COMSPEC", interpreter, MAX_PATH);
+            EXPECT_EQ(RunToEnd(interpreter, L"cmd /c \"\"" + game + L"\\maplist.bat\" \"" + game + L"\"\"", root.path), 0);
+            EXPECT_EQ(ReadWholeFile(list), "maps/cpm22.bsp\nmaps/run01.bsp\n");
+            DeleteFileW(list.c_str());
+        }
 
         // Kivo.exe without a list: maplist.bat makes it.
         wchar_t searchPath[32768] = {};
