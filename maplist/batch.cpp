@@ -9,4 +9,9 @@ bool MapListBatch::Progress(MapListProgress& progress) const
     return LastProgressLine(ReadFileTail(m_progressFile, 4096), progress);
 }
 
-std::string MapListBatch::ErrorOutput() const { return ReadFileTail(m_errorFile, 1 << 20); }
+std::string MapListBatch::ErrorOutput() const
+{
+    if (m_errorFile.empty())
+        return std::string("Kivo could not keep what ") + kMapListBatch + " said on its standard error: " + m_errorsLost + "\n";
+    return ReadFileTail(m_errorFile, 1 << 20);
+}

@@ -34,12 +34,14 @@ public:
     // Its latest progress; false while it has reported none.
     bool Progress(MapListProgress& progress) const;
     // The end of what it wrote on its standard error, which Kivo keeps for the
-    // player: the reason when it made no list.
+    // player: the reason when it made no list. Where nothing could keep it, a
+    // line that says so and why.
     std::string ErrorOutput() const;
 
 private:
     struct Process;  // the system's handles on it
     std::unique_ptr<Process> m_process;
     std::string m_progressFile;  // empty when none could be made
-    std::string m_errorFile;     // its standard error; empty when none could be made
+    std::string m_errorFile;     // its standard error, by a name Kivo can open; empty when none could be made
+    std::string m_errorsLost;    // then, why not
 };

@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -67,22 +68,19 @@ void EndChildren()
     }
 }
 
-// The batch's temporary files, as the guard knows them.
+// The batch's files, as the guard knows them.
 struct GuardFiles {
     const char* progress;  // "" for none
-    const char* errors;    // "" for none
     int errorsFd;          // the batch's standard error, -1 for none
 };
 
-// The guard removes the progress file; the batch's reasons stay for Kivo to read,
-// unless Kivo is gone.
-[[noreturn]] void EndGuard(pid_t kivo, const GuardFiles& files, int status)
+// The guard removes the progress file. The batch's reasons have no name to remove:
+// they are in Kivo's memory, and go with the last process that holds them.
+[[noreturn]] void EndGuard(const GuardFiles& files, int status)
 {
     EndChildren();
     if (*files.progress != '\0')
         unlink(files.progress);
-    if (*files.errors != '\0' && getppid() != kivo)
-        unlink(files.errors);
     _exit(status);
 }
 
@@ -92,7 +90,7 @@ struct GuardFiles {
 // guard. The batch runs in a process group of its own; the guard ends that whole group
 // when Kivo asks (SIGTERM) or when Kivo ends in any way, even killed (the parent-death
 // signal, also SIGTERM), then every process the batch left behind, and removes the
-// progress file (and, when Kivo is gone, the file of the batch's reasons). When the batch's shell ends by itself, the guard ends what it left and
+// progress file. When the batch's shell ends by itself, the guard ends what it left and
 // ends too. Runs after a fork of a threaded program: async-signal-safe calls only.
 [[noreturn]] void RunGuard(pid_t kivo, const sigset_t& kivoMask, char* const* argv, char* const* envp,
                            const GuardFiles& files)
@@ -102,7 +100,7 @@ struct GuardFiles {
     prctl(PR_SET_CHILD_SUBREAPER, 1);  // what the batch leaves behind is ours to reap
     setsid();
     if (getppid() != kivo)
-        EndGuard(kivo, files, kGuardStopped);  // Kivo is already gone
+        EndGuard(files, kGuardStopped);  // Kivo is already gone
     const pid_t batch = fork();
     if (batch == 0) {
         setpgid(0, 0);
@@ -121,7 +119,7 @@ struct GuardFiles {
         _exit(127);
     }
     if (batch < 0)
-        EndGuard(kivo, files, 127);
+        EndGuard(files, 127);
     setpgid(batch, batch);  // on both sides, so that the group exists before it is ended
 
     sigset_t wanted;
@@ -135,14 +133,15 @@ struct GuardFiles {
         int status = 0;
         for (pid_t ended; (ended = waitpid(-1, &status, WNOHANG)) > 0;) {
             if (ended == batch)
-                EndGuard(kivo, files, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+                EndGuard(files, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
         }
     }
     kill(-batch, SIGKILL);  // the shell is not reaped yet: the group's number is still the batch's
-    EndGuard(kivo, files, kGuardStopped);
+    EndGuard(files, kGuardStopped);
 }
 
-// A new empty file of ours in the temporary folder, e.g. "kivo-progress-XXXXXX".
+// A new empty file of ours in the temporary folder, e.g. "kivo-progress-XXXXXX": its
+// name is how kivo-maplist finds it.
 std::string MakeTempFile(const char* name)
 {
     const char* folder = std::getenv("TMPDIR");
@@ -156,11 +155,19 @@ struct MapListBatch::Process {
     pid_t guard = -1;
     bool guarded = false;  // a guard was started: it removes the progress file
     UniqueFd ended;  // reads end of file once the guard has ended
+    // The batch's standard error, a file in memory: it needs no room in the temporary
+    // folder (which may be full), and leaves nothing behind however Kivo ends.
+    UniqueFd errors;
 };
 
-MapListBatch::MapListBatch(const std::string& script)
-    : m_process(new Process), m_progressFile(MakeTempFile("kivo-progress")), m_errorFile(MakeTempFile("kivo-batch-errors"))
+MapListBatch::MapListBatch(const std::string& script) : m_process(new Process), m_progressFile(MakeTempFile("kivo-progress"))
 {
+    m_process->errors.reset(memfd_create("kivo-batch-errors", MFD_CLOEXEC));
+    if (m_process->errors)
+        m_errorFile = "/proc/self/fd/" + std::to_string(m_process->errors.get());  // read through a description of its own
+    else
+        m_errorsLost = std::strerror(errno);
+
     // Everything the child needs is made before the fork.
     std::vector<std::string> variables;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -178,9 +185,7 @@ MapListBatch::MapListBatch(const std::string& script)
     std::string scriptPath = script.find('/') == std::string::npos ? "./" + script : script;
     char* argv[] = {shell, scriptPath.data(), nullptr};
 
-    // Open before the fork: the batch's child only takes it as its standard error.
-    const UniqueFd errors(m_errorFile.empty() ? -1 : open(m_errorFile.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-    const GuardFiles files{m_progressFile.c_str(), m_errorFile.c_str(), errors.get()};
+    const GuardFiles files{m_progressFile.c_str(), m_process->errors ? m_process->errors.get() : -1};
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
         return;
@@ -223,8 +228,6 @@ MapListBatch::~MapListBatch()
     Stop();
     if (!m_process->guarded && !m_progressFile.empty())
         unlink(m_progressFile.c_str());
-    if (!m_errorFile.empty())
-        unlink(m_errorFile.c_str());
 }
 
 bool MapListBatch::WaitFor(unsigned milliseconds)

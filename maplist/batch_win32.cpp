@@ -1,5 +1,6 @@
 // The map list's files and maplist.bat on Windows.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -8,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "maplist/batch.h"
 #include "maplist/maplist.h"
@@ -19,14 +22,21 @@ namespace {
 const std::wstring kProgressVariable = WideText(kMapListProgressVariable) + L"=";
 
 // A new empty file of ours in the user's temporary folder (whose name is in the
-// user's language), its name beginning with `prefix`.
-std::string MakeTempFile(const wchar_t* prefix)
+// user's language), its name beginning with `prefix`; else empty, and why in `why`.
+std::string MakeTempFile(const wchar_t* prefix, std::string* why = nullptr)
 {
     wchar_t folder[MAX_PATH + 1] = {};
     wchar_t path[MAX_PATH] = {};
     const DWORD n = GetTempPathW(MAX_PATH + 1, folder);
-    if (n == 0 || n > MAX_PATH || GetTempFileNameW(folder, prefix, 0, path) == 0)
+    if (n == 0 || n > MAX_PATH || GetTempFileNameW(folder, prefix, 0, path) == 0) {
+        const DWORD error = GetLastError();
+        if (why != nullptr) {
+            const std::string where = n == 0 || n > MAX_PATH ? std::string() : Utf8Text(folder) + " ";
+            *why = "no file could be made in the temporary folder " + where + "(" +
+                   std::system_category().message(static_cast<int>(error)) + ")";
+        }
         return std::string();
+    }
     return Utf8Text(path);
 }
 
@@ -59,16 +69,70 @@ std::wstring CommandInterpreter()
     const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
     return std::wstring(folder, n < MAX_PATH ? n : 0) + L"\\cmd.exe";
 }
+
+// When the system took no job for the batch (Kivo is in a job that allows none
+// within it): ends `root` and each process descended from it, found by its
+// parent's id in snapshots of all processes until one shows no more. A process
+// that started before the one whose id it names as its parent's is another's (the
+// id was reused) and is left alone.
+void EndProcessTree(HANDLE root)
+{
+    struct Member {
+        DWORD id;
+        FILETIME started;
+        UniqueHandle handle;  // none for the root, which the caller holds
+    };
+    const auto started = [](HANDLE process) {
+        FILETIME start{}, end{}, kernel{}, user{};
+        GetProcessTimes(process, &start, &end, &kernel, &user);
+        return start;
+    };
+    std::vector<Member> tree;
+    tree.push_back({GetProcessId(root), started(root), UniqueHandle()});
+    TerminateProcess(root, 1);  // first, so that it starts nothing more
+    for (bool found = true; found;) {
+        found = false;
+        const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = snapshot && Process32FirstW(snapshot.get(), &entry); more;
+             more = Process32NextW(snapshot.get(), &entry)) {
+            const auto member = [&](DWORD id) {
+                return std::find_if(tree.begin(), tree.end(), [id](const Member& m) { return m.id == id; });
+            };
+            const auto parent = member(entry.th32ParentProcessID);
+            if (parent == tree.end() || member(entry.th32ProcessID) != tree.end())
+                continue;
+            const FILETIME parentStarted = parent->started;
+            UniqueHandle child(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                           entry.th32ProcessID));
+            if (!child)
+                continue;
+            const FILETIME childStarted = started(child.get());
+            if (CompareFileTime(&childStarted, &parentStarted) < 0)
+                continue;
+            TerminateProcess(child.get(), 1);
+            tree.push_back({entry.th32ProcessID, childStarted, std::move(child)});
+            found = true;
+        }
+    }
+    for (const Member& m : tree) {
+        if (m.handle)
+            WaitForSingleObject(m.handle.get(), INFINITE);
+    }
+}
 }  // namespace
 
 struct MapListBatch::Process {
     UniqueHandle job;  // every process of the batch; closing it ends them
+    bool inJob = false;  // false where the system refused (Kivo is in a job that allows none within it)
     UniqueHandle process;
 };
 
 MapListBatch::MapListBatch(const std::string& script)
-    : m_process(new Process), m_progressFile(MakeTempFile(L"kml")), m_errorFile(MakeTempFile(L"kme"))
+    : m_process(new Process), m_progressFile(MakeTempFile(L"kml"))
 {
+    m_errorFile = MakeTempFile(L"kme", &m_errorsLost);
     m_process->job.reset(CreateJobObjectA(nullptr, nullptr));
     if (m_process->job) {
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
@@ -92,8 +156,7 @@ MapListBatch::MapListBatch(const std::string& script)
         return;
     m_process->process.reset(started.hProcess);
     const UniqueHandle thread(started.hThread);
-    if (m_process->job)
-        AssignProcessToJobObject(m_process->job.get(), started.hProcess);
+    m_process->inJob = m_process->job && AssignProcessToJobObject(m_process->job.get(), started.hProcess);
     ResumeThread(thread.get());
 }
 
@@ -121,7 +184,7 @@ bool MapListBatch::WaitFor(unsigned milliseconds)
         return false;
     m_process->process.reset();
     // A batch that ended by itself may leave programs it started running, as on Linux.
-    if (m_process->job) {
+    if (m_process->inJob) {
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
         SetInformationJobObject(m_process->job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
     }
@@ -132,7 +195,7 @@ void MapListBatch::Stop()
 {
     if (!m_process->process)
         return;
-    if (m_process->job) {
+    if (m_process->inJob) {
         TerminateJobObject(m_process->job.get(), 1);
         // Until every process of the job is gone, not only the interpreter.
         for (int i = 0; i < 500; ++i) {
@@ -144,7 +207,7 @@ void MapListBatch::Stop()
             Sleep(10);
         }
     } else {
-        TerminateProcess(m_process->process.get(), 1);
+        EndProcessTree(m_process->process.get());
     }
     WaitFor(INFINITE);
 }

@@ -8,16 +8,28 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #ifndef _WIN32
+#include <csignal>
+
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
+#else
+extern bool g_refuseJobs;  // tests/unit/refused_job_win32.cpp
 #endif
 
 #include "app/command_line.h"
 #include "launch/launch.h"
 #include "maplist/batch.h"
+#ifdef _WIN32
+#include "tests/unit/descendants_win32.h"
+#endif
 #include "tests/unit/open_handles.h"
 #include "tests/unit/standin.h"
 #include "tests/unit/temp_file.h"
@@ -65,12 +77,16 @@ TEST(ComposeCommandLine, RefusesALineThatWouldNotFit)
     EXPECT_FALSE(ComposeCommandLine(1, 1, std::string(228, 'x').c_str(), line));
 }
 
+// An empty value takes the variable away, as on Windows.
 void SetVariable(const char* name, const std::string& value)
 {
 #ifdef _WIN32
     _putenv_s(name, value.c_str());
 #else
-    setenv(name, value.c_str(), 1);
+    if (value.empty())
+        unsetenv(name);
+    else
+        setenv(name, value.c_str(), 1);
 #endif
 }
 
@@ -239,7 +255,140 @@ TEST_F(LaunchTest, TheBatchGivesBackEveryHandleHoweverItEnds)
     EXPECT_EQ(OpenHandles(), handles);
 }
 
-#ifndef _WIN32
+// Waits up to a minute for the file `name` to hold something; true once it does.
+bool WaitUntilWritten(const char* name)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (;;) {
+        std::error_code ec;
+        if (fs::file_size(name, ec) > 0 && !ec)
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// A temporary folder that cannot be written (here one that is not there: root may
+// write anywhere else): the batch's reason still reaches the player, or Kivo says
+// why it could not.
+TEST_F(LaunchTest, TheBatchsReasonIsKeptWithoutATemporaryFolder)
+{
+#ifdef _WIN32
+    std::ofstream("failing.bat") << "@echo no baseq3 or defrag folder here 1>&2\r\n@exit /b 1\r\n";
+    const char* const kVariables[] = {"TMP", "TEMP"};
+    const std::string kSaid =
+        "Kivo could not keep what maplist.bat said on its standard error: no file could be made in the temporary folder ";
+#else
+    std::ofstream("failing.bat") << "echo no baseq3 or defrag folder here >&2\nexit 1\n";
+    const char* const kVariables[] = {"TMPDIR"};
+    const std::string kSaid = "no baseq3 or defrag folder here\n";
+#endif
+    std::vector<std::string> previous;
+    for (const char* name : kVariables) {
+        const char* value = std::getenv(name);
+        previous.push_back(value != nullptr ? value : "");
+        SetVariable(name, (m_root / "not-there").string());
+    }
+    std::string said;
+    {
+        MapListBatch batch(std::string("failing.bat"));
+        EXPECT_TRUE(batch.WaitFor(60000));
+        said = batch.ErrorOutput();
+    }
+    for (size_t i = 0; i < previous.size(); ++i)
+        SetVariable(kVariables[i], previous[i]);
+    EXPECT_EQ(said.substr(0, kSaid.size()), kSaid) << said;
+    EXPECT_FALSE(fs::exists(m_root / "not-there"));
+}
+
+#ifdef _WIN32
+// Kivo in a job that allows no job within it: the batch cannot be put in one of its
+// own, and Stop (the progress window's Cancel) still ends it and what it started.
+TEST_F(LaunchTest, StopEndsTheBatchThatNoJobHolds)
+{
+    standin::Install(m_root / "game");
+    std::ofstream("slow.bat") << "@set KIVO_STANDIN_SECONDS=300\r\n@quake3.exe >playing.txt\r\n";
+    g_refuseJobs = true;
+    MapListBatch slow(std::string("slow.bat"));
+    g_refuseJobs = false;
+    ASSERT_TRUE(WaitUntilWritten("playing.txt"));  // the stand-in says so each second
+    std::vector<HANDLE> batch;  // the interpreter and the game it started
+    for (const DWORD id : Descendants(GetCurrentProcessId(), "cmd.exe"))
+        batch.push_back(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id));
+    ASSERT_GE(batch.size(), 2u);
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        slow.Stop();
+        stopped = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!stopped && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(stopped) << "Stop still waits";
+    for (HANDLE process : batch) {
+        if (!stopped)
+            TerminateProcess(process, 1);  // so that the test ends
+        EXPECT_EQ(WaitForSingleObject(process, stopped ? 0 : INFINITE), WAIT_OBJECT_0);
+        CloseHandle(process);
+    }
+    stopper.join();
+}
+#else
+// Kivo killed while the batch runs, again and again: once its guard has ended, nothing
+// of Kivo's is left in the temporary folder. (Killed, Kivo's other threads may outlive
+// the one that started the guard, which then still sees Kivo as its parent.)
+TEST_F(LaunchTest, KivoKilledWhileTheBatchRunsLeavesNothingInTheTemporaryFolder)
+{
+    standin::Install(m_root / "game");
+    std::ofstream("slow.bat") << "echo a reason >&2\necho running >running.txt\nKIVO_STANDIN_SECONDS=300 exec ./quake3\n";
+    const fs::path temporary = m_root / "tmp";
+    fs::create_directories(temporary);
+    const std::string owner = (standin::BuildFolder() / "batch_owner").string();
+    const std::string variable = "TMPDIR=" + temporary.string();
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, "TMPDIR=", 7) != 0)
+            env.push_back(*e);
+    }
+    env.push_back(const_cast<char*>(variable.c_str()));
+    env.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(owner.c_str()), const_cast<char*>("slow.bat"), nullptr};
+    for (int run = 0; run < 100; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        fs::remove("running.txt");
+        // A reaper of its own takes in the guard once Kivo is gone, and ends when all have.
+        int ids[2];
+        ASSERT_EQ(pipe(ids), 0);
+        const pid_t reaper = fork();
+        ASSERT_GE(reaper, 0);
+        if (reaper == 0) {
+            prctl(PR_SET_CHILD_SUBREAPER, 1);
+            const pid_t kivo = fork();
+            if (kivo == 0) {
+                execve(argv[0], argv, env.data());
+                _exit(127);
+            }
+            write(ids[1], &kivo, sizeof kivo);
+            while (wait(nullptr) > 0 || errno == EINTR) {
+            }
+            _exit(0);
+        }
+        close(ids[1]);
+        pid_t kivo = -1;
+        ASSERT_EQ(read(ids[0], &kivo, sizeof kivo), static_cast<ssize_t>(sizeof kivo));
+        close(ids[0]);
+        const bool running = WaitUntilWritten("running.txt");  // killed once the batch runs
+        kill(kivo, SIGKILL);
+        ASSERT_EQ(waitpid(reaper, nullptr, 0), reaper);
+        ASSERT_TRUE(running);
+        std::vector<std::string> left;
+        for (const fs::directory_entry& entry : fs::directory_iterator(temporary))
+            left.push_back(entry.path().filename().string());
+        ASSERT_EQ(left, std::vector<std::string>{});
+    }
+}
+
 TEST_F(LaunchTest, GameRunsInASessionOfItsOwnReadingNothing)
 {
     // Neither the terminal's Ctrl+C nor its closing reaches a game outside its session.
