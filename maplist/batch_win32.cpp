@@ -80,7 +80,7 @@ void EndProcessTree(HANDLE root)
     struct Member {
         DWORD id;
         FILETIME started;
-        UniqueHandle handle;  // none for the root, which the caller holds
+        UniqueHandle handle;  // to wait for its end; none for the root, which the caller holds
     };
     const auto started = [](HANDLE process) {
         FILETIME start{}, end{}, kernel{}, user{};
@@ -111,8 +111,9 @@ void EndProcessTree(HANDLE root)
             const FILETIME childStarted = started(child.get());
             if (CompareFileTime(&childStarted, &parentStarted) < 0)
                 continue;
-            TerminateProcess(child.get(), 1);
-            tree.push_back({entry.th32ProcessID, childStarted, std::move(child)});
+            // One that would not end is not waited for; what it started still is looked for.
+            const bool ending = TerminateProcess(child.get(), 1);
+            tree.push_back({entry.th32ProcessID, childStarted, ending ? std::move(child) : UniqueHandle()});
             found = true;
         }
     }
