@@ -42,6 +42,12 @@ private:
     std::string m_str;
 };
 
+namespace afx {
+// CString::Replace on `text`, with the lead bytes of double-byte characters as
+// `isLeadByte` says (null: a code page without them, each byte a character).
+int ReplaceByCharacters(std::string& text, const char* oldText, const char* newText, bool (*isLeadByte)(unsigned char));
+}  // namespace afx
+
 // Errors that end a handler and are reported by the framework's dispatch.
 class CException {
 public:
