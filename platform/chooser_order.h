@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,20 @@ inline bool ChooserLess(std::string_view a, std::string_view b)
             return ca < cb;
     }
     return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+// ChooserLess for texts ended by a zero byte (and without one inside), read once:
+// the end of a text, its zero, sorts before any byte of a longer one.
+inline bool ChooserLessZeroEnded(const char* a, const char* b)
+{
+    for (size_t i = 0;; ++i) {
+        const unsigned char ca = AsciiLower(static_cast<unsigned char>(a[i]));
+        const unsigned char cb = AsciiLower(static_cast<unsigned char>(b[i]));
+        if (ca != cb)
+            return ca < cb;
+        if (ca == '\0')
+            return std::strcmp(a, b) < 0;  // equal but for case
+    }
 }
 
 // Whether a typed character jumps to `entry`: its first byte, case-blind as above.
@@ -66,7 +81,7 @@ public:
             keyed[i] = {FoldedPrefix(c_str(i)), m_starts[i]};
         const char* texts = m_texts.data();
         std::sort(keyed.begin(), keyed.end(), [texts](const Keyed& a, const Keyed& b) {
-            return a.prefix != b.prefix ? a.prefix < b.prefix : ChooserLess(texts + a.start, texts + b.start);
+            return a.prefix != b.prefix ? a.prefix < b.prefix : ChooserLessZeroEnded(texts + a.start, texts + b.start);
         });
         for (size_t i = 0; i < keyed.size(); ++i)
             m_starts[i] = keyed[i].start;
