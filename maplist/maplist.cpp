@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "framework/afxstr.h"
@@ -55,6 +56,25 @@ bool TextModeReader::ReadPiece(char* buffer, int size)
 {
     int n = 0;
     while (n < size - 1) {
+        // Bytes that the text-mode rules leave as they are, copied straight from the buffer.
+        if (!m_ended && m_pos < m_length) {
+            const size_t end = std::min(m_length, m_pos + static_cast<size_t>(size - 1 - n));
+            size_t i = m_pos;
+            while (i < end && m_data[i] != '\n' && m_data[i] != '\r' && m_data[i] != 0x1A)
+                ++i;
+            const bool lineEnd = i < end && m_data[i] == '\n';
+            if (lineEnd)
+                ++i;
+            std::memcpy(buffer + n, m_data + m_pos, i - m_pos);
+            n += static_cast<int>(i - m_pos);
+            m_pos = i;
+            if (lineEnd) {
+                buffer[n] = '\0';
+                return true;
+            }
+        }
+        if (n == size - 1)
+            break;
         const int c = Next();
         if (c < 0)
             break;
