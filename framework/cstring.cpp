@@ -78,12 +78,14 @@ int ReplaceByCharacters(std::string& text, const char* oldText, const char* newT
     return count;
 }
 
+int Replace(std::string& text, const char* oldText, const char* newText)
+{
+    return ReplaceByCharacters(text, oldText, newText, CodePageHasLeadBytes() ? SystemLeadByte : nullptr);
+}
+
 }  // namespace afx
 
-int CString::Replace(const char* oldText, const char* newText)
-{
-    return afx::ReplaceByCharacters(m_str, oldText, newText, CodePageHasLeadBytes() ? SystemLeadByte : nullptr);
-}
+int CString::Replace(const char* oldText, const char* newText) { return afx::Replace(m_str, oldText, newText); }
 
 int CString::Delete(int index, int count)
 {

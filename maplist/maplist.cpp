@@ -89,14 +89,14 @@ bool TextModeReader::ReadPiece(char* buffer, int size)
 bool CleanMapName(const char* piece, std::string& name)
 {
     static const char* const kRemovals[] = {"maps/", "Maps/", "MAPS/", ".bsp", ".BSP"};
-    CString text = piece;  // up to the first zero byte
+    // CString's replacement, made in the caller's string: no string is made for each piece.
+    name.assign(piece);  // up to the first zero byte
     for (const char* removal : kRemovals)
-        text.Replace(removal, "");
-    if (text.IsEmpty() || text == "\n")
+        afx::Replace(name, removal, "");
+    if (name.empty() || name == "\n")
         return false;
-    if (text.GetString()[text.GetLength() - 1] == '\n')
-        text.Delete(text.GetLength() - 1, 1);
-    name = text.GetString();
+    if (name.back() == '\n')
+        name.pop_back();
     return true;
 }
 

@@ -38,7 +38,8 @@ private:
     bool m_ended = false;
 };
 
-// A piece read from the list made into a map name; false when the piece is to be skipped.
+// A piece read from the list made into a map name; false when the piece is to be
+// skipped (and `name` then holds no name).
 bool CleanMapName(const char* piece, std::string& name);
 
 // Reads the whole list (a byte-order mark at its start is no part of the first
