@@ -1,10 +1,10 @@
 // The Generate pass of the main dialog: fill the chooser from the map list,
 // show the count, pick one entry at random, select it and copy it.
-#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "app/kivo_dlg.h"
 #include "app/progress_dlg.h"
@@ -93,26 +93,22 @@ void CKivoDlg::GenerateMapPass(int batchRunsLeft)
     }
 
     // Refilling the chooser is most of a pass; when it already holds the names of
-    // exactly these bytes (a hot key held down, say), it is left as it is.
-    std::string bytes;
-    char chunk[1 << 16];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, list.get())) > 0;)
-        bytes.append(chunk, n);
+    // exactly these bytes (a hot key held down, say), it is left as it is. The
+    // list is read once; what the next pass compares with is its size and a hash.
+    std::string bytes = ReadAll(list.get());
+    const ChooserList read{bytes.size(), std::hash<std::string_view>()(bytes), 0};
     int count = 0;
-    if (m_chooserList && m_chooserList->bytes == bytes) {
+    if (m_chooserList && m_chooserList->size == read.size && m_chooserList->hash == read.hash) {
         count = m_chooserList->count;
     } else {
-        std::rewind(list.get());
         m_cbMapList.ResetContent();
-        // The chooser sorts what it is given, and takes a name that sorts last at
-        // its end at once: given in an order close to its own, it fills in n log n
-        // time whatever the order of the list.
-        std::vector<std::string> names;
-        count = ReadMapList(list.get(), [&names](const char* name) { names.emplace_back(name); });
-        std::sort(names.begin(), names.end(), ChooserLess);
-        for (const std::string& name : names)
-            m_cbMapList.AddString(name.c_str());
-        m_chooserList.reset(new ChooserList{std::move(bytes), count});
+        // The names are sorted here and handed to the chooser in its own order, in one move.
+        ChooserNames names;
+        count = ReadMapList(bytes, [&names](const char* name) { names.Add(name); });
+        std::string().swap(bytes);  // a long list's bytes go before the sort needs its room
+        names.Sort();
+        m_cbMapList.AddSortedNames(names);
+        m_chooserList.reset(new ChooserList{read.size, read.hash, count});
     }
     if (m_cbMapList.GetCount() == 0) {
         ShowMessageEntry("0 maps in maplist");

@@ -71,9 +71,10 @@ protected:
     CStatusBarCtrl m_wndStatusBar;
     CComboBox m_cbMapList;
 
-    // The map list bytes the chooser was last filled from, while it holds exactly their names.
+    // The map list the chooser was last filled from (its bytes' size and hash), while it holds exactly its names.
     struct ChooserList {
-        std::string bytes;
+        size_t size;
+        size_t hash;
         int count;
     };
     std::unique_ptr<ChooserList> m_chooserList;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/kivo_dlg.h"
-#include "maplist/maplist.h"
+#include "maplist/maplist.h"  // kMapListFile
 #include "platform/qt/kivo_platform.h"
 
 namespace fs = std::filesystem;
@@ -100,15 +100,32 @@ void WriteList(const std::vector<std::string>& names, int variant)
     std::fclose(f);
 }
 
-// Baseline for the pass: reading the same file, cleaning each piece, sorting the names in a vector.
+// Baseline for the pass, with plain code of its own: reading the same file in one
+// go, taking each line without its "maps/" and ".bsp", sorting the names in a vector.
 void BM_ReadCleanSortBaseline(benchmark::State& state)
 {
     WriteList(Names(static_cast<int>(state.range(0))), 0);
     for (auto _ : state) {
-        std::vector<std::string> names;
+        std::string bytes;
         std::FILE* f = std::fopen(kMapListFile, "rb");
-        ReadMapList(f, [&](const char* name) { names.emplace_back(name); });
+        char chunk[1 << 16];
+        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+            bytes.append(chunk, n);
         std::fclose(f);
+        std::vector<std::string> names;
+        for (size_t at = 0; at < bytes.size();) {
+            size_t end = bytes.find('\n', at);
+            if (end == std::string::npos)
+                end = bytes.size();
+            size_t from = at, to = end > at && bytes[end - 1] == '\r' ? end - 1 : end;
+            if (bytes.compare(from, 5, "maps/") == 0)
+                from += 5;
+            if (to >= from + 4 && bytes.compare(to - 4, 4, ".bsp") == 0)
+                to -= 4;
+            if (to > from)
+                names.emplace_back(bytes, from, to - from);
+            at = end + 1;
+        }
         std::sort(names.begin(), names.end(), CaseInsensitiveLess);
         benchmark::DoNotOptimize(names.data());
     }

@@ -1,5 +1,6 @@
 // The Generate pass of the real dialog under Wine, against a baseline measured
-// in the same run: adding the same names one at a time to the same sorted combo box.
+// in the same run: adding the same names, sorted, one at a time to the same sorted
+// combo box with its redraw off, as a bare Win32 program would fill it.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -44,6 +45,7 @@ protected:
         std::FILE* f = std::fopen(kMapListFile, "rb");
         ReadMapList(f, [&](const char* name) { cleaned.emplace_back(name); });
         std::fclose(f);
+        std::sort(cleaned.begin(), cleaned.end(), [](const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; });
 
         std::vector<double> changed;
         std::vector<double> same;
@@ -53,9 +55,12 @@ protected:
         };
         for (int i = 0; i < repetitions; ++i) {
             auto start = Clock::now();
+            m_cbMapList.SendMessage(WM_SETREDRAW, FALSE);
             m_cbMapList.ResetContent();
             for (const std::string& name : cleaned)
                 m_cbMapList.AddString(name.c_str());
+            m_cbMapList.SendMessage(WM_SETREDRAW, TRUE);
+            InvalidateRect(m_cbMapList.m_hWnd, nullptr, TRUE);
             baseline.push_back(since(start));
 
             // A list that changed since the last pass: one more line at its end.

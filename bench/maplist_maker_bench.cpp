@@ -1,7 +1,11 @@
 // kivo-maplist's work on 5,000 archives (about 20,000 maps), against two
 // baselines measured in the same run: only reading each archive's directory
-// bytes, and listing each archive with `unzip -Z1`.
+// bytes with open and pread, and listing each archive with `unzip -Z1`.
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -50,7 +54,8 @@ std::vector<fs::path> Archives()
     return archives;
 }
 
-// Baseline: open each archive, read its end record and the directory bytes it points to.
+// Baseline: open each archive, read its end record and the directory bytes it
+// points to, with nothing between the program and the system's own calls.
 void BM_BareDirectoryRead(benchmark::State& state)
 {
     const std::vector<fs::path> archives = Archives();
@@ -58,21 +63,18 @@ void BM_BareDirectoryRead(benchmark::State& state)
     for (auto _ : state) {
         size_t bytes = 0;
         for (const fs::path& path : archives) {
-            std::ifstream in(path, std::ios::binary | std::ios::ate);
-            const std::streamoff size = in.tellg();
-            char end[22];
-            in.seekg(size - 22);
-            in.read(end, sizeof end);
+            const int fd = open(path.c_str(), O_RDONLY);
+            struct stat status {};
+            fstat(fd, &status);
+            unsigned char end[22];
+            if (pread(fd, end, sizeof end, status.st_size - static_cast<off_t>(sizeof end)) != sizeof end)
+                state.SkipWithError("short read");
             const auto u32 = [&](int at) {
-                return static_cast<uint32_t>(static_cast<unsigned char>(end[at]) |
-                                             static_cast<unsigned char>(end[at + 1]) << 8 |
-                                             static_cast<unsigned char>(end[at + 2]) << 16 |
-                                             static_cast<uint32_t>(static_cast<unsigned char>(end[at + 3])) << 24);
+                return static_cast<uint32_t>(end[at] | end[at + 1] << 8 | end[at + 2] << 16 | static_cast<uint32_t>(end[at + 3]) << 24);
             };
             buffer.resize(u32(12));
-            in.seekg(u32(16));
-            in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-            bytes += buffer.size();
+            bytes += static_cast<size_t>(pread(fd, buffer.data(), buffer.size(), u32(16)));
+            close(fd);
         }
         benchmark::DoNotOptimize(bytes);
     }

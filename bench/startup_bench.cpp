@@ -1,12 +1,15 @@
 // Start-up on X11: from starting a program to its window being mapped, Kivo in a
-// game folder of 20,000 maps against a bare Qt dialog with the same controls
-// (startup_baseline), started in turns on the same display; medians and their ratio.
+// game folder of 20,000 maps (or MAPS) against a bare Qt dialog with the same
+// controls (startup_baseline), started in turns on the same display; medians, their
+// ratio and Kivo's peak memory. Both run with the session bus disabled, so that
+// neither waits for one to be started.
 // Usage: startup_bench KIVO BASELINE [RUNS [MAPS]]; needs DISPLAY and no other program mapping windows.
 #include <xcb/xcb.h>
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,9 +28,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Milliseconds from the start of `program` in `folder` to the first window mapped
-// on the display; the program is ended afterwards. Negative when none was mapped.
-double TimeToMapped(xcb_connection_t* x, const std::string& program, const fs::path& folder)
+struct Run {
+    double ms;         // negative when no window was mapped
+    double peakBytes;  // the program's largest resident set
+};
+
+// From the start of `program` in `folder` to the first window mapped on the
+// display; the program is ended afterwards.
+Run TimeToMapped(xcb_connection_t* x, const std::string& program, const fs::path& folder)
 {
     const fs::path previous = fs::current_path();
     fs::current_path(folder);
@@ -42,7 +50,7 @@ double TimeToMapped(xcb_connection_t* x, const std::string& program, const fs::p
     posix_spawn_file_actions_destroy(&quiet);
     fs::current_path(previous);
     if (started != 0)
-        return -1;
+        return {-1, 0};
     double ms = -1;
     while (xcb_generic_event_t* event = xcb_wait_for_event(x)) {
         const bool mapped = (event->response_type & 0x7F) == XCB_MAP_NOTIFY;
@@ -53,12 +61,13 @@ double TimeToMapped(xcb_connection_t* x, const std::string& program, const fs::p
         }
     }
     kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    struct rusage usage {};
+    wait4(pid, nullptr, 0, &usage);
     // Let the server's notices of the window going pass before the next run.
     free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
     while (xcb_generic_event_t* event = xcb_poll_for_event(x))
         free(event);
-    return ms;
+    return {ms, usage.ru_maxrss * 1024.0};
 }
 
 double Median(std::vector<double> v)
@@ -77,6 +86,7 @@ int main(int argc, char** argv)
     }
     const int runs = argc > 3 ? std::atoi(argv[3]) : 15;
     const int maps = argc > 4 ? std::atoi(argv[4]) : 20000;
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     xcb_connection_t* x = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(x)) {
         std::fprintf(stderr, "startup_bench: no X display\n");
@@ -98,18 +108,22 @@ int main(int argc, char** argv)
         std::fclose(list);
     }
 
-    std::vector<double> kivo, bare;
+    std::vector<double> kivo, bare, kivoPeak, barePeak;
     for (int i = 0; i < runs; ++i) {
-        kivo.push_back(TimeToMapped(x, argv[1], folder));
-        bare.push_back(TimeToMapped(x, argv[2], folder));
+        const Run k = TimeToMapped(x, argv[1], folder);
+        const Run b = TimeToMapped(x, argv[2], folder);
+        kivo.push_back(k.ms);
+        kivoPeak.push_back(k.peakBytes);
+        bare.push_back(b.ms);
+        barePeak.push_back(b.peakBytes);
     }
     fs::remove_all(folder);
     xcb_disconnect(x);
     const double k = Median(kivo);
     const double b = Median(bare);
     std::printf("start-up to the mapped window, medians of %d runs:\n", runs);
-    std::printf("  Kivo with %6d maps    %7.1f ms\n", maps, k);
-    std::printf("  bare Qt dialog          %7.1f ms\n", b);
-    std::printf("  ratio                   %7.2f   (goal: at most 1.6)\n", k / b);
+    std::printf("  Kivo with %7d maps   %7.1f ms   peak memory %6.1f MB\n", maps, k, Median(kivoPeak) / 1e6);
+    std::printf("  bare Qt dialog          %7.1f ms   peak memory %6.1f MB\n", b, Median(barePeak) / 1e6);
+    std::printf("  ratio                   %7.2f\n", k / b);
     return k > 0 && b > 0 ? 0 : 1;
 }

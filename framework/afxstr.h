@@ -42,6 +42,14 @@ private:
     std::string m_str;
 };
 
+namespace afx {
+// CString::Replace on `text`, with the lead bytes of double-byte characters as
+// `isLeadByte` says (null: a code page without them, each byte a character).
+int ReplaceByCharacters(std::string& text, const char* oldText, const char* newText, bool (*isLeadByte)(unsigned char));
+// CString::Replace on `text`, in the system's ANSI code page.
+int Replace(std::string& text, const char* oldText, const char* newText);
+}  // namespace afx
+
 // Errors that end a handler and are reported by the framework's dispatch.
 class CException {
 public:

@@ -10,6 +10,7 @@
 class CCmdTarget;
 class CWnd;
 class CDataExchange;
+class ChooserNames;
 
 // The framework's standard Help command.
 constexpr UINT ID_HELP = 0xE146;
@@ -181,6 +182,8 @@ class CComboBox : public CWnd {
 public:
     void ResetContent();
     int AddString(const char* text);
+    // Adds names already in the chooser's order, with one repaint at the end; `names` is left empty.
+    void AddSortedNames(ChooserNames& names);
     int GetCount() const;
     int SetCurSel(int index);
     int GetCurSel() const;

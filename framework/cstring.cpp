@@ -2,42 +2,90 @@
 #include "framework/afxstr.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/winapi.h"
 
 namespace {
-// Length in bytes of the character that starts at `p` (2 for a lead byte with its trail).
-size_t CharLength(const std::string& s, size_t p)
+// Whether the system's ANSI code page has double-byte characters at all; it is
+// fixed for the life of the process.
+bool CodePageHasLeadBytes()
 {
-    const auto c = static_cast<BYTE>(s[p]);
-    return (c >= 0x80 && IsDBCSLeadByte(c) && p + 1 < s.size()) ? 2 : 1;
+    static const bool any = [] {
+        for (int c = 0x80; c <= 0xFF; ++c) {
+            if (IsDBCSLeadByte(static_cast<BYTE>(c)))
+                return true;
+        }
+        return false;
+    }();
+    return any;
 }
+
+bool SystemLeadByte(unsigned char c) { return IsDBCSLeadByte(c) != FALSE; }
 }  // namespace
 
-int CString::Replace(const char* oldText, const char* newText)
+namespace afx {
+
+int ReplaceByCharacters(std::string& text, const char* oldText, const char* newText, bool (*isLeadByte)(unsigned char))
 {
-    const size_t oldLength = oldText ? std::strlen(oldText) : 0;
-    // Not there at all, not even across a character's bytes: nothing to walk through.
-    if (oldLength == 0 || m_str.find(oldText) == std::string::npos)
+    size_t found = oldText == nullptr || *oldText == '\0' ? std::string::npos : text.find(oldText);
+    if (found == std::string::npos)
         return 0;
-    std::string out;
-    int count = 0;
-    size_t p = 0;
-    while (p < m_str.size()) {
-        if (m_str.compare(p, oldLength, oldText) == 0) {
-            out += newText ? newText : "";
-            p += oldLength;
-            ++count;
+    // Copies, as either may point into the text, which is written over.
+    const std::string old = oldText;
+    const std::string replacement = newText ? newText : "";
+    const size_t oldLength = old.size();
+    const size_t newLength = replacement.size();
+    // A replacement no longer than what it replaces is written over the text itself.
+    const bool inPlace = newLength <= oldLength;
+    std::string grown;
+    size_t written = 0;  // in place: the length of the result so far
+    const auto emit = [&](const char* bytes, size_t n) {
+        if (inPlace) {
+            std::memmove(text.data() + written, bytes, n);
+            written += n;
         } else {
-            const size_t n = CharLength(m_str, p);
-            out.append(m_str, p, n);
-            p += n;
+            grown.append(bytes, n);
         }
+    };
+    int count = 0;
+    size_t taken = 0;   // the text before it is in the result
+    size_t walked = 0;  // a character starts here, as the walk from the start sees them
+    while (found != std::string::npos) {
+        // Only a match where a character starts counts: step from character to
+        // character up to it, where a double-byte character may hide its start.
+        if (isLeadByte != nullptr) {
+            while (walked < found) {
+                const auto c = static_cast<unsigned char>(text[walked]);
+                walked += (c >= 0x80 && isLeadByte(c) && walked + 1 < text.size()) ? 2 : 1;
+            }
+        }
+        if (isLeadByte != nullptr && walked != found) {
+            found = text.find(old, walked);
+            continue;
+        }
+        emit(text.data() + taken, found - taken);
+        emit(replacement.data(), newLength);
+        ++count;
+        taken = walked = found + oldLength;
+        found = text.find(old, taken);
     }
-    if (count > 0)
-        m_str.swap(out);
+    emit(text.data() + taken, text.size() - taken);
+    if (inPlace)
+        text.resize(written);
+    else
+        text.swap(grown);
     return count;
 }
+
+int Replace(std::string& text, const char* oldText, const char* newText)
+{
+    return ReplaceByCharacters(text, oldText, newText, CodePageHasLeadBytes() ? SystemLeadByte : nullptr);
+}
+
+}  // namespace afx
+
+int CString::Replace(const char* oldText, const char* newText) { return afx::Replace(m_str, oldText, newText); }
 
 int CString::Delete(int index, int count)
 {

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "framework/afxwin.h"
+#include "platform/chooser_order.h"
 
 // ---- Message tables -------------------------------------------------------
 
@@ -168,6 +169,23 @@ void CComboBox::ResetContent() { SendMessage(CB_RESETCONTENT); }
 int CComboBox::AddString(const char* text)
 {
     return static_cast<int>(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)));
+}
+
+void CComboBox::AddSortedNames(ChooserNames& names)
+{
+    // A drop-down that repaints after each entry takes several times as long to fill.
+    SendMessage(WM_SETREDRAW, FALSE);
+#ifdef _WIN32
+    SendMessage(CB_INITSTORAGE, names.size(), static_cast<LPARAM>(names.TextBytes()));
+    for (size_t i = 0; i < names.size(); ++i)
+        AddString(names.c_str(i));
+    names.clear();
+#else
+    // The Linux drop-down takes the names as they are, without a copy.
+    SendMessage(CB_ADDSORTEDNAMES, 0, reinterpret_cast<LPARAM>(&names));
+#endif
+    SendMessage(WM_SETREDRAW, TRUE);
+    InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
 int CComboBox::GetCount() const { return static_cast<int>(SendMessage(CB_GETCOUNT)); }

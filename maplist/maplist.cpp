@@ -1,6 +1,9 @@
 // Reading the map list file and turning its text into map names.
 #include "maplist/maplist.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "framework/afxstr.h"
@@ -8,12 +11,14 @@
 int TextModeReader::RawByte()
 {
     if (m_pos == m_length) {
+        if (m_file == nullptr)
+            return -1;
         m_length = std::fread(m_buffer, 1, sizeof m_buffer, m_file);
         m_pos = 0;
         if (m_length == 0)
             return -1;
     }
-    return m_buffer[m_pos++];
+    return m_data[m_pos++];
 }
 
 int TextModeReader::PeekByte()
@@ -41,9 +46,9 @@ int TextModeReader::Next()
 void TextModeReader::SkipByteOrderMark()
 {
     static const unsigned char kMark[] = {0xEF, 0xBB, 0xBF};
-    if (m_pos == 0 && m_length == 0)
+    if (m_pos == 0 && m_length == 0 && m_file != nullptr)
         m_length = std::fread(m_buffer, 1, sizeof m_buffer, m_file);
-    if (m_pos == 0 && m_length >= sizeof kMark && std::memcmp(m_buffer, kMark, sizeof kMark) == 0)
+    if (m_pos == 0 && m_length >= sizeof kMark && std::memcmp(m_data, kMark, sizeof kMark) == 0)
         m_pos = sizeof kMark;
 }
 
@@ -51,6 +56,25 @@ bool TextModeReader::ReadPiece(char* buffer, int size)
 {
     int n = 0;
     while (n < size - 1) {
+        // Bytes that the text-mode rules leave as they are, copied straight from the buffer.
+        if (!m_ended && m_pos < m_length) {
+            const size_t end = std::min(m_length, m_pos + static_cast<size_t>(size - 1 - n));
+            size_t i = m_pos;
+            while (i < end && m_data[i] != '\n' && m_data[i] != '\r' && m_data[i] != 0x1A)
+                ++i;
+            const bool lineEnd = i < end && m_data[i] == '\n';
+            if (lineEnd)
+                ++i;
+            std::memcpy(buffer + n, m_data + m_pos, i - m_pos);
+            n += static_cast<int>(i - m_pos);
+            m_pos = i;
+            if (lineEnd) {
+                buffer[n] = '\0';
+                return true;
+            }
+        }
+        if (n == size - 1)
+            break;
         const int c = Next();
         if (c < 0)
             break;
@@ -64,20 +88,20 @@ bool TextModeReader::ReadPiece(char* buffer, int size)
 
 bool CleanMapName(const char* piece, std::string& name)
 {
-    CString text = piece;  // up to the first zero byte
+    // CString's replacement, made in the caller's string: no string is made for each piece.
+    name.assign(piece);  // up to the first zero byte
     for (const char* removal : kMapListRemovals)
-        text.Replace(removal, "");
-    if (text.IsEmpty() || text == "\n")
+        afx::Replace(name, removal, "");
+    if (name.empty() || name == "\n")
         return false;
-    if (text.GetString()[text.GetLength() - 1] == '\n')
-        text.Delete(text.GetLength() - 1, 1);
-    name = text.GetString();
+    if (name.back() == '\n')
+        name.pop_back();
     return true;
 }
 
-int ReadMapList(std::FILE* file, const std::function<void(const char*)>& add)
+namespace {
+int ReadNames(TextModeReader& reader, const std::function<void(const char*)>& add)
 {
-    TextModeReader reader(file);
     reader.SkipByteOrderMark();
     char piece[80];
     std::string name;
@@ -89,6 +113,33 @@ int ReadMapList(std::FILE* file, const std::function<void(const char*)>& add)
         }
     }
     return count;
+}
+}  // namespace
+
+int ReadMapList(std::FILE* file, const std::function<void(const char*)>& add)
+{
+    TextModeReader reader(file);
+    return ReadNames(reader, add);
+}
+
+int ReadMapList(std::string_view bytes, const std::function<void(const char*)>& add)
+{
+    TextModeReader reader(bytes);
+    return ReadNames(reader, add);
+}
+
+std::string ReadAll(std::FILE* file)
+{
+    std::string bytes;
+    // Room for the whole file at once where its size can be told: a list of a
+    // million maps is not copied from buffer to ever larger buffer.
+    struct stat status {};
+    if (fstat(fileno(file), &status) == 0 && status.st_size > 0)
+        bytes.reserve(static_cast<size_t>(status.st_size));
+    char chunk[1 << 16];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        bytes.append(chunk, n);
+    return bytes;
 }
 
 bool FileOpens(const char* name)

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "common/map_list_contract.h"
 
@@ -13,6 +14,9 @@
 class TextModeReader {
 public:
     explicit TextModeReader(std::FILE* file) : m_file(file) {}
+    // Reads bytes already in memory, which must outlive the reader.
+    explicit TextModeReader(std::string_view bytes)
+        : m_data(reinterpret_cast<const unsigned char*>(bytes.data())), m_length(bytes.size()) {}
 
     // Reads the next piece, as fgets does: up to and including the next LF, but at
     // most size - 1 characters; zero-terminated. False at the end of the content.
@@ -26,20 +30,27 @@ private:
     int RawByte();   // the next stored byte, -1 at the end of the file
     int PeekByte();  // the next stored byte without taking it
 
-    std::FILE* m_file;
+    std::FILE* m_file = nullptr;  // null: all there is stands in m_data
     unsigned char m_buffer[1 << 16] = {};
+    const unsigned char* m_data = m_buffer;
     size_t m_pos = 0;
     size_t m_length = 0;
     bool m_ended = false;
 };
 
-// A piece read from the list made into a map name; false when the piece is to be skipped.
+// A piece read from the list made into a map name; false when the piece is to be
+// skipped (and `name` then holds no name).
 bool CleanMapName(const char* piece, std::string& name);
 
 // Reads the whole list (a byte-order mark at its start is no part of the first
 // name; one further on stays as bytes), handing each map name to `add` as soon as it is made;
 // gives the number of names.
 int ReadMapList(std::FILE* file, const std::function<void(const char*)>& add);
+// The same from the list's bytes, read beforehand.
+int ReadMapList(std::string_view bytes, const std::function<void(const char*)>& add);
+
+// The rest of a file from where it stands, as bytes; a read error ends it early.
+std::string ReadAll(std::FILE* file);
 
 // A stream of the C library, closed when its owner goes.
 struct FileCloser {

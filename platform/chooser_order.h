@@ -1,15 +1,20 @@
 // The chooser's order and its letter jumps: case-blind for the ASCII letters
 // only, whatever the locale, so that the Generate pass's sort and the sorted
-// drop-down agree byte for byte (the fill's fast path relies on it).
+// drop-down agree byte for byte (the fill's fast path relies on it); and the
+// names a pass hands to the chooser.
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 inline unsigned char AsciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
 
 // Texts equal but for case keep a stable order all the same: by their bytes.
-inline bool ChooserLess(const std::string& a, const std::string& b)
+inline bool ChooserLess(std::string_view a, std::string_view b)
 {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
@@ -21,9 +26,79 @@ inline bool ChooserLess(const std::string& a, const std::string& b)
     return a.size() != b.size() ? a.size() < b.size() : a < b;
 }
 
+// ChooserLess for texts ended by a zero byte (and without one inside), read once:
+// the end of a text, its zero, sorts before any byte of a longer one.
+inline bool ChooserLessZeroEnded(const char* a, const char* b)
+{
+    for (size_t i = 0;; ++i) {
+        const unsigned char ca = AsciiLower(static_cast<unsigned char>(a[i]));
+        const unsigned char cb = AsciiLower(static_cast<unsigned char>(b[i]));
+        if (ca != cb)
+            return ca < cb;
+        if (ca == '\0')
+            return std::strcmp(a, b) < 0;  // equal but for case
+    }
+}
+
 // Whether a typed character jumps to `entry`: its first byte, case-blind as above.
-inline bool StartsWithTyped(const std::string& entry, char typed)
+inline bool StartsWithTyped(std::string_view entry, char typed)
 {
     return !entry.empty() &&
            AsciiLower(static_cast<unsigned char>(entry[0])) == AsciiLower(static_cast<unsigned char>(typed));
 }
+
+// Names without zero bytes, kept as one block of text with where each starts:
+// a million of them cost their bytes and one number each, not a string object each.
+class ChooserNames {
+public:
+    void Add(std::string_view name)
+    {
+        m_starts.push_back(m_texts.size());
+        m_texts.append(name);
+        m_texts.push_back('\0');
+    }
+    size_t size() const { return m_starts.size(); }
+    bool empty() const { return m_starts.empty(); }
+    size_t TextBytes() const { return m_texts.size(); }
+    void clear()
+    {
+        m_texts.clear();
+        m_starts.clear();
+    }
+    const char* c_str(size_t i) const { return m_texts.data() + m_starts[i]; }
+    std::string_view operator[](size_t i) const { return c_str(i); }
+
+    // Puts the names in the chooser's order. Most comparisons settle on the first
+    // eight bytes, folded once per name into a number.
+    void Sort()
+    {
+        struct Keyed {
+            uint64_t prefix;
+            size_t start;
+        };
+        std::vector<Keyed> keyed(m_starts.size());
+        for (size_t i = 0; i < keyed.size(); ++i)
+            keyed[i] = {FoldedPrefix(c_str(i)), m_starts[i]};
+        const char* texts = m_texts.data();
+        std::sort(keyed.begin(), keyed.end(), [texts](const Keyed& a, const Keyed& b) {
+            return a.prefix != b.prefix ? a.prefix < b.prefix : ChooserLessZeroEnded(texts + a.start, texts + b.start);
+        });
+        for (size_t i = 0; i < keyed.size(); ++i)
+            m_starts[i] = keyed[i].start;
+    }
+
+private:
+    // The first eight bytes folded as ChooserLess folds them, the first the
+    // highest; a shorter text is filled with zero bytes, which sort before any other.
+    static uint64_t FoldedPrefix(const char* text)
+    {
+        uint64_t key = 0;
+        int i = 0;
+        for (; i < 8 && text[i] != '\0'; ++i)
+            key = key << 8 | AsciiLower(static_cast<unsigned char>(text[i]));
+        return i == 0 ? 0 : key << (8 * (8 - i));
+    }
+
+    std::string m_texts;
+    std::vector<size_t> m_starts;
+};

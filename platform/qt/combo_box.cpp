@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/chooser_order.h"
 #include "platform/qt/controls.h"
@@ -19,42 +22,104 @@ namespace kivo_qt {
 
 namespace {
 
-// A combo box's entries in sorted order. Adding one moves 4-byte positions,
-// not the texts, so that filling in any order stays quick.
+// A combo box's entries in sorted order: the texts in the order they came, and
+// their numbers in sorted order cut into blocks, so that an entry that does not
+// sort last moves the numbers of one block, not of all entries.
 class SortedEntries {
 public:
-    size_t size() const { return m_order.size(); }
-    const std::string& operator[](size_t i) const { return m_storage[m_order[i]]; }
+    size_t size() const { return m_names.size(); }
+    std::string_view operator[](size_t i) const
+    {
+        const auto [block, at] = Find(i);
+        return m_names[m_blocks[block][at]];
+    }
     void clear()
     {
-        m_storage.clear();
-        m_order.clear();
+        m_names.clear();
+        m_blocks.clear();
+        m_cursor = {};
+    }
+    // Takes names already in sorted order in one move; `names` is left empty.
+    void TakeSorted(ChooserNames& names)
+    {
+        clear();
+        std::swap(m_names, names);
+        for (size_t i = 0; i < size(); ++i) {
+            if (i % kBlock == 0)
+                m_blocks.emplace_back().reserve(kBlock);
+            m_blocks.back().push_back(static_cast<uint32_t>(i));
+        }
     }
     // Inserts after the entries that sort before it or equal it; gives its position.
-    int Insert(const std::string& text)
+    int Insert(std::string_view text)
     {
+        const auto id = static_cast<uint32_t>(m_names.size());
+        m_cursor = {};
         // A text that sorts last, as each does when they come sorted, goes at the end at once.
-        const bool last = m_order.empty() || !ChooserLess(text, m_storage[m_order.back()]);
-        const auto at = last ? m_order.end()
-                             : std::upper_bound(m_order.begin(), m_order.end(), text, [this](const std::string& t, uint32_t i) {
-                                   return ChooserLess(t, m_storage[i]);
-                               });
-        const int index = static_cast<int>(at - m_order.begin());
-        m_storage.push_back(text);
-        m_order.insert(at, static_cast<uint32_t>(m_storage.size() - 1));
-        return index;
+        if (m_blocks.empty() || !ChooserLess(text, m_names[m_blocks.back().back()])) {
+            if (m_blocks.empty() || m_blocks.back().size() >= kBlock)
+                m_blocks.emplace_back();
+            m_blocks.back().push_back(id);
+            m_names.Add(text);
+            return static_cast<int>(id);
+        }
+        // The first block whose last entry sorts after the text holds its place.
+        const auto block = std::upper_bound(m_blocks.begin(), m_blocks.end(), text,
+                                            [this](std::string_view t, const std::vector<uint32_t>& b) { return ChooserLess(t, m_names[b.back()]); });
+        std::vector<uint32_t>& ids = *block;
+        const auto at = std::upper_bound(ids.begin(), ids.end(), text, [this](std::string_view t, uint32_t i) { return ChooserLess(t, m_names[i]); });
+        const size_t index = EntriesBefore(block) + static_cast<size_t>(at - ids.begin());
+        ids.insert(at, id);
+        m_names.Add(text);
+        if (ids.size() >= 2 * kBlock) {
+            std::vector<uint32_t> back(ids.begin() + kBlock, ids.end());
+            ids.resize(kBlock);
+            m_blocks.insert(block + 1, std::move(back));
+        }
+        return static_cast<int>(index);
     }
     // The position of the first entry that does not sort before `text`.
-    int LowerBound(const std::string& text) const
+    int LowerBound(std::string_view text) const
     {
-        return static_cast<int>(std::lower_bound(m_order.begin(), m_order.end(), text,
-                                                 [this](uint32_t i, const std::string& t) { return ChooserLess(m_storage[i], t); }) -
-                                m_order.begin());
+        const auto block = std::lower_bound(m_blocks.begin(), m_blocks.end(), text,
+                                            [this](const std::vector<uint32_t>& b, std::string_view t) { return ChooserLess(m_names[b.back()], t); });
+        if (block == m_blocks.end())
+            return static_cast<int>(size());
+        const auto at = std::lower_bound(block->begin(), block->end(), text, [this](uint32_t i, std::string_view t) { return ChooserLess(m_names[i], t); });
+        return static_cast<int>(EntriesBefore(block) + static_cast<size_t>(at - block->begin()));
     }
 
 private:
-    std::vector<std::string> m_storage;
-    std::vector<uint32_t> m_order;
+    static constexpr size_t kBlock = 1024;
+    using Blocks = std::vector<std::vector<uint32_t>>;
+
+    size_t EntriesBefore(Blocks::const_iterator block) const
+    {
+        size_t n = 0;
+        for (auto b = m_blocks.begin(); b != block; ++b)
+            n += b->size();
+        return n;
+    }
+    // The block that holds position `i`, and where in it. The last block found is
+    // remembered: reading the entries in order walks through the blocks once.
+    std::pair<size_t, size_t> Find(size_t i) const
+    {
+        if (i < m_cursor.first)
+            m_cursor = {};
+        while (i - m_cursor.first >= m_blocks[m_cursor.block].size()) {
+            m_cursor.first += m_blocks[m_cursor.block].size();
+            ++m_cursor.block;
+        }
+        return {m_cursor.block, i - m_cursor.first};
+    }
+
+    ChooserNames m_names;
+    Blocks m_blocks;
+    struct Cursor {
+        size_t block = 0;
+        size_t first = 0;  // the position of the block's first entry
+    };
+    mutable Cursor m_cursor;
 };
 
 
@@ -191,7 +256,7 @@ LRESULT ComboBoxProc(Window* c, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_GETTEXT:
-        return CopyText(data.selection >= 0 ? items[data.selection] : std::string(), wParam, lParam);
+        return CopyText(data.selection >= 0 ? items[data.selection] : std::string_view(), wParam, lParam);
     case WM_GETTEXTLENGTH:
         return data.selection >= 0 ? static_cast<LRESULT>(items[data.selection].size()) : 0;
     case WM_SYSKEYDOWN:
@@ -253,6 +318,20 @@ LRESULT ComboBoxProc(Window* c, UINT message, WPARAM wParam, LPARAM lParam)
         ComboChanged(c);
         return index;
     }
+    case CB_ADDSORTEDNAMES: {
+        auto& names = *reinterpret_cast<ChooserNames*>(lParam);
+        if (items.size() == 0) {
+            items.TakeSorted(names);
+        } else {
+            for (size_t i = 0; i < names.size(); ++i) {
+                if (items.Insert(names[i]) <= data.selection)
+                    ++data.selection;
+            }
+            names.clear();
+        }
+        ComboChanged(c);
+        return static_cast<LRESULT>(items.size());
+    }
     case CB_GETCOUNT:
         return static_cast<LRESULT>(items.size());
     case CB_SHOWDROPDOWN:
@@ -266,7 +345,7 @@ LRESULT ComboBoxProc(Window* c, UINT message, WPARAM wParam, LPARAM lParam)
         // are sorted: a binary search finds the run of entries with that first letter).
         const int count = static_cast<int>(items.size());
         const char first = static_cast<char>(AsciiLower(static_cast<unsigned char>(wParam)));
-        auto startsWith = [first](const std::string& e) { return StartsWithTyped(e, first); };
+        auto startsWith = [first](std::string_view e) { return StartsWithTyped(e, first); };
         if (data.selection + 1 < count && startsWith(items[data.selection + 1])) {
             SelectEntry(c, data.selection + 1, true);
             return 0;
@@ -283,11 +362,14 @@ LRESULT ComboBoxProc(Window* c, UINT message, WPARAM wParam, LPARAM lParam)
         return data.selection;
     case CB_GETLBTEXTLEN:
         return wParam < items.size() ? static_cast<LRESULT>(items[wParam].size()) : CB_ERR;
-    case CB_GETLBTEXT:
+    case CB_GETLBTEXT: {
         if (wParam >= items.size())
             return CB_ERR;
-        std::strcpy(reinterpret_cast<char*>(lParam), items[wParam].c_str());
-        return static_cast<LRESULT>(items[wParam].size());
+        const std::string_view text = items[wParam];
+        std::memcpy(reinterpret_cast<char*>(lParam), text.data(), text.size());
+        reinterpret_cast<char*>(lParam)[text.size()] = '\0';
+        return static_cast<LRESULT>(text.size());
+    }
     default:
         return CommonMessage(c, message, wParam, lParam);
     }

@@ -114,7 +114,7 @@ void DestroyWindowTree(Window* w)
     delete w;
 }
 
-LRESULT CopyText(const std::string& text, WPARAM size, LPARAM buffer)
+LRESULT CopyText(std::string_view text, WPARAM size, LPARAM buffer)
 {
     if (size == 0 || buffer == 0)
         return 0;
@@ -144,6 +144,8 @@ LRESULT CommonMessage(Window* w, UINT message, WPARAM wParam, LPARAM lParam)
         return CopyText(w->text, wParam, lParam);
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(w->text.size());
+    case WM_SETREDRAW:
+        return 0;  // Qt paints once after a run of changes all the same
     case WM_SETICON: {
         // One icon serves title bar, task bar and switcher alike on X11: the big one is kept.
         const HICON previous = w->icon;
@@ -355,6 +357,14 @@ BOOL IsWindowVisible(HWND hwnd)
 {
     Window* w = WindowOf(hwnd);
     return w != nullptr && w->widget->isVisible();
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL)
+{
+    Window* w = WindowOf(hwnd);
+    if (w != nullptr)
+        w->widget->update();
+    return w != nullptr;
 }
 
 BOOL IsWindowEnabled(HWND hwnd)

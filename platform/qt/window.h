@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/winapi.h"
@@ -85,7 +86,7 @@ Window* DialogOf(Window* w);
 // Tells a control's parent of an event (WM_COMMAND).
 void Notify(Window* control, UINT code);
 // Copies text into a caller's buffer of `size` bytes; gives the bytes copied.
-LRESULT CopyText(const std::string& text, WPARAM size, LPARAM buffer);
+LRESULT CopyText(std::string_view text, WPARAM size, LPARAM buffer);
 // What every window does with a message: text, icon and the like.
 LRESULT CommonMessage(Window* w, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -87,7 +87,7 @@ constexpr LONG E_INVALIDARG = static_cast<LONG>(0x80070057);
 constexpr int THREAD_PRIORITY_NORMAL = 0;
 
 // Messages.
-constexpr UINT WM_NULL = 0x0000, WM_DESTROY = 0x0002, WM_SETFOCUS = 0x0007, WM_SETTEXT = 0x000C,
+constexpr UINT WM_NULL = 0x0000, WM_DESTROY = 0x0002, WM_SETFOCUS = 0x0007, WM_SETREDRAW = 0x000B, WM_SETTEXT = 0x000C,
                WM_GETTEXT = 0x000D, WM_GETTEXTLENGTH = 0x000E, WM_PAINT = 0x000F, WM_CLOSE = 0x0010,
                WM_ICONERASEBKGND = 0x0027, WM_NEXTDLGCTL = 0x0028, WM_VKEYTOITEM = 0x002E, WM_CHARTOITEM = 0x002F,
                WM_QUERYDRAGICON = 0x0037, WM_COMPAREITEM = 0x0039, WM_SETICON = 0x0080, WM_GETDLGCODE = 0x0087,
@@ -106,6 +106,9 @@ constexpr UINT BST_UNCHECKED = 0, BST_CHECKED = 1;
 constexpr UINT CB_SHOWDROPDOWN = 0x014F, CB_ADDSTRING = 0x0143, CB_GETCOUNT = 0x0146, CB_GETCURSEL = 0x0147, CB_GETLBTEXT = 0x0148,
                CB_GETLBTEXTLEN = 0x0149, CB_RESETCONTENT = 0x014B, CB_SETCURSEL = 0x014E;
 constexpr int CB_ERR = -1;
+// This layer's own: the drop-down takes a ChooserNames already in its order in
+// one move (lParam; it is left empty), as if each had been added; gives the count.
+constexpr UINT CB_ADDSORTEDNAMES = WM_USER + 0x100;
 constexpr UINT SB_SETTEXTA = WM_USER + 1, SB_GETTEXTA = WM_USER + 2, SB_GETTEXTLENGTHA = WM_USER + 3,
                SB_SETPARTS = WM_USER + 4, SB_GETPARTS = WM_USER + 6;
 constexpr UINT STM_GETICON = 0x0171, STM_SETIMAGE = 0x0172;
@@ -186,6 +189,7 @@ BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
 int GetClassNameA(HWND hwnd, LPSTR buffer, int size);
 BOOL IsWindow(HWND hwnd);
 BOOL IsWindowVisible(HWND hwnd);
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 BOOL IsWindowEnabled(HWND hwnd);
 BOOL IsIconic(HWND hwnd);
 BOOL GetClientRect(HWND hwnd, RECT* rect);

@@ -1,10 +1,16 @@
 // Tests of the main dialog's commands: Help, About, the hot key, the radios, the chooser's keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <random>
+#include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "maplist/random_pick.h"
+#include "platform/chooser_order.h"
 #include "tests/dialog/game_folder.h"
 #include "tests/dialog/harness.h"
 
@@ -181,6 +187,55 @@ TEST_F(CommandsTest, TypingALetterInTheChooserMovesToTheNextMapWithIt)
         }
         SendMessageA(chooser, WM_CHAR, 'C', 0);
         EXPECT_EQ(SelectedEntry(dialog), "charlie");
+    }});
+}
+
+// Thousands of names in no order: each lands where the order puts it, the selection
+// stays on its entry, and the letter jumps still find the first of a letter.
+TEST_F(CommandsTest, TheChooserSortsNamesAddedInAnyOrder)
+{
+    std::mt19937 random(5);
+    std::set<std::string> unique;
+    while (unique.size() < 5000) {
+        std::string name(3 + random() % 6, 'a');
+        for (char& c : name)
+            c = static_cast<char>('a' + random() % 26);
+        unique.insert(name);
+    }
+    std::vector<std::string> names(unique.begin(), unique.end());
+    std::shuffle(names.begin(), names.end(), random);
+    const std::string selected = names[10];
+    m_dlg.Run({[&](HWND dialog) {
+        HWND chooser = GetDlgItem(dialog, IDC_MAP_LIST);
+        SendMessageA(chooser, CB_RESETCONTENT, 0, 0);
+        for (size_t i = 0; i < names.size(); ++i) {
+            const auto index = static_cast<int>(SendMessageA(chooser, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(names[i].c_str())));
+            char text[32] = "";
+            SendMessageA(chooser, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
+            ASSERT_EQ(text, names[i]) << "added as " << i + 1 << "th at " << index;
+            if (i == 10)
+                SendMessageA(chooser, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        }
+        EXPECT_EQ(ChooserEntries(dialog), std::vector<std::string>(unique.begin(), unique.end()));
+        EXPECT_EQ(SelectedEntry(dialog), selected);
+        SendMessageA(chooser, CB_SETCURSEL, 0, 0);
+        SendMessageA(chooser, WM_CHAR, 'q', 0);
+        EXPECT_EQ(SelectedEntry(dialog), *unique.lower_bound("q"));
+    }});
+}
+
+// Sorted names handed over at once join what the chooser already holds, in order.
+TEST_F(CommandsTest, SortedNamesJoinTheEntriesThereInOrder)
+{
+    m_dlg.Run({[&](HWND dialog) {
+        SendMessageA(GetDlgItem(dialog, IDC_MAP_LIST), CB_SETCURSEL, 3, 0);
+        ChooserNames names;
+        for (const char* name : {"0", "cc", "dd", "zz"})
+            names.Add(name);
+        m_dlg.m_cbMapList.AddSortedNames(names);
+        EXPECT_EQ(ChooserEntries(dialog), (std::vector<std::string>{"0", "a", "b", "c", "cc", "d", "dd", "e", "f", "g", "zz"}));
+        EXPECT_EQ(SelectedEntry(dialog), "d");
+        EXPECT_TRUE(names.empty());
     }});
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <string>
 
 #include "framework/afxstr.h"
 
@@ -31,6 +33,58 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplaceTest,
                                          ReplaceCase{"aaa", "aa", "", "a", 1},
                                          ReplaceCase{"abc", "", "x", "abc", 0},
                                          ReplaceCase{"x%1y%1", "%1", "0", "x0y0", 2}));
+
+// The replacement as it was first written: a walk from character to character,
+// comparing at each and copying one character at a time.
+int ReplaceOneCharacterAtATime(std::string& text, const char* oldText, const char* newText, bool (*isLeadByte)(unsigned char))
+{
+    const size_t oldLength = std::strlen(oldText);
+    if (oldLength == 0)
+        return 0;
+    std::string out;
+    int count = 0;
+    for (size_t p = 0; p < text.size();) {
+        if (text.compare(p, oldLength, oldText) == 0) {
+            out += newText;
+            p += oldLength;
+            ++count;
+        } else {
+            const auto c = static_cast<unsigned char>(text[p]);
+            const size_t n = (c >= 0x80 && isLeadByte != nullptr && isLeadByte(c) && p + 1 < text.size()) ? 2 : 1;
+            out.append(text, p, n);
+            p += n;
+        }
+    }
+    text.swap(out);
+    return count;
+}
+
+// Lead bytes as in the Japanese code page: a trail byte can look like any ASCII letter.
+bool JapaneseLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+TEST(CStringTest, ReplaceGivesWhatTheCharacterWalkGives)
+{
+    // Texts of the removals' own bytes with lead bytes among them, so that matches
+    // fall inside double-byte characters, overlap, touch and sit at either end.
+    static const char kAlphabet[] = {'m', 'a', 'p', 's', '/', '.', 'b', 'M', 'A', 'P', 'S', 'x', '\x81', '\xE0', '\xFC', '\xC4'};
+    static const char* const kOld[] = {"maps/", "MAPS/", ".bsp", "\x81m", "aa", "m", "\xE0"};
+    static const char* const kNew[] = {"", "_", "\x81", "longer text"};
+    std::mt19937 random(3);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text(random() % 24, ' ');
+        for (char& c : text)
+            c = kAlphabet[random() % sizeof kAlphabet];
+        const char* oldText = kOld[random() % std::size(kOld)];
+        const char* newText = kNew[random() % std::size(kNew)];
+        for (bool (*lead)(unsigned char) : {JapaneseLeadByte, static_cast<bool (*)(unsigned char)>(nullptr)}) {
+            std::string expected = text;
+            const int expectedCount = ReplaceOneCharacterAtATime(expected, oldText, newText, lead);
+            std::string actual = text;
+            ASSERT_EQ(afx::ReplaceByCharacters(actual, oldText, newText, lead), expectedCount) << text << " " << oldText;
+            ASSERT_EQ(actual, expected) << text << " " << oldText << " " << newText << (lead ? " double-byte" : "");
+        }
+    }
+}
 
 TEST(CStringTest, DeleteClampsToTheText)
 {

@@ -1,11 +1,14 @@
 // Tests of reading the map list, its files and maplist.bat's reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "maker/map_list.h"
 #include "maplist/maplist.h"
+#include "platform/chooser_order.h"
 #include "tests/unit/temp_file.h"
 
 namespace {
@@ -57,6 +60,34 @@ TEST(CleanMapName, RemovesEachTextOnceInOrderAndSkipsWhatIsLeftEmpty)
         if (made) {
             EXPECT_EQ(name, c.name) << c.piece;
         }
+    }
+}
+
+// The sort on folded prefixes gives the chooser's own order: names that differ
+// in case only, only after eight bytes, are a prefix of another, end within the
+// first eight bytes or hold bytes above ASCII.
+TEST(ChooserNames, SortGivesTheChooserOrder)
+{
+    static const char kBytes[] = {'a', 'A', 'b', 'B', 'z', 'Z', '_', '0', '[', '`', '\x01', '\xC9', '\xE9', '\xFF'};
+    std::mt19937 random(9);
+    for (int round = 0; round < 50; ++round) {
+        ChooserNames names;
+        std::vector<std::string> expected;
+        for (int i = 0; i < 400; ++i) {
+            // A shared start of up to ten bytes, then a few of any.
+            std::string name = std::string("maps_0123").substr(0, random() % 10);
+            for (int n = static_cast<int>(random() % 4); n > 0; --n)
+                name += kBytes[random() % sizeof kBytes];
+            if (name.empty())
+                name = "x";
+            names.Add(name);
+            expected.push_back(name);
+        }
+        std::sort(expected.begin(), expected.end(), ChooserLess);
+        names.Sort();
+        ASSERT_EQ(names.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(names[i], expected[i]) << "at " << i;
     }
 }
 
