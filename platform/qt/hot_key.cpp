@@ -133,8 +133,7 @@ public:
                                                       QStringLiteral("Close")),
                        QDBus::NoBlock);
         }
-        if (m_grabbed)
-            UngrabHotKey(m_hwnd, m_id);
+        UngrabHotKey(m_hwnd, m_id);  // also one kept for a keyboard map that had no key for it
     }
 
     HWND hwnd() const { return m_hwnd; }
@@ -191,9 +190,8 @@ private slots:
         m_bus.connect(kPortalService, m_session, QStringLiteral("org.freedesktop.portal.Session"),
                       QStringLiteral("Closed"), this, SLOT(Lost()));
         // An answer that came after Kivo gave up waiting, or from a portal that came
-        // later: the desktop's shortcut replaces the grab.
-        if (m_grabbed)
-            UngrabHotKey(m_hwnd, m_id);
+        // later: the desktop's shortcut replaces the grab, or the one waiting for a key.
+        UngrabHotKey(m_hwnd, m_id);
         m_grabbed = m_fellBack = m_late = false;
         m_said.reset();  // a new session: Kivo says what it gives, even the same key
         // A desktop that registered the shortcut with the session lists it already: asking
