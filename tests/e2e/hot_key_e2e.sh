@@ -90,7 +90,8 @@ round() {  # round grab|focus: Kivo and a game that holds the keys or only has t
 # Ends Kivo with Escape on its dialog (the game gone: it held the keys), after every
 # event it was sent; then the list must have been read for exactly the picks expected.
 close_and_count() {  # close_and_count WHAT
-  kill "$game_pid" && wait_until 10 gone "$game_pid"
+  kill "$game_pid" 2>/dev/null
+  wait_until 10 gone "$game_pid"
   xdotool windowfocus --sync "$window" 2>/dev/null
   xdotool key Escape
   check "$1: Escape closes Kivo" wait_until 10 gone "$kivo_pid"
@@ -143,5 +144,70 @@ check "layout with S: Kivo says the hot key works" \
 check "layout with S: the label says to press it" wait_until 20 label_says "Press CTRL+ALT+S"
 check "layout with S: a press gives a pick" press 1
 close_and_count "started without S"
+
+# 4. kivo --next, as a key bound in the desktop's own settings runs it: with no Kivo it
+# says so and fails; with one, it picks as the hot key does, also while the game holds
+# the keys, opening no window and writing nothing in the game folder it runs in.
+# Another user's Kivo on the same display is out of reach, both ways.
+ask() {  # ask [AS...]: kivo --next in the game folder (run as AS, a command prefix); prints its status
+  (cd "$game" && exec "$@" "$kivo_copy" --next) >"$work/ask.out" 2>"$work/ask.err"
+  echo $?
+}
+box() { xdotool search --onlyvisible --name '^kivo$' 2>/dev/null | tail -n 1 | grep .; }
+ask_for_none() {  # ask_for_none [AS...]: as ask, when no Kivo answers: its box (standard error is
+  # no terminal) must show, and Enter closes it
+  (cd "$game" && exec "$@" "$kivo_copy" --next) >"$work/ask.out" 2>"$work/ask.err" &
+  local asking=$! shown
+  if wait_until 20 box >/dev/null; then
+    shown=$(box)
+    xdotool windowfocus --sync "$shown" 2>/dev/null
+    xdotool key Return
+  else
+    kill "$asking"
+  fi
+  wait "$asking"
+  echo $?
+}
+# A copy that another user may run too (the build folder may be private).
+shared=$(mktemp -d)
+chmod 755 "$shared"
+cp "$kivo" "$shared/kivo"
+kivo_copy="$shared/kivo"
+check "--next without Kivo: a box, and status 1" test "$(ask_for_none)" = 1
+check "--next without Kivo: one line on standard error says so" \
+  test "$(grep -v '^QStandardPaths' "$work/ask.err")" = "kivo: --next: no Kivo runs for this user on the display $DISPLAY" -a ! -s "$work/ask.out"
+round grab
+files=$(ls -A "$game")
+for i in 1 2 3; do
+  next_map
+  check "--next $i while the game holds the keys: status 0" test "$(ask)" = 0
+  check "--next $i: a pick on both selections" wait_until 10 both_hold "map$maps"
+done
+check "--next opens no window" test "$(xdotool search --name '^Kivo 1\.0$' 2>/dev/null | wc -l)" = 1
+check "--next writes nothing in the game folder" test "$(ls -A "$game")" = "$files"
+if [ "$(id -u)" = 0 ]; then
+  other=(setpriv --reuid=65534 --regid=65534 --clear-groups env -u XDG_RUNTIME_DIR HOME="$shared")
+  mkdir "$shared/game"
+  printf 'maps/theirs.bsp\r\n' >"$shared/game/maplistdf.txt"
+  chmod -R a+rwX "$shared/game"
+  (cd "$shared/game" && exec "${other[@]}" "$kivo_copy") 2>"$work/other.err" &
+  other_pid=$!
+  pids+=("$other_pid")
+  own_window=$window
+  check "another user's Kivo opens on the same display" wait_until 30 find_window "$other_pid"
+  window=$own_window
+  check "its pick is on the clipboard" wait_until 10 both_hold theirs
+  next_map
+  check "this user's --next: status 0" test "$(ask)" = 0
+  check "this user's --next reaches this user's Kivo" wait_until 10 both_hold "map$maps"
+  check "the other user's --next: status 0" test "$(ask "${other[@]}")" = 0
+  check "the other user's --next reaches the other user's Kivo" wait_until 10 both_hold theirs
+  kill "$other_pid" "$game_pid"
+  wait_until 10 gone "$other_pid"
+  check "the other user's --next, with only this user's Kivo running: status 1" \
+    test "$(ask_for_none "${other[@]}")" = 1
+fi
+close_and_count "--next"
+rm -rf "$shared"
 
 finish hot_key_e2e
