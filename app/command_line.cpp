@@ -20,7 +20,7 @@ constexpr const char* kProgram = "kivo";
 std::string Usage()
 {
     return std::string("Usage: ") + kProgram + " [--game PROGRAM] [--player-folder | GAME_FOLDER]\n" +
-           "       " + kProgram + " --help | --version\n";
+           "       " + kProgram + " --next | --help | --version\n";
 }
 
 std::string Help()
@@ -37,12 +37,15 @@ std::string Help()
            "  --game PROGRAM   \"Start Map\" runs PROGRAM (a path, or a name looked up in\n"
            "                   the game folder, then along PATH); default: $KIVO_GAME,\n"
            "                   else quake3, else the oDFe, Quake3e or ioquake3 found first\n"
+           "  --next           ask the Kivo running for this user and display to pick again,\n"
+           "                   as Ctrl+Alt+S does (for a key bound in the desktop's settings)\n"
            "  --help           print this help and exit\n"
            "  --version        print the version and exit\n"
            "\n"
            "Exit status: 0 when the window is closed, 1 when it cannot open,\n"
            "2 for a wrong command line, a game folder that cannot be entered or a game\n"
-           "program that cannot be found.\n";
+           "program that cannot be found. --next: 0 once the running Kivo was asked,\n"
+           "1 when none runs.\n";
 }
 
 int Wrong(CommandLineOutput say, const std::string& what)
@@ -124,6 +127,11 @@ int FollowCommandLine(int argc, char** argv, CommandLineOutput say, const std::s
             if (arg == "--help") {
                 say(false, Help());
                 return 0;
+            }
+            if (arg == "--next") {
+                if (argc != 2)
+                    return Wrong(say, "--next takes nothing else");
+                return kAskForPick;
             }
             if (arg == "--version") {
                 say(false, std::string(kProgram) + " " KIVO_VERSION "\n");

@@ -9,8 +9,10 @@ using CommandLineOutput = void (*)(bool error, const std::string& text);
 
 // The status FollowCommandLine returns when Kivo goes on to open its window.
 constexpr int kOpenWindow = -1;
+// The status it returns for --next: the running Kivo is asked for a pick, no window opens.
+constexpr int kAskForPick = -2;
 
-// Answers --help and --version, or changes into the game folder the command line
+// Answers --help and --version, says kAskForPick for --next, or changes into the game folder the command line
 // names (UTF-8 text). With none, Kivo stays in the current folder, unless that
 // holds neither the map list nor maplist.bat and `programFolder` (Kivo's own, when
 // given) holds either: then it works there. Returns kOpenWindow, or the status to

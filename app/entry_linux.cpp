@@ -39,12 +39,25 @@ static bool ShowErrorsInBox()
            KivoPlatform::OnDisplay();
 }
 
+// kivo --next: the Kivo running for this user and display picks; 1 when there is none.
+static int AskRunningKivo()
+{
+    std::string why;
+    if (AskForPick(why))
+        return 0;
+    Print(true, "kivo: --next: " + why + "\n");
+    return 1;
+}
+
 int main(int argc, char** argv)
 {
     FillClosedStandardDescriptors();
     static int platformArgc = 1;  // Kivo's arguments are its own, not Qt's; Qt keeps the count.
     // --help and --version need no display, and the game folder comes first.
-    if (const int status = FollowCommandLine(argc, argv, Print); status != kOpenWindow) {
+    int status = FollowCommandLine(argc, argv, Print);
+    if (status == kAskForPick)
+        status = AskRunningKivo();
+    if (status != kOpenWindow) {
         if (ShowErrorsInBox()) {
             KivoPlatform platform(platformArgc, argv);
             if (platform)

@@ -26,8 +26,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    if (const int status = FollowCommandLine(static_cast<int>(arguments.size()), argv.data(), Print, ProgramFolder());
-        status != kOpenWindow)
+    const int status = FollowCommandLine(static_cast<int>(arguments.size()), argv.data(), Print, ProgramFolder());
+    if (status == kAskForPick) {
+        // Kivo.exe --next: the Kivo running on this desktop picks; 1 when there is none.
+        std::string why;
+        if (AskForPick(why))
+            return 0;
+        Print(true, "Kivo.exe: --next: " + why + "\n");
+        return 1;
+    }
+    if (status != kOpenWindow)
         return status;
     return AfxWinMain(instance);
 }

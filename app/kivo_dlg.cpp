@@ -81,6 +81,8 @@ BOOL CKivoDlg::OnInitDialog()
     // same, and its label says so where it promised the key.
     if (!RegisterHotKey(m_hWnd, HOTKEY_GENERATE, MOD_CONTROL | MOD_ALT, 'S'))
         OnHotKeyState(HOTKEY_TAKEN, 0);
+    // `kivo --next` picks as the hot key does, for a desktop or a game that lets no hot key through.
+    ListenForPicks(m_hWnd, HOTKEY_GENERATE);
     UpdateData(FALSE);
 
     SetIcon(m_hIcon, TRUE);

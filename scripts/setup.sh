@@ -9,7 +9,7 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64
   libgtest-dev googletest libbenchmark-dev
-  qt6-base-dev libxcb1-dev libx11-dev libgl-dev libwayland-dev pkg-config
+  qt6-base-dev libxcb1-dev libx11-dev libxi-dev libgl-dev libwayland-dev pkg-config
   libwayland-bin plasma-wayland-protocols
   xvfb xauth xdotool xclip x11-utils imagemagick
   fonts-wine unzip zip clang libclang-rt-14-dev file dpkg-dev

@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -133,8 +134,7 @@ public:
                                                       QStringLiteral("Close")),
                        QDBus::NoBlock);
         }
-        if (m_grabbed)
-            UngrabHotKey(m_hwnd, m_id);
+        UngrabHotKey(m_hwnd, m_id);  // also one kept for a keyboard map that had no key for it
     }
 
     HWND hwnd() const { return m_hwnd; }
@@ -191,9 +191,8 @@ private slots:
         m_bus.connect(kPortalService, m_session, QStringLiteral("org.freedesktop.portal.Session"),
                       QStringLiteral("Closed"), this, SLOT(Lost()));
         // An answer that came after Kivo gave up waiting, or from a portal that came
-        // later: the desktop's shortcut replaces the grab.
-        if (m_grabbed)
-            UngrabHotKey(m_hwnd, m_id);
+        // later: the desktop's shortcut replaces the grab, or the one waiting for a key.
+        UngrabHotKey(m_hwnd, m_id);
         m_grabbed = m_fellBack = m_late = false;
         m_said.reset();  // a new session: Kivo says what it gives, even the same key
         // A desktop that registered the shortcut with the session lists it already: asking
@@ -319,7 +318,8 @@ private:
         });
     }
 
-    // Says which key the desktop gave the shortcut; false when the list lacks it.
+    // Says which key the desktop gave the shortcut; false when the list lacks it. What
+    // KDE's shortcut service says of it comes later: the dialog never waits for it.
     bool Report(const QVariantMap& results, bool bound)
     {
         const QVariant list = results.value(QStringLiteral("shortcuts"));
@@ -328,27 +328,36 @@ private:
         for (const PortalShortcut& s : qdbus_cast<QList<PortalShortcut>>(list.value<QDBusArgument>())) {
             if (s.id != kShortcutId)
                 continue;
-            QString trigger = s.properties.value(QStringLiteral("trigger_description")).toString();
             // KDE's portal names the key Kivo asked for even when its shortcut service
             // gave it to another action: that service says which key is Kivo's.
-            trigger = KdeKey(trigger);
-            if (m_said == trigger)
-                return true;  // no change
-            m_said = trigger;
-            if (trigger.isEmpty()) {
-                Say("the desktop has no key for \"%s\" yet; set one in its shortcut settings",
-                    qPrintable(kShortcutDescription));
-                Tell(HOTKEY_NO_KEY);
-            } else {
-                Say("the hot key is %s, a shortcut of the desktop (\"%s\")", qPrintable(trigger),
-                    qPrintable(kShortcutDescription));
-                Tell(HOTKEY_IN_FORCE, trigger);
-            }
+            const int ask = ++m_kdeAsks;  // a later report overtakes one still waiting
+            AskKdeKey(s.properties.value(QStringLiteral("trigger_description")).toString(),
+                      [this, ask](const QString& trigger) {
+                          if (ask == m_kdeAsks)
+                              Announce(trigger);
+                      });
             return true;
         }
         if (bound)
             Say("the desktop bound no key to \"%s\"", qPrintable(kShortcutDescription));
         return false;
+    }
+
+    // Says the key the desktop gave, once, and shows it in the label.
+    void Announce(const QString& trigger)
+    {
+        if (m_said == trigger)
+            return;  // no change
+        m_said = trigger;
+        if (trigger.isEmpty()) {
+            Say("the desktop has no key for \"%s\" yet; set one in its shortcut settings",
+                qPrintable(kShortcutDescription));
+            Tell(HOTKEY_NO_KEY);
+        } else {
+            Say("the hot key is %s, a shortcut of the desktop (\"%s\")", qPrintable(trigger),
+                qPrintable(kShortcutDescription));
+            Tell(HOTKEY_IN_FORCE, trigger);
+        }
     }
 
     // No hot key from the desktop: the X11 grab instead, which works while an X11 window
@@ -358,6 +367,7 @@ private:
         if (m_fellBack)
             return;
         m_fellBack = true;
+        ++m_kdeAsks;  // an answer of KDE's shortcut service still to come no longer counts
         const std::string name = HotKeyName(m_modifiers, m_key);
         std::string reason;
         m_grabbed = GrabHotKey(m_hwnd, m_id, m_modifiers, m_key, &reason) != FALSE;
@@ -390,38 +400,68 @@ private:
         SendMessageA(m_hwnd, WM_HOTKEY_STATE, state, key.isEmpty() ? 0 : reinterpret_cast<LPARAM>(name.constData()));
     }
 
-    // The key KDE's shortcut service holds for Kivo's shortcut ("Ctrl+Alt+S", empty for
-    // none), where that service runs; else the portal's own `trigger`. The service
-    // answers at once: it lives in the desktop's compositor.
-    QString KdeKey(const QString& trigger)
+    // A call to KDE's shortcut service, answered in `then` on the dialog's thread (an error
+    // or no answer within the wait too): the service may be slow or hang, and the window
+    // must not wait with it.
+    void AskKdeService(const QString& path, const QString& interface, const QString& method, const QVariantList& args,
+                       std::function<void(const QDBusMessage&)> then)
     {
-        const QString service = QStringLiteral("org.kde.kglobalaccel");
-        const QDBusMessage components = m_bus.call(
-            QDBusMessage::createMethodCall(service, QStringLiteral("/kglobalaccel"), QStringLiteral("org.kde.KGlobalAccel"),
-                                           QStringLiteral("allComponents")),
-            QDBus::Block, kServiceWaitMs);
-        if (components.type() != QDBusMessage::ReplyMessage || components.arguments().isEmpty())
-            return trigger;  // not KDE, or its service does not answer: the portal's word
-        // The component that KDE's portal made for Kivo's session: the one with Kivo's shortcut.
-        for (const QDBusObjectPath& path : qdbus_cast<QList<QDBusObjectPath>>(components.arguments().at(0))) {
-            const QDBusMessage names = m_bus.call(
-                QDBusMessage::createMethodCall(service, path.path(), QStringLiteral("org.kde.kglobalaccel.Component"),
-                                               QStringLiteral("shortcutNames")),
-                QDBus::Block, kServiceWaitMs);
-            if (names.arguments().isEmpty() || !names.arguments().at(0).toStringList().contains(kShortcutId))
-                continue;
-            const QString component = path.path().section(QLatin1Char('/'), -1);
-            QDBusMessage ask = QDBusMessage::createMethodCall(service, QStringLiteral("/kglobalaccel"),
-                                                              QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("shortcut"));
-            ask << QStringList{component, kShortcutId, QString(), QString()};
-            const QDBusMessage keys = m_bus.call(ask, QDBus::Block, kServiceWaitMs);
-            if (keys.type() != QDBusMessage::ReplyMessage || keys.arguments().isEmpty())
-                return trigger;
-            const QList<int> held = qdbus_cast<QList<int>>(keys.arguments().at(0));
-            return held.isEmpty() || held.first() == 0 ? QString()
-                                                       : QKeySequence(held.first()).toString(QKeySequence::PortableText);
-        }
-        return trigger;
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(QStringLiteral("org.kde.kglobalaccel"), path, interface, method);
+        message.setArguments(args);
+        auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, kServiceWaitMs), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                [then = std::move(then)](QDBusPendingCallWatcher* call) {
+                    call->deleteLater();
+                    then(call->reply());
+                });
+    }
+
+    // Gives `done` the key KDE's shortcut service holds for Kivo's shortcut ("Ctrl+Alt+S",
+    // empty for none), where that service runs; else the portal's own `trigger`. The
+    // component that KDE's portal made for Kivo's session is the one with Kivo's shortcut.
+    void AskKdeKey(const QString& trigger, std::function<void(const QString&)> done)
+    {
+        const QString accel = QStringLiteral("org.kde.KGlobalAccel");
+        AskKdeService(QStringLiteral("/kglobalaccel"), accel, QStringLiteral("allComponents"), {},
+                      [this, trigger, done, accel](const QDBusMessage& components) {
+            if (components.type() != QDBusMessage::ReplyMessage || components.arguments().isEmpty()) {
+                done(trigger);  // not KDE, or its service does not answer: the portal's word
+                return;
+            }
+            const auto paths = qdbus_cast<QList<QDBusObjectPath>>(components.arguments().at(0));
+            // Each component is asked for its shortcuts; the last answer without Kivo's gives the portal's word.
+            auto left = std::make_shared<int>(static_cast<int>(paths.size()));
+            if (*left == 0)
+                done(trigger);
+            for (const QDBusObjectPath& path : paths) {
+                AskKdeService(path.path(), QStringLiteral("org.kde.kglobalaccel.Component"),
+                              QStringLiteral("shortcutNames"), {},
+                              [this, trigger, done, accel, left, path](const QDBusMessage& names) {
+                    const bool ours = !names.arguments().isEmpty() &&
+                                      names.arguments().at(0).toStringList().contains(kShortcutId);
+                    if (!ours) {
+                        if (--*left == 0)
+                            done(trigger);
+                        return;
+                    }
+                    *left = -1;  // found: the others' answers no longer count
+                    const QString component = path.path().section(QLatin1Char('/'), -1);
+                    AskKdeService(QStringLiteral("/kglobalaccel"), accel, QStringLiteral("shortcut"),
+                                  {QStringList{component, kShortcutId, QString(), QString()}},
+                                  [trigger, done](const QDBusMessage& keys) {
+                        if (keys.type() != QDBusMessage::ReplyMessage || keys.arguments().isEmpty()) {
+                            done(trigger);
+                            return;
+                        }
+                        const QList<int> held = qdbus_cast<QList<int>>(keys.arguments().at(0));
+                        done(held.isEmpty() || held.first() == 0
+                                 ? QString()
+                                 : QKeySequence(held.first()).toString(QKeySequence::PortableText));
+                    });
+                });
+            }
+        });
     }
 
     HWND m_hwnd;
@@ -438,6 +478,7 @@ private:
     bool m_listening = false;  // to the portal's Activated signal
     bool m_late = false;       // asking a portal that came after Kivo fell back
     std::optional<QString> m_said;  // the key Kivo last named (empty: none yet)
+    int m_kdeAsks = 0;              // reports that asked KDE's shortcut service
 };
 
 std::unique_ptr<PortalHotKey> g_portal;

@@ -20,6 +20,7 @@
 #include "platform/qt/controls.h"
 #include "platform/qt/dialog_keys.h"
 #include "platform/qt/hot_key.h"
+#include "platform/qt/next_pick.h"
 #include "platform/qt/icons.h"
 #include "platform/qt/menus.h"
 #include "platform/qt/text.h"
@@ -107,6 +108,7 @@ void DestroyWindowTree(Window* w)
     for (Window* c : w->children)
         DestroyWindowTree(c);
     ReleaseHotKeys(HandleOf(w));
+    StopListeningForPicks(HandleOf(w));
     g_windows.erase(w);
     g_topLevels.erase(std::remove(g_topLevels.begin(), g_topLevels.end(), w), g_topLevels.end());
     if (w->parent == nullptr)

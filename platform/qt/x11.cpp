@@ -1,16 +1,20 @@
 // Kivo and the X server itself: the check at start-up that the display answers,
-// and the global hot key as a key grab on the root window. The only file of the
-// platform that includes Xlib or xcb.
+// and the global hot key as a key grab on the root window, followed through the
+// raw key events of XInput 2 as well. The only file of the platform that includes
+// Xlib or xcb.
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 
+#include <bitset>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -87,17 +91,87 @@ unsigned XModifiers(UINT modifiers)
            ((modifiers & MOD_SHIFT) ? XCB_MOD_MASK_SHIFT : 0);
 }
 
-// Posts WM_HOTKEY for a key press that the X server reported, if it is a registered hot key.
-bool DeliverHotKey(unsigned keycode, unsigned state)
+// The registered hot key that a key press with these modifiers makes, or null.
+const HotKey* HotKeyOf(unsigned keycode, unsigned state)
 {
     const unsigned relevant = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT;
     for (const HotKey& h : g_hotKeys) {
-        if (h.keycode == keycode && (state & relevant) == XModifiers(h.modifiers)) {
-            PostMessageA(h.hwnd, WM_HOTKEY, static_cast<WPARAM>(h.id), MAKELPARAM(h.modifiers, h.key));
-            return true;
+        if (h.keycode != 0 && h.keycode == keycode && (state & relevant) == XModifiers(h.modifiers))
+            return &h;
+    }
+    return nullptr;
+}
+
+
+void Deliver(const HotKey& h) { PostMessageA(h.hwnd, WM_HOTKEY, static_cast<WPARAM>(h.id), MAKELPARAM(h.modifiers, h.key)); }
+
+// The keys down, as the raw events of XInput 2 say. A game that grabs the keyboard
+// (XGrabKeyboard, as engines with their own X11 input code do while the player plays)
+// keeps every key event from the root window's grab, but the server still sends raw
+// events to each client that asked for them: Kivo follows the modifiers itself. While
+// it does, the picks come from the raw events alone, so that a press that the grab
+// sees too gives one pick; a press of a key already down is the keyboard's repeat.
+// While Kivo's own grab is active (from the hot key's press to its release) the
+// server sends Kivo the core events instead of the raw ones: they count as well.
+struct RawKeys {
+    int opcode = -1;  // XInput's, while Kivo follows the raw events
+    std::bitset<256> down;
+};
+RawKeys g_raw;
+
+// The modifiers the keys down make now, as the X server would report them with a key.
+unsigned HeldModifiers(Display* display)
+{
+    unsigned state = 0;
+    XModifierKeymap* map = XGetModifierMapping(display);
+    for (int m = 0; m < 8; ++m) {
+        for (int k = 0; k < map->max_keypermod; ++k) {
+            const unsigned keycode = map->modifiermap[m * map->max_keypermod + k];
+            if (keycode != 0 && g_raw.down[keycode])
+                state |= 1u << m;
         }
     }
-    return false;
+    XFreeModifiermap(map);
+    return state;
+}
+
+void FollowRawKey(Display* display, unsigned keycode, bool press)
+{
+    const bool repeat = press && g_raw.down[keycode];
+    g_raw.down[keycode] = press;
+    if (!press || repeat)
+        return;
+    // Only a key of a hot key asks which modifiers are held: a round trip for it alone.
+    for (const HotKey& h : g_hotKeys) {
+        if (h.keycode == keycode) {
+            if (const HotKey* hit = HotKeyOf(keycode, HeldModifiers(display)))
+                Deliver(*hit);
+            return;
+        }
+    }
+}
+
+// Asks the server for the raw key events of every keyboard, on the root window, with
+// the keys down now. Qt has told the server which version of XInput 2 it speaks (2.2 or
+// later: raw events reach every client that asked, also during another's grab), on the
+// connection Kivo shares. Without XInput 2 the grab alone gives the picks.
+void FollowRawKeys(Display* display)
+{
+    int event = 0, error = 0;
+    if (!XQueryExtension(display, "XInputExtension", &g_raw.opcode, &event, &error)) {
+        g_raw.opcode = -1;
+        return;
+    }
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawKeyPress);
+    XISetMask(bits, XI_RawKeyRelease);
+    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    for (unsigned k = 0; k < g_raw.down.size(); ++k)
+        g_raw.down[k] = (keys[k / 8] >> (k % 8)) & 1;
+    XFlush(display);
 }
 
 }  // namespace
@@ -123,19 +197,20 @@ BOOL Unavailable(UINT modifiers, UINT key, const char* why, std::string* reason)
     return FALSE;
 }
 
+const char kNoKey[] = "no key of the keyboard map makes it";
+const char kHeld[] = "another program, or another copy of Kivo, holds it";
+
 // Grabs the key that makes the hot key's symbol in the keyboard map of now, on the root
-// window, with and without Caps Lock and Num Lock. False when no key makes the symbol
-// (keycode 0 would be a grab of every key: no grab at all then), or when the server
+// window, with and without Caps Lock and Num Lock. Null, or why not: no key makes the
+// symbol (keycode 0 would be a grab of every key: no grab at all then), or the server
 // refuses (BadAccess: another client holds the key).
-bool Grab(xcb_connection_t* connection, Display* display, HotKey& hotKey, const char** why)
+const char* Grab(xcb_connection_t* connection, Display* display, HotKey& hotKey)
 {
     const char symbol[2] = {static_cast<char>(std::tolower(static_cast<int>(hotKey.key))), '\0'};
     hotKey.keycode = KeycodeOf(connection, static_cast<xcb_keysym_t>(XStringToKeysym(symbol)));
     hotKey.variants.clear();
-    if (hotKey.keycode == 0) {
-        *why = "no key of the keyboard map makes it";
-        return false;
-    }
+    if (hotKey.keycode == 0)
+        return kNoKey;
     const unsigned base = XModifiers(hotKey.modifiers);
     const unsigned numLock = NumLockMask(display, connection);
     hotKey.variants = {base, base | XCB_MOD_MASK_LOCK, base | numLock, base | XCB_MOD_MASK_LOCK | numLock};
@@ -151,14 +226,17 @@ bool Grab(xcb_connection_t* connection, Display* display, HotKey& hotKey, const 
     if (refused) {
         UngrabAll(connection, hotKey);
         hotKey.keycode = 0;
-        *why = "another program, or another copy of Kivo, holds it";
-        return false;
+        return kHeld;
     }
-    return true;
+    return nullptr;
 }
 
+// Tells the window whether its hot key is in force, for its label.
+void Tell(const HotKey& h, HotKeyState state) { SendMessageA(h.hwnd, WM_HOTKEY_STATE, state, 0); }
+
 // After a change of the keyboard map the grabbed keycode may make another symbol, or
-// none, and the hot key's symbol another key: each hot key is grabbed anew.
+// none, and the hot key's symbol another key: each hot key is grabbed anew. One that
+// no key made (Kivo started under a layout without S) is had once a key makes it.
 void GrabAnew()
 {
     Display* display = nullptr;
@@ -167,15 +245,22 @@ void GrabAnew()
         const bool had = h.keycode != 0;
         if (had)
             UngrabAll(connection, h);
-        const char* why = nullptr;
-        if (!Grab(connection, display, h, &why) && had)
-            Say("the hot key %s is lost with the new keyboard map (%s)", HotKeyName(h.modifiers, h.key).c_str(), why);
+        const char* why = Grab(connection, display, h);
+        const bool has = why == nullptr;
+        const std::string name = HotKeyName(h.modifiers, h.key);
+        if (had && !has) {
+            Say("the hot key %s is lost with the new keyboard map (%s)", name.c_str(), why);
+            Tell(h, HOTKEY_TAKEN);
+        } else if (!had && has) {
+            Say("the hot key %s works with the new keyboard map", name.c_str());
+            Tell(h, HOTKEY_IN_FORCE);
+        }
     }
 }
 
 class HotKeyFilter : public QAbstractNativeEventFilter {
 public:
-    explicit HotKeyFilter(Display* display)
+    explicit HotKeyFilter(Display* display) : display_(display)
     {
         int opcode = 0, error = 0;
         if (!XQueryExtension(display, "XKEYBOARD", &opcode, &xkbEvent_, &error))
@@ -187,9 +272,28 @@ public:
             return false;
         auto* event = static_cast<xcb_generic_event_t*>(message);
         const int kind = event->response_type & 0x7F;
-        if (kind == XCB_KEY_PRESS) {
+        if (kind == XCB_KEY_PRESS || kind == XCB_KEY_RELEASE) {
             auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-            return DeliverHotKey(key->detail, key->state);
+            g_raw.down[key->detail] = kind == XCB_KEY_PRESS;
+            if (kind == XCB_KEY_RELEASE)
+                return false;
+            // The grab's press of a hot key is taken; it picks only where no raw events come.
+            const HotKey* hit = HotKeyOf(key->detail, key->state);
+            if (hit != nullptr && g_raw.opcode < 0)
+                Deliver(*hit);
+            return hit != nullptr;
+        }
+        if (kind == XCB_GE_GENERIC && g_raw.opcode >= 0) {
+            auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event);
+            if (generic->extension == g_raw.opcode &&
+                (generic->event_type == XI_RawKeyPress || generic->event_type == XI_RawKeyRelease)) {
+                // The key's code, after the fixed header, as the protocol lays out raw events.
+                uint32_t keycode = 0;
+                std::memcpy(&keycode, reinterpret_cast<const char*>(event) + 16, sizeof keycode);
+                if (keycode < g_raw.down.size())
+                    FollowRawKey(display_, keycode, generic->event_type == XI_RawKeyPress);
+                return true;
+            }
         }
         // The core MappingNotify, or XKB's NewKeyboardNotify (0) and MapNotify (1), the
         // only word a program that uses XKB (as Qt does) gets of a new keyboard map.
@@ -203,6 +307,7 @@ public:
     }
 
 private:
+    Display* display_;
     int xkbEvent_ = -1;
 };
 
@@ -225,16 +330,19 @@ BOOL kivo_qt::GrabHotKey(HWND hwnd, int id, UINT modifiers, UINT key, std::strin
         g_hotKeys.push_back(hotKey);
         return TRUE;
     }
-    if (const char* why = nullptr; !Grab(connection, display, hotKey, &why))
+    // Another holder keeps the key; a keyboard map without it may change, and is followed.
+    const char* why = Grab(connection, display, hotKey);
+    if (why == kHeld)
         return Unavailable(modifiers, key, why, reason);
     static HotKeyFilter* filter = [display] {
         auto* f = new HotKeyFilter(display);
         qApp->installNativeEventFilter(f);
+        FollowRawKeys(display);
         return f;
     }();
     static_cast<void>(filter);
     g_hotKeys.push_back(hotKey);
-    return TRUE;
+    return why == nullptr ? TRUE : Unavailable(modifiers, key, why, reason);
 }
 
 void kivo_qt::UngrabHotKeys(HWND hwnd)

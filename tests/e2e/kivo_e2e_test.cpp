@@ -760,3 +760,136 @@ TEST(KivoExe, IsOneExecutableThatNeedsOnlyWindowsOwnLibraries)
 }
 
 }  // namespace
+
+// `Kivo.exe --next` run in `folder` with its standard output and error on a pipe: its exit
+// status (-1 when it did not end within 30 seconds), and what it wrote in `written`.
+int AskForPick(const std::wstring& folder, std::string& written)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE reader = nullptr, writer = nullptr;
+    if (!CreatePipe(&reader, &writer, &inherit, 0))
+        return -2;
+    SetHandleInformation(reader, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW si = {sizeof si};
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = si.hStdError = writer;
+    PROCESS_INFORMATION pi = {};
+    std::wstring line = L"\"" + KivoExe() + L"\" --next";
+    const BOOL started =
+        CreateProcessW(KivoExe().c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &si, &pi);
+    CloseHandle(writer);
+    DWORD status = static_cast<DWORD>(-1);
+    written.clear();
+    if (started) {
+        char chunk[256];
+        for (DWORD got = 0; ReadFile(reader, chunk, sizeof chunk, &got, nullptr) && got > 0;)
+            written.append(chunk, got);
+        if (WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0)
+            GetExitCodeProcess(pi.hProcess, &status);
+        else
+            TerminateProcess(pi.hProcess, 1);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    CloseHandle(reader);
+    return started ? static_cast<int>(status) : -2;
+}
+
+// A stand-in for a game that keeps hot keys from other programs while it has the focus:
+// it takes the keyboard's raw input with RIDEV_NOHOTKEYS, and a low-level keyboard hook
+// swallows every key. Its window and hook live on a thread of their own, with its loop.
+class HotKeyBlockingGame {
+public:
+    HotKeyBlockingGame()
+    {
+        m_ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        m_thread = CreateThread(nullptr, 0, Run, this, 0, &m_threadId);
+        WaitForSingleObject(m_ready, 10000);
+    }
+    ~HotKeyBlockingGame()
+    {
+        PostThreadMessageA(m_threadId, WM_QUIT, 0, 0);
+        WaitForSingleObject(m_thread, 10000);
+        CloseHandle(m_thread);
+        CloseHandle(m_ready);
+    }
+    HotKeyBlockingGame(const HotKeyBlockingGame&) = delete;
+    HotKeyBlockingGame& operator=(const HotKeyBlockingGame&) = delete;
+
+    HWND window = nullptr;
+    bool blocking = false;  // raw input and the hook were both taken
+
+private:
+    static LRESULT CALLBACK Swallow(int code, WPARAM wParam, LPARAM lParam)
+    {
+        return code == HC_ACTION ? 1 : CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static DWORD WINAPI Run(void* self)
+    {
+        auto* game = static_cast<HotKeyBlockingGame*>(self);
+        WNDCLASSA type{};
+        type.lpfnWndProc = DefWindowProcA;
+        type.hInstance = GetModuleHandleA(nullptr);
+        type.lpszClassName = "KivoTestHotKeyBlockingGame";
+        RegisterClassA(&type);
+        game->window = CreateWindowA(type.lpszClassName, "hot key blocking game", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                                     0, 320, 240, nullptr, nullptr, type.hInstance, nullptr);
+        SetForegroundWindow(game->window);
+        SetFocus(game->window);
+        RAWINPUTDEVICE keyboard{1, 6, RIDEV_NOHOTKEYS, game->window};  // generic desktop, keyboard
+        HHOOK hook = SetWindowsHookExA(WH_KEYBOARD_LL, Swallow, type.hInstance, 0);
+        game->blocking = RegisterRawInputDevices(&keyboard, 1, sizeof keyboard) && hook != nullptr;
+        SetEvent(game->m_ready);
+        MSG msg;
+        while (GetMessageA(&msg, nullptr, 0, 0) > 0)
+            DispatchMessageA(&msg);
+        UnhookWindowsHookEx(hook);
+        DestroyWindow(game->window);
+        return 0;
+    }
+
+    HANDLE m_ready = nullptr;
+    HANDLE m_thread = nullptr;
+    DWORD m_threadId = 0;
+};
+
+TEST(KivoExe, NextPicksInTheRunningKivoWhileAGameBlocksHotKeys)
+{
+    TempFolder game;
+    std::string list;
+    for (int i = 0; i < 50; ++i)
+        list += "maps/map" + std::to_string(i) + ".bsp\n";
+    game.Write("maplistdf.txt", list);
+    std::string written;
+    EXPECT_EQ(AskForPick(Wide(game.path), written), 1) << "with no Kivo running";
+    EXPECT_EQ(written, "Kivo.exe: --next: no Kivo runs on this desktop\n");
+
+    Kivo kivo(game.path);
+    ASSERT_NE(kivo.dialog, nullptr);
+    HotKeyBlockingGame blocker;
+    ASSERT_TRUE(blocker.blocking);
+    for (int ask = 0; ask < 3; ++ask) {
+        SCOPED_TRACE(ask);
+        OpenClipboard(nullptr);
+        EmptyClipboard();
+        CloseClipboard();
+        EXPECT_EQ(AskForPick(Wide(game.path), written), 0);
+        EXPECT_EQ(written, "");
+        std::string text;
+        for (int i = 0; i < 500 && text.empty(); ++i, Sleep(20))
+            text = ClipboardText();
+        EXPECT_EQ(text, kivo.Entry(SendMessageA(kivo.Control(IDC_MAP_LIST), CB_GETCURSEL, 0, 0)));
+    }
+    EXPECT_EQ(GetForegroundWindow(), blocker.window) << "the game keeps the focus";
+    EXPECT_EQ(kivo.Windows().size(), 1u) << "no second window";
+    // Nothing of the game folder but the list that the test wrote.
+    WIN32_FIND_DATAA entry{};
+    int files = 0;
+    HANDLE search = FindFirstFileA((game.path + "\\*").c_str(), &entry);
+    for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileA(search, &entry))
+        files += (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    FindClose(search);
+    EXPECT_EQ(files, 1);
+    PostMessageA(kivo.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(kivo.EndsCleanly());
+}

@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# The hot key on X11 where players meet it: a game that holds the keyboard and the
+# pointer (tests/e2e/grab_game.c, as engines with their own X11 input code do), the
+# same game with the focus only, a key held down, Caps Lock and Num Lock on, and Kivo
+# started under a keyboard layout without S. Before each press the list names one new
+# map, which both selections must then hold. Picks are also counted by the reads of
+# the list (grab_game watch), each pick's as many as the pick at start made, so that
+# a second pick of the same press counts although it copies the same name; each run
+# of Kivo ends with Escape on its dialog, after every press it was given.
+# Usage: hot_key_e2e.sh BUILD_DIR SOURCE_DIR; needs DISPLAY.
+set -u
+build=$(cd "$1" && pwd)
+here=$(cd "$2/tests/e2e" && pwd)
+kivo="$build/kivo"
+source "$here/../check.sh"
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  [ "$failed" -ne 0 ] && { echo "--- kivo's standard error:" >&2; cat "$work/kivo.err" >&2; }
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  setxkbmap us 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+game="$work/game"
+mkdir -p "$game"
+list_of() { printf 'maps/%s.bsp\r\n' "$1" >"$game/list.new" && mv "$game/list.new" "$game/maplistdf.txt"; }
+both_hold() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ] && [ "$(xclip -o -selection primary 2>/dev/null)" = "$1" ]; }
+
+# A session bus with the accessibility bus, for the label read as a screen reader would.
+eval "$(dbus-launch --sh-syntax)"
+pids+=("$DBUS_SESSION_BUS_PID")
+/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+pids+=($!)
+label_says() { /usr/bin/python3 "$here/atspi_controls.py" kivo 2>/dev/null | grep -qF "|$1"; }
+
+start() {  # start NAME COMMAND...: runs it with its output in NAME.out; waits for its "ready"
+  local name=$1
+  shift
+  "$@" >"$work/$name.out" 2>&1 &
+  started=$!
+  pids+=("$started")
+  wait_until 10 grep -q '^ready$' "$work/$name.out"
+}
+start_kivo() {  # sets kivo_pid and window (its dialog)
+  (cd "$game" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$kivo") 2>>"$work/kivo.err" &
+  kivo_pid=$!
+  pids+=("$kivo_pid")
+  wait_until 30 find_window "$kivo_pid"
+}
+opened() { grep -c "^open $1\$" "$work/watch.out"; }
+more_opened() { [ "$(opened "$1")" -gt "$2" ]; }
+reads() {  # reads: how often the list was read so far, once the watch has caught up
+  local syncs
+  syncs=$(opened sync)
+  : >"$game/sync"  # opened after every read before: the watch says it after them
+  wait_until 10 more_opened sync "$syncs" && opened maplistdf.txt
+}
+game_keys() { grep -c "^key $1\$" "$work/game.out"; }
+more_keys() { [ "$(game_keys "$1")" -ge "$2" ]; }
+
+next_map() {  # next_map: a list of one new map, the name the next pick must copy
+  maps=$((maps + 1))
+  list_of "map$maps"
+  picks=$((picks + 1))
+}
+press() {  # press COUNT [KEYS]: the hot key (or KEYS) COUNT times, each waited for as a pick
+  local i
+  for i in $(seq 1 "$1"); do
+    next_map
+    xdotool key ${2:-ctrl+alt+s}
+    wait_until 10 both_hold "map$maps" || return 1
+  done
+}
+
+round() {  # round grab|focus: Kivo and a game that holds the keys or only has the focus
+  : >"$work/kivo.err"
+  maps=0 picks=1
+  list_of map0
+  start watch "$build/grab_game" watch "$game"
+  watch_pid=$started
+  check "$1: Kivo opens with the map on both selections" start_kivo
+  wait_until 10 both_hold map0
+  per_pick=$(reads)
+  check "$1: the game takes the keys" start game "$build/grab_game" "$1"
+  game_pid=$started
+}
+
+# Ends Kivo with Escape on its dialog (the game gone: it held the keys), after every
+# event it was sent; then the list must have been read for exactly the picks expected.
+close_and_count() {  # close_and_count WHAT
+  kill "$game_pid" 2>/dev/null
+  wait_until 10 gone "$game_pid"
+  xdotool windowfocus --sync "$window" 2>/dev/null
+  xdotool key Escape
+  check "$1: Escape closes Kivo" wait_until 10 gone "$kivo_pid"
+  local total
+  total=$(reads)
+  check "$1: one pick for each press ($((picks - 1)) and the one at start, $per_pick reads each: $total)" \
+    test "$per_pick" -gt 0 -a "$total" -eq $((picks * per_pick))
+  kill "$watch_pid"
+}
+
+# 1. The game has the focus only: Kivo's grab on the root window sees the presses.
+round focus
+check "focus: 50 presses give 50 picks on both selections" press 50
+close_and_count focus
+
+# 2. The game holds the keyboard and the pointer: the grab on the root window sees no
+# key, the raw events do. The game gets the keys too.
+round grab
+check "grab: 50 presses give 50 picks on both selections" press 50
+check "grab: the game got the keys" test "$(game_keys s)" -ge 50
+xdotool key Caps_Lock
+check "grab: with Caps Lock on, a press gives a pick" press 1
+xdotool key Caps_Lock Num_Lock
+check "grab: with Num Lock on, a press gives a pick" press 1
+xdotool key Num_Lock
+# Held down, the key repeats into the game, and a remote desktop's keyboard sends the
+# press again while it is down; Kivo picks once.
+s_before=$(game_keys s)
+next_map
+xdotool keydown ctrl alt s
+check "grab: the held key repeats into the game" wait_until 10 more_keys s $((s_before + 3))
+xdotool keydown s keydown s
+xdotool keyup s alt ctrl
+check "grab: the held key gives a pick" wait_until 10 both_hold "map$maps"
+# Shift with it is another key; Ctrl+S without Alt is none.
+check "grab: Ctrl+Alt+Shift+S and Ctrl+S give no pick, the next press one" \
+  press 1 "ctrl+alt+shift+s ctrl+s ctrl+alt+s"
+close_and_count grab
+
+# 3. Kivo started under a layout without S: no hot key, and the label says so; the
+# layout with S brings it, and the label says that too.
+setxkbmap ru
+round focus
+check "layout without S: Kivo says it has no hot key" \
+  wait_until 10 grep -q 'hot key Ctrl+Alt+S is not available (no key of the keyboard map makes it)' "$work/kivo.err"
+check "layout without S: the label says the key is taken" wait_until 20 label_says "CTRL+ALT+S is taken;"
+setxkbmap us
+check "layout with S: Kivo says the hot key works" \
+  wait_until 10 grep -q 'hot key Ctrl+Alt+S works with the new keyboard map' "$work/kivo.err"
+check "layout with S: the label says to press it" wait_until 20 label_says "Press CTRL+ALT+S"
+check "layout with S: a press gives a pick" press 1
+close_and_count "started without S"
+
+# 4. kivo --next, as a key bound in the desktop's own settings runs it: with no Kivo it
+# says so and fails; with one, it picks as the hot key does, also while the game holds
+# the keys, opening no window and writing nothing in the game folder it runs in.
+# Another user's Kivo on the same display is out of reach, both ways.
+ask() {  # ask [AS...]: kivo --next in the game folder (run as AS, a command prefix); prints its status
+  (cd "$game" && exec "$@" "$kivo_copy" --next) >"$work/ask.out" 2>"$work/ask.err"
+  echo $?
+}
+box() { xdotool search --onlyvisible --name '^kivo$' 2>/dev/null | tail -n 1 | grep .; }
+ask_for_none() {  # ask_for_none [AS...]: as ask, when no Kivo answers: its box (standard error is
+  # no terminal) must show, and Enter closes it
+  (cd "$game" && exec "$@" "$kivo_copy" --next) >"$work/ask.out" 2>"$work/ask.err" &
+  local asking=$! shown
+  if wait_until 20 box >/dev/null; then
+    shown=$(box)
+    xdotool windowfocus --sync "$shown" 2>/dev/null
+    xdotool key Return
+  else
+    kill "$asking"
+  fi
+  wait "$asking"
+  echo $?
+}
+# A copy that another user may run too (the build folder may be private).
+shared=$(mktemp -d)
+chmod 755 "$shared"
+cp "$kivo" "$shared/kivo"
+kivo_copy="$shared/kivo"
+check "--next without Kivo: a box, and status 1" test "$(ask_for_none)" = 1
+check "--next without Kivo: one line on standard error says so" \
+  test "$(grep -v '^QStandardPaths' "$work/ask.err")" = "kivo: --next: no Kivo runs for this user on the display $DISPLAY" -a ! -s "$work/ask.out"
+round grab
+files=$(ls -A "$game")
+for i in 1 2 3; do
+  next_map
+  check "--next $i while the game holds the keys: status 0" test "$(ask)" = 0
+  check "--next $i: a pick on both selections" wait_until 10 both_hold "map$maps"
+done
+check "--next opens no window" test "$(xdotool search --name '^Kivo 1\.0$' 2>/dev/null | wc -l)" = 1
+check "--next writes nothing in the game folder" test "$(ls -A "$game")" = "$files"
+if [ "$(id -u)" = 0 ]; then
+  other=(setpriv --reuid=65534 --regid=65534 --clear-groups env -u XDG_RUNTIME_DIR HOME="$shared")
+  mkdir "$shared/game"
+  printf 'maps/theirs.bsp\r\n' >"$shared/game/maplistdf.txt"
+  chmod -R a+rwX "$shared/game"
+  (cd "$shared/game" && exec "${other[@]}" "$kivo_copy") 2>"$work/other.err" &
+  other_pid=$!
+  pids+=("$other_pid")
+  own_window=$window
+  check "another user's Kivo opens on the same display" wait_until 30 find_window "$other_pid"
+  window=$own_window
+  check "its pick is on the clipboard" wait_until 10 both_hold theirs
+  next_map
+  check "this user's --next: status 0" test "$(ask)" = 0
+  check "this user's --next reaches this user's Kivo" wait_until 10 both_hold "map$maps"
+  check "the other user's --next: status 0" test "$(ask "${other[@]}")" = 0
+  check "the other user's --next reaches the other user's Kivo" wait_until 10 both_hold theirs
+  kill "$other_pid" "$game_pid"
+  wait_until 10 gone "$other_pid"
+  check "the other user's --next, with only this user's Kivo running: status 1" \
+    test "$(ask_for_none "${other[@]}")" = 1
+fi
+close_and_count "--next"
+rm -rf "$shared"
+
+finish hot_key_e2e
