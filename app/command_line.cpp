@@ -133,6 +133,7 @@ bool HoldsMapList(const std::filesystem::path& folder)
            std::filesystem::exists(folder / kMapListBatch, ignored);
 }
 
+#ifndef _WIN32
 // Whether `folder` looks like a game folder: its list, its batch file or the game's folders.
 bool HoldsGame(const std::filesystem::path& folder)
 {
@@ -140,6 +141,7 @@ bool HoldsGame(const std::filesystem::path& folder)
     return HoldsMapList(folder) || std::filesystem::is_directory(folder / "baseq3", ignored) ||
            std::filesystem::is_directory(folder / "defrag", ignored);
 }
+#endif
 
 } // namespace
 
