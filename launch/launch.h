@@ -46,11 +46,13 @@ std::string FindGame(std::string& lookedFor);
 // the system's executable file name; empty when it is in neither.
 std::string FindProgram(const std::string& name);
 
-// Starts `program` directly, no command interpreter reading its arguments, in the working
-// directory with this process's environment, and waits for it to end; the game
-// is given its own path as its first word (argv[0]), by which the engines find
-// their folder. `argumentText` is what follows that first word. Empty when it ran,
-// else the system's reason it could not start.
+// Starts `program` directly, no command interpreter reading its arguments, in the
+// working directory with this process's environment, and waits for it to end; the
+// game is given its own path as its first word (argv[0]), by which the engines find
+// their folder. `argumentText` is what follows that first word. On POSIX systems a
+// script without a #! line runs with /bin/sh, as execvp runs it. Empty when it ran,
+// else the reason it could not start (for a #! line naming a missing interpreter,
+// that line, shown).
 std::string RunProgramAndWait(const std::string& program, const std::string& argumentText);
 
 // Whether `path` is a file (a folder is none).
