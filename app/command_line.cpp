@@ -32,8 +32,14 @@ std::string Help()
            "\"Start Map\". Ctrl+Alt+S picks again, even while the game has the focus.\n"
            "\n"
            "  GAME_FOLDER      start in this game folder (default: the current folder)\n"
+#ifdef _WIN32
+           "  --player-folder  start in %KIVO_GAME_FOLDER% when it is set, else in\n"
+           "                   %APPDATA%\\Quake3\n"
+#else
            "  --player-folder  start in $KIVO_GAME_FOLDER when it is set, else in the first\n"
-           "                   of ~/.q3a and ~/.local/share/Quake3 that exists\n"
+           "                   of ~/.q3a, ~/.local/share/Quake3 and ioquake3's Flatpak\n"
+           "                   folder that exists\n"
+#endif
            "  --game PROGRAM   \"Start Map\" runs PROGRAM (a path, or a name looked up in\n"
            "                   the game folder, then along PATH); default: $KIVO_GAME,\n"
            "                   else quake3, else the oDFe, Quake3e or ioquake3 found first\n"
@@ -57,35 +63,58 @@ int Wrong(CommandLineOutput say, const std::string& what)
 // The player's own game folder: the one KIVO_GAME_FOLDER names (an explicit
 // choice, used even when it is wrong, so that the player hears of it), else the
 // first of the engines' per-user folders that exists, else the first of them.
-// Empty when there is no home folder to look in (as on Windows, where the game
-// keeps no such folder).
+// Empty when there is no folder to look in.
 std::string PlayerFolder()
 {
     if (const char* named = std::getenv("KIVO_GAME_FOLDER"); named != nullptr && *named != '\0')
         return named;
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0')
+#ifdef _WIN32
+    // Windows' own place for a user's files (where ioquake3 keeps its folder), never
+    // HOME, which Git's and MSYS's shells set.
+    const char* base = std::getenv("APPDATA");
+    const char* const subfolders[] = {"Quake3"};
+#else
+    const char* base = std::getenv("HOME");
+    const char* const subfolders[] = {".q3a", ".local/share/Quake3", ".var/app/org.ioquake3.ioquake3/data/q3a"};
+#endif
+    if (base == nullptr || *base == '\0')
         return {};
-    const std::filesystem::path folders[] = {std::filesystem::path(home) / ".q3a",
-                                             std::filesystem::path(home) / ".local" / "share" / "Quake3"};
-    for (const std::filesystem::path& folder : folders) {
+    for (const char* subfolder : subfolders) {
+        std::filesystem::path folder = std::filesystem::path(base) / subfolder;
         std::error_code error;
         if (std::filesystem::is_directory(folder, error))
-            return folder.string();
+            return folder.make_preferred().string();
     }
-    return folders[0].string();
+    return (std::filesystem::path(base) / subfolders[0]).make_preferred().string();
 }
 
-// What a player who started Kivo from the menu can do when its folder is missing.
+// What a player who started Kivo from the menu or a shortcut can do when its folder
+// is missing: paragraphs that the message box wraps as its width allows.
 std::string PlayerFolderAdvice()
 {
-    return std::string(kProgram) +
-           ": --player-folder is the folder KIVO_GAME_FOLDER names, else ~/.q3a or ~/.local/share/Quake3,\n"
-           "the folder the game keeps your maps and settings in. Start the game once, or create the folder\n"
-           "(mkdir ~/.q3a) and put your maps in its defrag/ folder; or start Kivo in your game folder\n"
-           "(kivo GAME_FOLDER). To change where the menu entry starts Kivo, copy\n"
-           "/usr/share/applications/kivo.desktop to ~/.local/share/applications/ and change its Exec line\n"
-           "to kivo GAME_FOLDER.\n";
+#ifdef _WIN32
+    return "--player-folder is the folder KIVO_GAME_FOLDER names, else %APPDATA%\\Quake3, the folder "
+           "ioquake3 keeps your maps and settings in.\n"
+           "Put Kivo.exe in your game folder and start it there, or name the game folder in the shortcut's "
+           "target (Kivo.exe \"C:\\Games\\Quake3\"), or set KIVO_GAME_FOLDER to it.\n";
+#else
+    return "--player-folder is the folder KIVO_GAME_FOLDER names, else ~/.q3a, ~/.local/share/Quake3 or "
+           "ioquake3's Flatpak folder ~/.var/app/org.ioquake3.ioquake3/data/q3a, the folder the game keeps your "
+           "maps and settings in.\n"
+           "Start the game once, or create the folder (mkdir ~/.q3a) and put your maps in its defrag/ folder; "
+           "or start Kivo in your game folder (kivo GAME_FOLDER).\n"
+           "To change where the menu entry starts Kivo, copy /usr/share/applications/kivo.desktop to "
+           "~/.local/share/applications/ and change its Exec line to kivo GAME_FOLDER.\n";
+#endif
+}
+
+// KIVO_GAME as written: quotes around the whole value, as Windows users write a
+// path with blanks, are no part of the name.
+std::string Unquoted(const std::string& value)
+{
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        return value.substr(1, value.size() - 2);
+    return value;
 }
 
 // A folder named by the command line (UTF-8) or by the environment (on Windows in
@@ -107,6 +136,16 @@ bool HoldsMapList(const std::filesystem::path& folder)
            std::filesystem::exists(folder / kMapListBatch, ignored);
 }
 
+#ifndef _WIN32
+// Whether `folder` looks like a game folder: its list, its batch file or the game's folders.
+bool HoldsGame(const std::filesystem::path& folder)
+{
+    std::error_code ignored;
+    return HoldsMapList(folder) || std::filesystem::is_directory(folder / "baseq3", ignored) ||
+           std::filesystem::is_directory(folder / "defrag", ignored);
+}
+#endif
+
 } // namespace
 
 int FollowCommandLine(int argc, char** argv, CommandLineOutput say, const std::string& programFolder)
@@ -116,7 +155,7 @@ int FollowCommandLine(int argc, char** argv, CommandLineOutput say, const std::s
     bool playerFolder = false;
     bool optionsEnded = false;
     const char* game = std::getenv("KIVO_GAME");
-    std::string gameName = game != nullptr ? game : "";
+    std::string gameName = game != nullptr ? Unquoted(game) : "";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
@@ -149,7 +188,11 @@ int FollowCommandLine(int argc, char** argv, CommandLineOutput say, const std::s
                 return Wrong(say, "give one game folder, or --player-folder");
             folder = PlayerFolder();
             if (folder.empty())
+#ifdef _WIN32
+                return Wrong(say, "--player-folder: neither KIVO_GAME_FOLDER nor APPDATA is set");
+#else
                 return Wrong(say, "--player-folder: neither KIVO_GAME_FOLDER nor HOME is set");
+#endif
             haveFolder = true;
             playerFolder = true;
             continue;
@@ -177,7 +220,7 @@ int FollowCommandLine(int argc, char** argv, CommandLineOutput say, const std::s
             std::string text = std::string(kProgram) + ": cannot enter the game folder '" + folder + "': " +
                                error.message() + "\n";
             if (playerFolder)
-                text += PlayerFolderAdvice();
+                text += std::string(kProgram) + ": " + PlayerFolderAdvice();
             say(true, text);
             return 2;
         }
@@ -190,12 +233,27 @@ int FollowCommandLine(int argc, char** argv, CommandLineOutput say, const std::s
         if (HoldsMapList(own))
             std::filesystem::current_path(own, ignored);
     }
+#ifndef _WIN32
+    else if (!HoldsGame(".")) {
+        // A terminal in the home folder is no game folder: maplist.bat would leave a
+        // list there that goes stale. The player's folder is the game's, as from the menu.
+        const std::string player = PlayerFolder();
+        std::error_code error;
+        if (!player.empty() && std::filesystem::is_directory(player, error)) {
+            std::filesystem::current_path(player, error);
+            if (!error)
+                say(true, std::string(kProgram) + ": no game folder here (no " + kMapListFile + ", " +
+                              kMapListBatch + ", baseq3/ or defrag/): working in the player's folder " + player +
+                              " (as --player-folder)\n");
+        }
+    }
+#endif
     if (!gameName.empty()) {
-        const std::string program = FindNamedGame(gameName);
-        if (program.empty()) {
-            say(true, std::string(kProgram) + ": cannot find the game '" + gameName +
-                          "' (--game or KIVO_GAME): no such program" +
-                          (gameIsPath ? "\n" : " in the game folder or along the search path (PATH)\n"));
+        std::string problem;
+        const std::string program = FindNamedGame(gameName, problem);
+        if (!problem.empty()) {
+            say(true, std::string(kProgram) + (program.empty() ? ": cannot find" : ": cannot start") + " the game '" +
+                          (program.empty() ? gameName : program) + "' (--game or KIVO_GAME): " + problem + "\n");
             return 2;
         }
         SetNamedGame(program);

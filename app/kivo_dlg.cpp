@@ -24,12 +24,24 @@ BEGIN_MESSAGE_MAP(CKivoDlg, CDialog)
     ON_BN_CLICKED(IDC_HELP_BUTTON, &CKivoDlg::OnHelpButton)
 END_MESSAGE_MAP()
 
+// The help box speaks of the zip and maplist.bat on Windows; on Linux of what the
+// package installs and of the player's own game folder.
+#ifdef _WIN32
 const char kHelpText[] =
     "1. Extract all files from the zip into your Quake 3 directory (for example: C:\\Games\\Quake3)\n\n"
     "2. Maplist.bat automatically creates a list of maps if you do not have a map list in your Quake 3 directory. \n"
     "When you want to update your maplist, you have to run the maplist.bat to update it.\n\n"
     "3. When you choose a map click on drop-down menu to select a map or you type in which map you would like to "
     "play.";
+#else
+const char kHelpText[] =
+    "1. Start Kivo in your Quake 3 folder (for example: kivo ~/.q3a), or from the menu, which starts it in the "
+    "folder the game keeps your maps in (~/.q3a).\n\n"
+    "2. Kivo makes a list of maps (with kivo-maplist) if you do not have a map list in your Quake 3 folder.\n"
+    "When you want to update your maplist, run kivo-maplist in that folder.\n\n"
+    "3. When you choose a map click on drop-down menu to select a map or you type in which map you would like to "
+    "play.";
+#endif
 
 namespace {
 void ShowAboutBox()

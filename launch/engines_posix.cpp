@@ -1,13 +1,40 @@
 // The games Kivo finds on Linux and other POSIX systems.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "launch/launch.h"
 
-bool IsProgramFile(const std::string& path)
+namespace {
+// `text` as a shell word the player can paste into a terminal.
+std::string ShellWord(const std::string& text)
+{
+    std::string word = "'";
+    for (const char c : text)
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+}  // namespace
+
+bool IsFile(const std::string& path)
 {
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string WhyItCannotRun(const std::string& program)
+{
+    if (access(program.c_str(), X_OK) == 0)
+        return {};
+    const int error = errno;
+    struct stat info {};
+    // Unpacking some archives, or a download (an AppImage), leaves a program without it.
+    if (stat(program.c_str(), &info) == 0 && (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0)
+        return "it is not marked as a program (no execute permission); `chmod +x " + ShellWord(program) +
+               "` marks it";
+    return std::strerror(error);
 }
 
 const std::vector<std::string>& EngineNames()
@@ -19,10 +46,15 @@ const std::vector<std::string>& EngineNames()
     return names;
 }
 
-const std::vector<std::string>& EngineFixedPaths()
+std::vector<std::string> EngineFixedPaths()
 {
-    // Debian's ioquake3 package keeps its engine off the search path.
-    static const std::vector<std::string> paths{"/usr/lib/ioquake3/ioquake3"};
+    // Debian's ioquake3 package keeps its engine off the search path; the ioquake3 Flatpak
+    // exports a launcher that takes the game's arguments as they are, for the player's
+    // own installation, then the system's.
+    std::vector<std::string> paths{"/usr/lib/ioquake3/ioquake3"};
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
+        paths.push_back(std::string(home) + "/.local/share/flatpak/exports/bin/org.ioquake3.ioquake3");
+    paths.push_back("/var/lib/flatpak/exports/bin/org.ioquake3.ioquake3");
     return paths;
 }
 

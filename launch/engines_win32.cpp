@@ -5,10 +5,33 @@
 #include "launch/launch.h"
 #include "platform/wide_path_win32.h"
 
-bool IsProgramFile(const std::string& path)
+namespace {
+bool EndsWith(const std::string& path, const char* suffix)
+{
+    const size_t length = strlen(suffix);
+    return path.size() >= length && _stricmp(path.c_str() + path.size() - length, suffix) == 0;
+}
+
+// A batch file runs in the command interpreter, which would read &, | and % in the
+// map name as its own commands.
+bool IsBatchFile(const std::string& path)
+{
+    return EndsWith(path, ".bat") || EndsWith(path, ".cmd");
+}
+}  // namespace
+
+bool IsFile(const std::string& path)
 {
     const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string WhyItCannotRun(const std::string& program)
+{
+    if (!IsBatchFile(program))
+        return {};
+    return "the game must be a program (.exe), and Kivo starts no batch file (.bat, .cmd): the command "
+           "interpreter that runs one would read &, | and % in a map name as commands of its own";
 }
 
 const std::vector<std::string>& EngineNames()
@@ -19,14 +42,13 @@ const std::vector<std::string>& EngineNames()
     return names;
 }
 
-const std::vector<std::string>& EngineFixedPaths()
+std::vector<std::string> EngineFixedPaths()
 {
-    static const std::vector<std::string> none;
-    return none;
+    return {};
 }
 
 std::string WithExecutableSuffix(const std::string& path)
 {
-    const bool hasSuffix = path.size() >= 4 && _stricmp(path.c_str() + path.size() - 4, ".exe") == 0;
-    return hasSuffix ? path : path + ".exe";
+    // A batch file keeps its name, to be found and refused by it.
+    return EndsWith(path, ".exe") || IsBatchFile(path) ? path : path + ".exe";
 }

@@ -53,12 +53,16 @@ void SetLaunchFailureReport(LaunchFailureReport report)
     g_report = report;
 }
 
-std::string FindNamedGame(const std::string& name)
+std::string FindNamedGame(const std::string& name, std::string& problem)
 {
-    if (!fs::path(name).has_parent_path())
-        return FindProgram(name);
-    const std::string path = WithExecutableSuffix(name);
-    return IsProgramFile(path) ? path : std::string();
+    const bool isPath = fs::path(name).has_parent_path();
+    std::string program = isPath ? WithExecutableSuffix(name) : FindProgram(name);
+    if (program.empty() || !IsFile(program)) {
+        problem = isPath ? "no such program" : "no such program in the game folder or along the search path (PATH)";
+        return {};
+    }
+    problem = WhyItCannotRun(program);
+    return program;
 }
 
 void SetNamedGame(const std::string& program)
@@ -69,7 +73,7 @@ void SetNamedGame(const std::string& program)
 std::string FindGame(std::string& lookedFor)
 {
     if (!g_namedGame.empty()) {
-        if (IsProgramFile(g_namedGame))
+        if (IsFile(g_namedGame))
             return g_namedGame;
         lookedFor = g_namedGame + ", the game named with --game or KIVO_GAME";
         return {};
@@ -88,17 +92,21 @@ std::string FindGame(std::string& lookedFor)
     }
     if (!onSearchPath.empty())
         return onSearchPath;
-    for (const std::string& path : EngineFixedPaths())
-        if (IsProgramFile(path))
+    const std::vector<std::string> fixedPaths = EngineFixedPaths();
+    for (const std::string& path : fixedPaths)
+        if (IsFile(path))
             return path;
     std::vector<std::string> names{WithExecutableSuffix("quake3")};
     for (const std::string& name : EngineNames())
         names.push_back(WithExecutableSuffix(name));
     std::error_code error;
-    lookedFor = Listed(names) + " in the game folder (" + fs::current_path(error).string() +
+    const std::string folder = fs::current_path(error).string();
+    // A game folder removed or renamed under a running Kivo has no name left to show.
+    lookedFor = Listed(names) + " in the game folder (" +
+                (error ? "which is gone: it was removed or renamed after Kivo started there" : folder) +
                 ") and along the search path (PATH)";
-    if (!EngineFixedPaths().empty())
-        lookedFor += ", and " + Listed(EngineFixedPaths());
+    if (!fixedPaths.empty())
+        lookedFor += ", and " + Listed(fixedPaths);
     return {};
 }
 
@@ -114,7 +122,9 @@ unsigned LaunchThreadProc(void* request)
     if (program.empty()) {
         failure = "Kivo found no game to start. It looked for " + lookedFor + ".";
     } else {
-        const std::string reason = RunProgramAndWait(program, argumentText);
+        std::string reason = WhyItCannotRun(program);
+        if (reason.empty())
+            reason = RunProgramAndWait(program, argumentText);
         if (!reason.empty())
             failure = "Kivo could not start the game " + program + ": " + reason + ".";
     }

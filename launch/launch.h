@@ -24,8 +24,9 @@ using LaunchFailureReport = void (*)(const std::string& text);
 void SetLaunchFailureReport(LaunchFailureReport report);
 
 // The game the player named (--game or KIVO_GAME): a path, or a name looked up
-// as `quake3` is. Empty when it cannot be found as a program.
-std::string FindNamedGame(const std::string& name);
+// as `quake3` is; empty when there is none. `problem` says why it cannot be the
+// game (none there, or it cannot run), in the player's words; empty when it can.
+std::string FindNamedGame(const std::string& name, std::string& problem);
 // The program found for the player's name, which Start Map runs from then on;
 // empty: Start Map looks the game up (FindGame).
 void SetNamedGame(const std::string& program);
@@ -33,30 +34,37 @@ void SetNamedGame(const std::string& program);
 // The program Start Map runs: the one the player named, else `quake3` in the
 // working directory or along the search path, else the first of the engines
 // (EngineNames) in the working directory, then along the search path, then at
-// their fixed places. Empty when there is none; `lookedFor` then says what was
-// looked for and where, in the player's words.
+// their fixed places. The first file found by name is the game, also when it
+// cannot run (WhyItCannotRun): no other engine is started in its place. Empty
+// when there is none; `lookedFor` then says what was looked for and where, in
+// the player's words.
 std::string FindGame(std::string& lookedFor);
 
 // ---- Per system -----------------------------------------------------------
 
-// The program `name` in the working directory, else along the search path,
-// under the system's executable file name; empty when it is in neither.
+// The file `name` in the working directory, else along the search path, under
+// the system's executable file name; empty when it is in neither.
 std::string FindProgram(const std::string& name);
 
-// Starts `program` directly, no command interpreter in between, in the working
-// directory with this process's environment, and waits for it to end; the game
-// is given its own path as its first word (argv[0]), by which the engines find
-// their folder. `argumentText` is what follows that first word. Empty when it ran,
-// else the system's reason it could not start.
+// Starts `program` directly, no command interpreter reading its arguments, in the
+// working directory with this process's environment, and waits for it to end; the
+// game is given its own path as its first word (argv[0]), by which the engines find
+// their folder. `argumentText` is what follows that first word. On POSIX systems a
+// script without a #! line runs with /bin/sh, as execvp runs it. Empty when it ran,
+// else the reason it could not start (for a #! line naming a missing interpreter,
+// that line, shown).
 std::string RunProgramAndWait(const std::string& program, const std::string& argumentText);
 
-// Whether `path` is a file this system can be asked to run as a program.
-bool IsProgramFile(const std::string& path);
+// Whether `path` is a file (a folder is none).
+bool IsFile(const std::string& path);
+// Why this system will not run the file `program` as the game, in the player's
+// words; empty when it may try.
+std::string WhyItCannotRun(const std::string& program);
 
 // The engines players run, in the order Kivo tries them, under this system's
 // names (FindProgram adds the executable suffix).
 const std::vector<std::string>& EngineNames();
 // Where an installed engine lies outside the game folder and the search path.
-const std::vector<std::string>& EngineFixedPaths();
+std::vector<std::string> EngineFixedPaths();
 // `path` with the system's executable suffix when it has none.
 std::string WithExecutableSuffix(const std::string& path);

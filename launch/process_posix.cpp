@@ -1,8 +1,10 @@
 // Starting the game as a process of its own on a POSIX system.
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <vector>
 
 #include <spawn.h>
@@ -97,11 +99,61 @@ int StartGame(const std::string& program, char* const* argv, pid_t& pid)
         error = posix_spawn(&pid, program.c_str(), &settings.actions, &settings.attributes, argv, environ);
     return error;
 }
+
+// A file without an interpreter line that holds no NUL byte near its start: a script,
+// which execvp gives to /bin/sh; binary data of another system is no script.
+bool IsScriptWithoutInterpreterLine(const std::string& program)
+{
+    std::ifstream file(program, std::ios::binary);
+    char head[256];
+    file.read(head, sizeof head);
+    const std::string start(head, static_cast<size_t>(file.gcount()));
+    return start.rfind("#!", 0) != 0 && start.find('\0') == std::string::npos;
+}
+
+// `text` with its control characters written as escapes (\r), so that the player sees them.
+std::string Shown(const std::string& text)
+{
+    std::string shown;
+    for (const unsigned char c : text) {
+        if (c == '\r')
+            shown += "\\r";
+        else if (c < 0x20 || c == 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", c);
+            shown += escape;
+        } else
+            shown += static_cast<char>(c);
+    }
+    return shown;
+}
+
+// Why the system said a program that is there is not there: the interpreter its
+// first line names is missing (a line saved with Windows line ends names "/bin/sh\r").
+// Empty when that is not the cause.
+std::string MissingInterpreter(const std::string& program)
+{
+    std::ifstream file(program, std::ios::binary);
+    std::string line;
+    if (!std::getline(file, line) || line.rfind("#!", 0) != 0)
+        return {};
+    const size_t start = line.find_first_not_of(" \t", 2);
+    if (start == std::string::npos)
+        return {};
+    const std::string interpreter = line.substr(start, line.find_first_of(" \t", start) - start);
+    if (access(interpreter.c_str(), F_OK) == 0)
+        return {};
+    std::string reason = "its first line (\"" + Shown(line) + "\") names the interpreter \"" + Shown(interpreter) +
+                         "\", which is not there";
+    if (!interpreter.empty() && interpreter.back() == '\r')
+        reason += " (the line ends in a carriage return, as Windows saves text: save the file with Unix line ends)";
+    return reason;
+}
 }  // namespace
 
 std::string FindProgram(const std::string& name)
 {
-    if (IsProgramFile("./" + name))
+    if (IsFile("./" + name))
         return "./" + name;
     const char* path = std::getenv("PATH");
     const std::string dirs = path != nullptr ? path : "";
@@ -112,7 +164,7 @@ std::string FindProgram(const std::string& name)
             end = dirs.size();
         const std::string dir = dirs.substr(start, end - start);
         const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        if (IsProgramFile(candidate))
+        if (IsFile(candidate))
             return candidate;
         start = end + 1;
     }
@@ -138,7 +190,18 @@ std::string RunProgramAndWait(const std::string& program, const std::string& arg
     argv.push_back(nullptr);
 
     pid_t pid = 0;
-    if (const int error = StartGame(program, argv.data(), pid); error != 0)
+    int error = StartGame(program, argv.data(), pid);
+    if (error == ENOEXEC && IsScriptWithoutInterpreterLine(program)) {
+        // As execvp does: /bin/sh runs the script, and the arguments stay the script's
+        // own, so no shell reads the map name.
+        std::string shell = "/bin/sh";
+        argv.insert(argv.begin(), shell.data());
+        error = StartGame(shell, argv.data(), pid);
+    }
+    if (error == ENOENT)
+        if (std::string reason = MissingInterpreter(program); !reason.empty())
+            return reason;
+    if (error != 0)
         return std::strerror(error);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -27,7 +27,7 @@ std::string FindProgram(const std::string& name)
     // Wide, so that a game folder named in any language is found; the path is given back as UTF-8.
     const std::wstring file = WideText(WithExecutableSuffix(name));
     std::wstring candidate = CurrentFolder() + L"\\" + file;
-    if (IsProgramFile(Utf8Text(candidate)))
+    if (IsFile(Utf8Text(candidate)))
         return Utf8Text(candidate);
 
     const DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
@@ -43,7 +43,7 @@ std::string FindProgram(const std::string& name)
             if (dir.back() != L'\\' && dir.back() != L'/')
                 dir += L'\\';
             candidate = dir + file;
-            if (IsProgramFile(Utf8Text(candidate)))
+            if (IsFile(Utf8Text(candidate)))
                 return Utf8Text(candidate);
         }
         start = end + 1;

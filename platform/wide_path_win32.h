@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,24 +56,43 @@ inline std::wstring SystemPath(std::string_view path)
     return L"\\\\?\\" + full;
 }
 
-// The program's command line as UTF-8 arguments, its own name first. A folder
-// written "C:\Games\Quake 3\", as shortcuts and Explorer write folders, reaches a
-// program as C:\Games\Quake 3" (the system's rule reads \" as a quote); no Windows
-// file name holds a quote, so an argument that ends in one means that folder.
-inline std::vector<std::string> Utf8Arguments()
+// `commandLine` as UTF-8 arguments, its program's name first. A folder written
+// "C:\Games\Quake 3\", as shortcuts and Explorer write folders, has a \" that the
+// system's rule reads as a quote character inside the quotes, which then join it with
+// every argument behind it (C:\Games\Quake 3" --game oDFe.x64.exe). No Windows file
+// name holds a quote: each \" after the program's name is read as a backslash that
+// ends the quotes, and the rest as the arguments it is.
+inline std::vector<std::string> ArgumentsOf(std::wstring_view commandLine)
 {
+    // The program's name follows a rule of its own: up to the next quote, or blank.
+    size_t i = 0;
+    if (!commandLine.empty() && commandLine[0] == L'"')
+        i = std::min(commandLine.find(L'"', 1), commandLine.size() - 1) + 1;
+    while (i < commandLine.size() && commandLine[i] != L' ' && commandLine[i] != L'\t')
+        ++i;
+    std::wstring mended(commandLine.substr(0, i));
+    size_t backslashes = 0;
+    for (; i < commandLine.size(); ++i) {
+        const wchar_t c = commandLine[i];
+        if (c == L'"' && backslashes % 2 == 1)
+            mended += L'\\';  // 2n backslashes and a quote: n backslashes, and the quote ends or begins quotes
+        backslashes = c == L'\\' ? backslashes + 1 : 0;
+        mended += c;
+    }
     std::vector<std::string> arguments;
     int count = 0;
-    if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
-        for (int i = 0; i < count; ++i) {
-            std::string argument = Utf8Text(wide[i]);
-            if (i > 0 && argument.size() > 1 && argument.back() == '"')
-                argument.back() = '\\';
-            arguments.push_back(argument);
-        }
+    if (wchar_t** wide = CommandLineToArgvW(mended.c_str(), &count)) {
+        for (int n = 0; n < count; ++n)
+            arguments.push_back(Utf8Text(wide[n]));
         LocalFree(wide);
     }
     return arguments;
+}
+
+// The program's command line as UTF-8 arguments (ArgumentsOf).
+inline std::vector<std::string> Utf8Arguments()
+{
+    return ArgumentsOf(GetCommandLineW());
 }
 
 // The folder this program's executable is in (UTF-8, without a final backslash).

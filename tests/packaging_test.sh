@@ -13,6 +13,12 @@ if [ -f "$build/Kivo.exe" ]; then
   listing=$(unzip -Z1 "$zip" 2>/dev/null | sort | tr '\n' ' ')
   check "it holds exactly what goes into the game folder" test "$listing" = "Kivo.exe README.txt kivo-maplist.exe maplist.bat "
   check "its README.txt carries the licence" grep -q "Copyright (c) 2026 the Kivo developers" <(unzip -p "$zip" README.txt)
+  lines=$(unzip -p "$zip" README.txt | tr -cd '\n' | wc -c)
+  crlf_lines=$(unzip -p "$zip" README.txt | grep -c $'\r$')
+  check "its README.txt has CR LF line ends, for Notepad ($crlf_lines of $lines lines)" \
+    test "$lines" -gt 10 -a "$crlf_lines" -eq "$lines"
+  check "and says near its top how to use the pick in the game" \
+    grep -q 'type /map and a blank, paste' <(unzip -p "$zip" README.txt | head -n 5)
 else
   deb=$(ls "$out"/kivo_*.deb 2>/dev/null | head -n 1)
   check "the Debian package is made" test -n "$deb"

@@ -53,6 +53,28 @@ TEST_F(CommandsTest, HelpShowsItsTextCaptionAndQuestionIcon)
     }});
 }
 
+// The Windows build keeps the help of the zip; on Linux the same help speaks of the
+// package and the player's folder, not of C:\Games or a maplist.bat it does not have.
+TEST(HelpText, SpeaksOfThePlayersSystem)
+{
+    const std::string text = kHelpText;
+#ifdef _WIN32
+    EXPECT_EQ(text, "1. Extract all files from the zip into your Quake 3 directory (for example: C:\\Games\\Quake3)\n\n"
+                    "2. Maplist.bat automatically creates a list of maps if you do not have a map list in your Quake 3 "
+                    "directory. \nWhen you want to update your maplist, you have to run the maplist.bat to update it.\n\n"
+                    "3. When you choose a map click on drop-down menu to select a map or you type in which map you would "
+                    "like to play.");
+    EXPECT_EQ(text.size(), 402u);
+#else
+    for (const char* windows : {"C:\\", "zip", "maplist.bat", "Maplist.bat", "directory"})
+        EXPECT_EQ(text.find(windows), std::string::npos) << windows;
+    for (const char* linux : {"~/.q3a", "kivo-maplist", "from the menu"})
+        EXPECT_NE(text.find(linux), std::string::npos) << linux;
+    EXPECT_EQ(text.substr(text.find("3. ")), "3. When you choose a map click on drop-down menu to select a map or you "
+                                             "type in which map you would like to play.");
+#endif
+}
+
 TEST_F(CommandsTest, AboutOpensFromTheButtonAndEveryWindowMenuIdOfItsEntry)
 {
     m_dlg.Run({[&](HWND dialog) {

@@ -113,13 +113,14 @@ TEST(StartMapWithoutAGame, SaysWhyInABox)
     const std::string exe = standin::ExecutableSuffix();
     const struct {
         const char* what;
-        const char* quake3;  // the bytes of a quake3 in the game folder; null: none
+        std::string quake3;  // the bytes of a quake3 in the game folder; empty: none
         std::vector<std::string> said;
     } cases[] = {
-        {"no game anywhere", nullptr,
+        {"no game anywhere", "",
          {"Kivo found no game to start. It looked for quake3" + exe + ", oDFe.x64" + exe,
           "\xd0\x9a\xd0\xb2\xd0\xb5\xd0\xb9\xd0\xba 3) and along the search path", "--game PROGRAM"}},
-        {"a quake3 that is no program", "echo a script without its interpreter line\n",
+        // Binary data of no system's: a text without #! would run as a script of /bin/sh.
+        {"a quake3 that is no program", std::string("\x7f" "ELF\0\0\0 no program of this system\n", 34),
          {"Kivo could not start the game ", "quake3" + exe + ": ", "--game PROGRAM"}},
     };
     const char* path = std::getenv("PATH");
@@ -131,7 +132,7 @@ TEST(StartMapWithoutAGame, SaysWhyInABox)
         fs::create_directory(named);
         fs::current_path(named);
         GameFolder::Write("maplistdf.txt", "maps/run01.bsp\n");
-        if (c.quake3 != nullptr) {
+        if (!c.quake3.empty()) {
             GameFolder::Write(("quake3" + exe).c_str(), c.quake3);
             fs::permissions("quake3" + exe, fs::perms::owner_all);
         }

@@ -10,7 +10,7 @@ if [ -f "$build/Kivo.exe" ]; then
   name=Kivo.exe
   no_display=()  # Wine needs the display in any case; the test command gives it one.
   no_screen=()
-  no_player_folder="neither KIVO_GAME_FOLDER nor HOME is set"  # Windows has no HOME: no ~/.q3a
+  no_player_folder="cannot enter the game folder '.*AppData.Roaming.Quake3'"  # Windows' own folder, not HOME's
   home_q3a=
   home_xdg=
 else
@@ -101,6 +101,26 @@ done <<EOF
 $home_q3a
 $home_xdg
 EOF
+
+# Started without a folder in one that is no game folder (a terminal in the home folder),
+# kivo works in the player's folder and says so: no list is left in the home folder.
+if [ "$name" = kivo ]; then
+  game_folder "$work/home/.q3a"
+  (cd "$work/home" && exec env "${no_screen[@]}" HOME="$work/home" KIVO_GAME_FOLDER= "${kivo[@]}" \
+    >/dev/null 2>"$work/err") &
+  pid=$!
+  for _ in $(seq 1 300); do
+    [ -n "$(listing)" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  check "kivo in the home folder makes its list in ~/.q3a and nowhere else (found: $(listing))" \
+    test "$(listing)" = "./home/.q3a/maplistdf.txt "
+  check "and says so on standard error" grep -q "working in the player's folder .*home/.q3a (as --player-folder)" "$work/err"
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  rm -rf "$work/home"
+fi
 
 # Started from the desktop entry (no terminal, a display), Kivo also shows what went
 # wrong in a message box, since nobody reads its standard error there.

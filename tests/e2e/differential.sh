@@ -37,7 +37,8 @@ trap cleanup EXIT
 # Steps: "key KEYS..." (xdotool key into the focused window), "click TEXT" (the
 # control showing TEXT), "hotkey", "wait TITLE" (a window of that title is open),
 # "game none" (no game in the folder, none along the search path) and "game text"
-# (a quake3 that is a script without its "#!" line: no program the system runs).
+# (a quake3 of binary data of no system's: no program the system runs; a text without
+# "#!" would run on Linux as a script of /bin/sh).
 # The outcome: the game's arguments (the map as CLIP when it is the one on the
 # clipboard), Kivo's open windows, and whether Kivo runs.
 cases=$(cat <<'EOF'
@@ -130,7 +131,7 @@ step() {  # step linux|windows STEP
   game)
     rm -f "$game/quake3" "$game/quake3.exe"
     if [ "$arg" = text ]; then
-      for f in quake3 quake3.exe; do printf 'echo a game\n' >"$game/$f"; chmod +x "$game/$f"; done
+      for f in quake3 quake3.exe; do printf '\177ELF\0\0\0 no program\n' >"$game/$f"; chmod +x "$game/$f"; done
     fi
     ;;
   wait) wait_title "$arg" ;;

@@ -625,6 +625,27 @@ TEST(KivoExe, StartedInTheSystemFolderItWorksInItsOwnFolder)
     }
 }
 
+// A shortcut's target with the folder written "...\" and an option behind it, as
+// README.txt tells players to add options: the folder and the option are each read
+// as what they are.
+TEST(KivoExe, AShortcutsFolderWithAnOptionBehindItWorks)
+{
+    WideFolder root;
+    const std::wstring game = root.Make(L"Quake 3");
+    WriteWholeFile(game + L"\\maplistdf.txt", "maps/run01.bsp\r\n");
+    ASSERT_TRUE(CopyFileW(Wide(ExeFolder() + "quake3.exe").c_str(), (game + L"\\mygame.exe").c_str(), FALSE));
+    Kivo kivo(root.path, L"\"" + game + L"\\\" --game mygame.exe");
+    ASSERT_NE(kivo.dialog, nullptr);
+    EXPECT_EQ(kivo.Entry(0), "run01");
+    PostMessageA(kivo.dialog, WM_COMMAND, MAKEWPARAM(IDC_START_MAP, BN_CLICKED), 0);
+    std::string log;
+    for (int i = 0; i < 300 && log.find("end\n") == std::string::npos; ++i, Sleep(50))
+        log = ReadWholeFile(game + L"\\quake3-standin.log");
+    EXPECT_NE(log.find("mygame.exe\" +set fs_game defrag +map run01\n"), std::string::npos) << log;
+    PostMessageA(kivo.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(kivo.EndsCleanly());
+}
+
 // What Explorer's properties and the task manager show of Kivo.exe.
 TEST(KivoExe, VersionTextsNameKivoAndItsLicence)
 {

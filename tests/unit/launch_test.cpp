@@ -8,8 +8,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #ifndef _WIN32
@@ -33,6 +35,10 @@ extern bool g_refuseJobs;  // tests/unit/refused_job_win32.cpp
 #include "tests/unit/open_handles.h"
 #include "tests/unit/standin.h"
 #include "tests/unit/temp_file.h"
+
+#ifdef _WIN32
+#include "platform/wide_path_win32.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -90,6 +96,18 @@ void SetVariable(const char* name, const std::string& value)
 #endif
 }
 
+void RestoreVariable(const char* name, const std::pair<bool, std::string>& was)
+{
+#ifdef _WIN32
+    _putenv_s(name, was.second.c_str());  // an empty value removes it
+#else
+    if (was.first)
+        setenv(name, was.second.c_str(), 1);
+    else
+        unsetenv(name);
+#endif
+}
+
 void SetSearchPath(const std::string& value)
 {
     SetVariable("PATH", value);
@@ -108,9 +126,15 @@ protected:
         const char* path = std::getenv("PATH");
         m_path = path != nullptr ? path : "";
         SetSearchPath((m_root / "bin").string());
+        for (const char* name : kChanged) {
+            const char* value = std::getenv(name);
+            m_variables.emplace_back(value != nullptr, value != nullptr ? value : "");
+        }
     }
     void TearDown() override
     {
+        for (size_t i = 0; i < std::size(kChanged); ++i)
+            RestoreVariable(kChanged[i], m_variables[i]);
         SetSearchPath(m_path);
         fs::current_path(m_previous);
         fs::remove_all(m_root);
@@ -123,9 +147,12 @@ protected:
         EXPECT_EQ(LaunchThreadProc(request), 0u);
     }
 
+    // The variables tests set, given back as they were (or unset).
+    static constexpr const char* kChanged[] = {"HOME", "APPDATA", "KIVO_GAME_FOLDER", "KIVO_GAME"};
     fs::path m_root;
     fs::path m_previous;
     std::string m_path;
+    std::vector<std::pair<bool, std::string>> m_variables;  // set, and the value
 };
 
 TEST_F(LaunchTest, LooksInTheWorkingDirectoryBeforeTheSearchPath)
@@ -423,7 +450,7 @@ TEST_F(LaunchTest, FindsTheGameThePlayerHas)
         const char* what;
         std::vector<std::string> inGame, onPath;
         std::vector<std::string> args;  // Kivo's command line after its name
-        const char* variable;           // KIVO_GAME
+        std::string variable;           // KIVO_GAME
         const char* ran;                // "game/NAME" or "bin/NAME"; null: none
         std::string said;               // what the player is told
     } cases[] = {
@@ -438,6 +465,9 @@ TEST_F(LaunchTest, FindsTheGameThePlayerHas)
         {"--game with a name", {"quake3"}, {"custom"}, {"--game", "custom" + exe}, "", "bin/custom", ""},
         {"KIVO_GAME", {"quake3"}, {"custom"}, {}, "custom", "bin/custom", ""},
         {"--game before KIVO_GAME", {"oDFe.x64"}, {"custom"}, {"--game", "custom"}, "oDFe.x64", "bin/custom", ""},
+        // Quotes around the whole value, as Windows users write a path with blanks.
+        {"KIVO_GAME with a path in quotes", {"quake3"}, {"custom"}, {}, "\"" + custom + "\"", "bin/custom", ""},
+        {"KIVO_GAME with a name in quotes", {"quake3"}, {"custom"}, {}, "\"custom\"", "bin/custom", ""},
         {"--game that is not there", {"quake3"}, {}, {"--game", "custom"}, "", nullptr,
          "cannot find the game 'custom' (--game or KIVO_GAME): no such program in the game folder"},
         {"KIVO_GAME that is not there", {"quake3"}, {}, {}, "nothing", nullptr, "cannot find the game 'nothing'"},
@@ -456,7 +486,8 @@ TEST_F(LaunchTest, FindsTheGameThePlayerHas)
         for (const std::string& name : c.onPath)
             standin::Install(m_root / "bin", name);
         if (std::string(c.what) == "a quake3 that is no program") {
-            std::ofstream(m_root / "game" / ("quake3" + exe)) << "echo a script without its interpreter line\n";
+            const char bytes[] = "\x7f" "ELF\0\0\0 no program of this system\n";
+            std::ofstream(m_root / "game" / ("quake3" + exe), std::ios::binary).write(bytes, sizeof bytes - 1);
             fs::permissions(m_root / "game" / ("quake3" + exe), fs::perms::owner_all);
         }
         SetVariable("KIVO_GAME", c.variable);
@@ -487,5 +518,297 @@ TEST_F(LaunchTest, FindsTheGameThePlayerHas)
     SetVariable("KIVO_GAME", "");
     SetNamedGame("");
 }
+
+// Kivo's command line with `args` after its name; what it said goes to g_said.
+int FollowArguments(const std::vector<std::string>& args)
+{
+    g_said.clear();
+    std::vector<char*> argv{const_cast<char*>("kivo")};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    return FollowCommandLine(static_cast<int>(argv.size()), argv.data(), &Say);
+}
+
+// The advice for a missing player's folder is paragraphs that the message box wraps:
+// each line ends a sentence.
+TEST_F(LaunchTest, ThePlayerFolderAdviceIsNotHardWrapped)
+{
+    SetVariable("HOME", (m_root / "home").string());
+    SetVariable("APPDATA", (m_root / "appdata").string());
+    SetVariable("KIVO_GAME_FOLDER", "");
+    EXPECT_EQ(FollowArguments({"--player-folder"}), 2);
+    // The first line says that the folder cannot be entered, in the system's words.
+    size_t lines = 1;
+    for (size_t start = g_said.find('\n') + 1, end; (end = g_said.find('\n', start)) != std::string::npos;
+         start = end + 1, ++lines)
+        EXPECT_EQ(g_said[end - 1], '.') << g_said.substr(start, end - start);
+#ifdef _WIN32
+    EXPECT_EQ(lines, 3u) << g_said;
+#else
+    EXPECT_EQ(lines, 4u) << g_said;
+#endif
+}
+
+#ifdef _WIN32
+// A batch file runs in the command interpreter, which would read &, | and % in a map
+// name as commands: the player hears that the game must be a program, and nothing starts.
+TEST_F(LaunchTest, ABatchFileIsNoGame)
+{
+    standin::Install(m_root / "game");
+    for (const char* batch : {"play.bat", "PLAY.CMD"})
+        std::ofstream(m_root / "game" / batch) << "@quake3.exe %*\r\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string variable;
+    } cases[] = {
+        {{"--game", "play.bat"}, ""},
+        {{"--game", "PLAY.CMD"}, ""},
+        {{"--game", (m_root / "game" / "play.bat").string()}, ""},
+        {{}, "\"play.bat\""},
+    };
+    for (const auto& c : cases) {
+        SetVariable("KIVO_GAME", c.variable);
+        SetNamedGame("");
+        EXPECT_EQ(FollowArguments(c.args), 2) << g_said;
+        EXPECT_NE(g_said.find("the game must be a program (.exe)"), std::string::npos) << g_said;
+        EXPECT_NE(g_said.find("would read &, | and % in a map name as commands"), std::string::npos) << g_said;
+    }
+    SetVariable("KIVO_GAME", "");
+    EXPECT_TRUE(standin::Runs(m_root / "game").empty());
+}
+
+// A shortcut's target: "C:\Games\Quake 3\" has a \" that the system's rule reads as a
+// quote, joining the folder with the options behind it.
+TEST(CommandLine, AFolderEndingInABackslashIsSplitFromTheArgumentsBehindIt)
+{
+    const struct {
+        std::wstring line;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {LR"("C:\Games\Quake 3\Kivo.exe" "C:\Games\Quake 3\" --game oDFe.x64.exe)",
+         {R"(C:\Games\Quake 3\Kivo.exe)", R"(C:\Games\Quake 3\)", "--game", "oDFe.x64.exe"}},
+        {LR"("C:\Games\Quake 3\Kivo.exe" "C:\Games\Quake 3\")", {R"(C:\Games\Quake 3\Kivo.exe)", R"(C:\Games\Quake 3\)"}},
+        {LR"(Kivo.exe "C:\Games\Quake 3\" --game "C:\Program Files\Q3 Engine\oDFe.x64.exe")",
+         {"Kivo.exe", R"(C:\Games\Quake 3\)", "--game", R"(C:\Program Files\Q3 Engine\oDFe.x64.exe)"}},
+        {LR"(Kivo.exe --game oDFe.x64.exe "C:\Games\Quake 3\")",
+         {"Kivo.exe", "--game", "oDFe.x64.exe", R"(C:\Games\Quake 3\)"}},
+        {LR"(Kivo.exe "\\server\games\Quake 3\" --player-folder)",
+         {"Kivo.exe", R"(\\server\games\Quake 3\)", "--player-folder"}},
+        // Forms the system's rule already reads as meant stay as they were.
+        {LR"(Kivo.exe "C:\Games\Quake 3" --game oDFe.x64.exe)",
+         {"Kivo.exe", R"(C:\Games\Quake 3)", "--game", "oDFe.x64.exe"}},
+        {LR"(Kivo.exe "C:\Games\Quake 3\\" x)", {"Kivo.exe", R"(C:\Games\Quake 3\)", "x"}},
+        {LR"(Kivo.exe C:\Games\Quake3\ --game q.exe)", {"Kivo.exe", R"(C:\Games\Quake3\)", "--game", "q.exe"}},
+        {L"Kivo.exe \"C:\\Spiele\\\u041a\u0432\u0435\u0439\u043a 3\\\" --game q.exe",
+         {"Kivo.exe", "C:\\Spiele\\\xd0\x9a\xd0\xb2\xd0\xb5\xd0\xb9\xd0\xba 3\\", "--game", "q.exe"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ArgumentsOf(c.line), c.arguments) << testing::PrintToString(c.arguments);
+}
+
+// On Windows --player-folder is the folder of Windows' own place for a user's files,
+// also when HOME is set (Git's and MSYS's shells), and its advice speaks of Windows.
+TEST_F(LaunchTest, ThePlayerFolderIsWindowsOwn)
+{
+    fs::create_directories(m_root / "home" / ".q3a");
+    SetVariable("HOME", (m_root / "home").string());
+    SetVariable("KIVO_GAME_FOLDER", "");
+    SetVariable("APPDATA", (m_root / "appdata").string());
+    EXPECT_EQ(FollowArguments({"--player-folder"}), 2);
+    EXPECT_NE(g_said.find("appdata\\Quake3"), std::string::npos) << g_said;
+    EXPECT_EQ(g_said.find("~"), std::string::npos) << g_said;
+    EXPECT_EQ(g_said.find(".q3a"), std::string::npos) << g_said;
+    EXPECT_NE(g_said.find("shortcut's target"), std::string::npos) << g_said;
+    fs::create_directories(m_root / "appdata" / "Quake3");
+    EXPECT_EQ(FollowArguments({"--player-folder"}), kOpenWindow) << g_said;
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), m_root / "appdata" / "Quake3"));
+}
+#else
+// The first file found by name is the game: when it cannot run, the player hears which
+// file and why, and no other engine starts in its place. A script without an
+// interpreter line runs with /bin/sh, as execvp runs it, and no shell reads the map name.
+TEST_F(LaunchTest, TheGameFoundFirstDecidesAndSaysWhyItCannotRun)
+{
+    standin::Install(m_root / "bin", "ioquake3");  // a game further down the list, which must not start
+    standin::Install(m_root / "bin", "standin");
+    const std::string runStandin = "exec \"" + (m_root / "bin" / "standin").string() + "\" \"$@\"\n";
+    const struct {
+        const char* what;
+        const char* file;      // in the game folder
+        std::string text;      // empty: the stand-in
+        fs::perms perms;
+        std::vector<std::string> args;  // Kivo's command line after its name
+        bool ran;              // the stand-in ran from the file
+        std::string said;
+    } cases[] = {
+        {"an engine without execute permission", "oDFe.x64", "", fs::perms::owner_read | fs::perms::owner_write, {},
+         false, "Kivo could not start the game ./oDFe.x64: it is not marked as a program (no execute permission); "
+                "`chmod +x './oDFe.x64'` marks it."},
+        {"quake3 without execute permission", "quake3", "", fs::perms::owner_read, {}, false,
+         "`chmod +x './quake3'`"},
+        {"--game naming a file without execute permission", "my game", "", fs::perms::owner_read,
+         {"--game", "./my game"}, false, "my game' (--game or KIVO_GAME): it is not marked as a program (no execute "
+         "permission); `chmod +x '"},
+        {"a script without an interpreter line", "quake3", runStandin, fs::perms::owner_all, {}, true, ""},
+        {"a named script without an interpreter line", "wrapper", runStandin, fs::perms::owner_all,
+         {"--game", "wrapper"}, true, ""},
+        {"an interpreter line saved with Windows line ends", "quake3", "#!/bin/sh\r\n" + runStandin,
+         fs::perms::owner_all, {}, false,
+         "Kivo could not start the game ./quake3: its first line (\"#!/bin/sh\\r\") names the interpreter "
+         "\"/bin/sh\\r\", which is not there (the line ends in a carriage return"},
+        {"an interpreter line naming no interpreter", "quake3", "#!/opt/nothing/q3wrap -x\n", fs::perms::owner_all,
+         {}, false, "names the interpreter \"/opt/nothing/q3wrap\", which is not there."},
+    };
+    SetLaunchFailureReport(&Report);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_root / "game"))
+            fs::remove_all(entry.path());
+        const fs::path file = m_root / "game" / c.file;
+        if (c.text.empty())
+            standin::Install(m_root / "game", c.file);
+        else
+            std::ofstream(file, std::ios::binary) << c.text;
+        fs::permissions(file, c.perms);
+        SetNamedGame("");
+        const int status = FollowArguments(c.args);
+        if (status == kOpenWindow)
+            Launch("quake3 +set fs_game defrag +map a;touch${IFS}pwned|$(touch${IFS}pwned)");
+        EXPECT_NE(g_said.find(c.said), std::string::npos) << g_said;
+        EXPECT_EQ(c.ran, g_said.empty()) << g_said;
+        const std::vector<standin::Run> runs = standin::Runs(m_root / "game");
+        EXPECT_EQ(runs.size(), c.ran ? 1u : 0u);
+        EXPECT_FALSE(fs::exists(m_root / "game" / "pwned"));
+        if (c.ran && runs.size() == 1) {
+            EXPECT_EQ(runs[0].args, (std::vector<std::string>{"+set", "fs_game", "defrag", "+map",
+                                                              "a;touch${IFS}pwned|$(touch${IFS}pwned)"}));
+        }
+    }
+    SetLaunchFailureReport(nullptr);
+    SetNamedGame("");
+}
+
+// ioquake3's Flatpak: its exported launcher comes after the engines in the game folder
+// and along the search path; the player's own installation before the system's.
+TEST_F(LaunchTest, FindsTheFlatpakLauncherAfterTheFolderAndTheSearchPath)
+{
+    const fs::path exports = m_root / "home" / ".local" / "share" / "flatpak" / "exports" / "bin";
+    fs::create_directories(exports);
+    SetVariable("HOME", (m_root / "home").string());
+    const struct {
+        std::vector<std::string> inGame, onPath;
+        const char* ran;  // under the test's folder
+    } cases[] = {
+        {{}, {}, "home/.local/share/flatpak/exports/bin/org.ioquake3.ioquake3"},
+        {{"ioquake3"}, {}, "game/ioquake3"},
+        {{}, {"oDFe.x64"}, "bin/oDFe.x64"},
+    };
+    SetNamedGame("");
+    for (const auto& c : cases) {
+        for (const char* folder : {"game", "bin"})
+            for (const fs::directory_entry& entry : fs::directory_iterator(m_root / folder))
+                fs::remove_all(entry.path());
+        standin::Install(exports, "org.ioquake3.ioquake3");
+        for (const std::string& name : c.inGame)
+            standin::Install(m_root / "game", name);
+        for (const std::string& name : c.onPath)
+            standin::Install(m_root / "bin", name);
+        Launch("quake3 +set fs_game defrag +map run01");
+        const std::vector<standin::Run> runs = standin::Runs(m_root / "game");
+        ASSERT_EQ(runs.size(), 1u) << c.ran;
+        EXPECT_TRUE(fs::equivalent(runs[0].argv0, m_root / c.ran)) << runs[0].argv0;
+        EXPECT_EQ(standin::ArgumentTextOf(runs[0]), "+set fs_game defrag +map run01");
+    }
+    // None anywhere: the player hears of the launchers too.
+    SetLaunchFailureReport(&Report);
+    for (const fs::path& folder : {exports, m_root / "game", m_root / "bin"})
+        fs::remove_all(folder);
+    fs::create_directories(m_root / "game");
+    fs::current_path(m_root / "game");
+    g_said.clear();
+    Launch("quake3 +set fs_game defrag +map run01");
+    EXPECT_NE(g_said.find(exports.string() + "/org.ioquake3.ioquake3 and "
+                                             "/var/lib/flatpak/exports/bin/org.ioquake3.ioquake3"),
+              std::string::npos)
+        << g_said;
+    SetLaunchFailureReport(nullptr);
+}
+
+// The player's folder: KIVO_GAME_FOLDER, else the first of the engines' per-user
+// folders that exists, ioquake3's Flatpak folder last.
+TEST_F(LaunchTest, ThePlayerFolderIsTheFirstOfTheGamesFolders)
+{
+    const fs::path home = m_root / "home";
+    SetVariable("HOME", home.string());
+    SetVariable("KIVO_GAME_FOLDER", "");
+    const fs::path flatpak = home / ".var" / "app" / "org.ioquake3.ioquake3" / "data" / "q3a";
+    for (const fs::path& made : {flatpak, home / ".local" / "share" / "Quake3", home / ".q3a"}) {
+        fs::create_directories(made);
+        EXPECT_EQ(FollowArguments({"--player-folder"}), kOpenWindow) << g_said;
+        EXPECT_TRUE(fs::equivalent(fs::current_path(), made)) << made;
+    }
+}
+
+// Kivo started without a folder in a folder that is no game folder (a terminal in the
+// home folder) works in the player's folder, when there is one, and says so.
+TEST_F(LaunchTest, WithoutAFolderOutsideAGameFolderItWorksInThePlayersFolder)
+{
+    const fs::path home = m_root / "home";
+    SetVariable("HOME", home.string());
+    SetVariable("KIVO_GAME_FOLDER", "");
+    const fs::path here = m_root / "here";
+    const struct {
+        const char* what;
+        const char* inHere;  // a file (or a folder, ending in /) in the working folder; null: nothing
+        bool playerFolder;   // ~/.q3a exists
+        bool moves;
+    } cases[] = {
+        {"nothing here", nullptr, true, true},
+        {"nothing here and no player folder", nullptr, false, false},
+        {"a map list", "maplistdf.txt", true, false},
+        {"a batch file", "maplist.bat", true, false},
+        {"baseq3/", "baseq3/", true, false},
+        {"defrag/", "defrag/", true, false},
+        {"a file named defrag", "defrag", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::current_path(m_root);
+        fs::remove_all(here);
+        fs::remove_all(home);
+        fs::create_directories(here);
+        if (c.playerFolder)
+            fs::create_directories(home / ".q3a");
+        if (c.inHere != nullptr && std::string(c.inHere).back() == '/')
+            fs::create_directories(here / c.inHere);
+        else if (c.inHere != nullptr)
+            std::ofstream(here / c.inHere) << "";
+        fs::current_path(here);
+        EXPECT_EQ(FollowArguments({}), kOpenWindow);
+        EXPECT_TRUE(fs::equivalent(fs::current_path(), c.moves ? home / ".q3a" : here));
+        if (c.moves)
+            EXPECT_EQ(g_said, "kivo: no game folder here (no maplistdf.txt, maplist.bat, baseq3/ or defrag/): working "
+                              "in the player's folder " + (home / ".q3a").string() + " (as --player-folder)\n");
+        else
+            EXPECT_EQ(g_said, "");
+    }
+    fs::current_path(m_root / "game");
+}
+
+// The game folder removed under a running Kivo: the player hears that it is gone.
+TEST_F(LaunchTest, AGameFolderThatIsGoneIsSaidToBeGone)
+{
+    SetLaunchFailureReport(&Report);
+    SetNamedGame("");
+    fs::remove_all(m_root / "game");
+    g_said.clear();
+    Launch("quake3 +set fs_game defrag +map run01");
+    EXPECT_NE(g_said.find("in the game folder (which is gone: it was removed or renamed after Kivo started there)"),
+              std::string::npos)
+        << g_said;
+    SetLaunchFailureReport(nullptr);
+    fs::current_path(m_root);
+}
+#endif
 
 }  // namespace
