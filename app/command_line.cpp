@@ -8,6 +8,7 @@
 #include "launch/launch.h"
 #include "maplist/batch.h"
 #include "maplist/maplist.h"
+#include "maplist/new_maps.h"
 
 namespace {
 
@@ -37,6 +38,12 @@ std::string Help()
            "  --game PROGRAM   \"Start Map\" runs PROGRAM (a path, or a name looked up in\n"
            "                   the game folder, then along PATH); default: $KIVO_GAME,\n"
            "                   else quake3, else the oDFe, Quake3e or ioquake3 found first\n"
+           "  --new-maps-only  start with \"New maps only\" on (the window menu turns it off\n"
+           "                   and on): each pick leaves out the maps with a demo of your\n"
+           "                   finished run in defrag/demos/ in the selected physics, and\n"
+           "                   the maps picked before until every other one was picked\n"
+           "  --player NAME    whose demos count (default: the name in the game's\n"
+           "                   q3config.cfg; with none, every demo counts)\n"
            "  --help           print this help and exit\n"
            "  --version        print the version and exit\n"
            "\n"
@@ -133,6 +140,16 @@ int FollowCommandLine(int argc, char** argv, CommandLineOutput say, const std::s
                 if (i + 1 == argc || argv[i + 1][0] == '\0')
                     return Wrong(say, "--game needs the game's PROGRAM");
                 gameName = argv[++i];
+                continue;
+            }
+            if (arg == "--new-maps-only") {
+                CommandLineNewMaps().on = true;
+                continue;
+            }
+            if (arg == "--player") {
+                if (i + 1 == argc || argv[i + 1][0] == '\0')
+                    return Wrong(say, "--player needs the player's NAME");
+                CommandLineNewMaps().player = argv[++i];
                 continue;
             }
             if (arg != "--player-folder")

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framework/afxwin.h"
+#include "maplist/new_maps.h"
 #include "res/resource.h"
 
 // Id of the Ctrl+Alt+S registration.
@@ -63,6 +64,11 @@ protected:
     void SayWhyNoMapList(const std::string& errors);
     // A message in the chooser, added without clearing it, and the first entry selected.
     void ShowMessageEntry(const char* message);
+    // In "New maps only": the chooser position of this pass's pick, or -1 for the
+    // normal pick (every map finished); `status` gets what part 1 of the status line adds.
+    int PickNewMap(std::string& status);
+    // The window menu's "New maps only": turns the mode on or off and checks the entry.
+    void ToggleNewMapsOnly();
 
     HICON m_hIcon;
     int m_nPhysics = 0;
@@ -78,6 +84,13 @@ protected:
     };
     std::unique_ptr<ChooserList> m_chooserList;
     bool m_makingList = false;  // maplist.bat runs with its window up, or its failure is shown
+
+    // "New maps only", for as long as Kivo runs.
+    bool m_newMapsOnly = false;
+    unsigned m_chooserFills = 0;  // how often the chooser was filled anew
+    unsigned m_newMapsFill = 0;   // the fill whose names m_newMapsDraw holds
+    FinishedMaps m_finishedMaps;
+    NewMapsDraw m_newMapsDraw;
 
     DECLARE_MESSAGE_MAP()
 };
