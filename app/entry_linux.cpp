@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/command_line.h"
+#include "app/kivo_dlg.h"
 #include "framework/afxwin.h"
 #include "platform/qt/kivo_platform.h"
 
@@ -52,6 +53,8 @@ int main(int argc, char** argv)
         }
         return status;
     }
+    if (CommandLineNewMaps().on)
+        StartReadingFinishedRuns();
     KivoPlatform platform(platformArgc, argv);
     if (!platform)
         return 1;

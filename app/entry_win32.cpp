@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/kivo_dlg.h"
 #include "framework/afxwin.h"
 #include "platform/wide_path_win32.h"
 
@@ -29,5 +30,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     if (const int status = FollowCommandLine(static_cast<int>(arguments.size()), argv.data(), Print, ProgramFolder());
         status != kOpenWindow)
         return status;
+    if (CommandLineNewMaps().on)
+        StartReadingFinishedRuns();
     return AfxWinMain(instance);
 }

@@ -1,8 +1,10 @@
 // The main dialog: the chooser, physics and mode, Generate and Start Map.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/afxwin.h"
 #include "maplist/new_maps.h"
@@ -20,6 +22,10 @@ constexpr UINT WM_LAUNCH_FAILED = WM_APP + 1;
 // The hot-key label's text for what became of Ctrl+Alt+S: `key` is the key the desktop
 // gave in its place (as it writes it, "Ctrl+Alt+D"), or null for Ctrl+Alt+S itself.
 std::string HotKeyLabel(HotKeyState state, const char* key);
+
+// With --new-maps-only: starts reading the demos in the game folders (the working
+// folder's), so that they are read by the time the first pick needs them.
+void StartReadingFinishedRuns();
 
 // Where a minimized window draws its icon: centred, the halves rounded toward zero.
 POINT IconOrigin(const RECT& client, int iconWidth, int iconHeight);
@@ -89,6 +95,7 @@ protected:
     bool m_newMapsOnly = false;
     unsigned m_chooserFills = 0;  // how often the chooser was filled anew
     unsigned m_newMapsFill = 0;   // the fill whose names m_newMapsDraw holds
+    std::vector<std::filesystem::path> m_gameFolders;  // where the demos are, found at the first pick
     FinishedMaps m_finishedMaps;
     NewMapsDraw m_newMapsDraw;
 

@@ -2,6 +2,7 @@
 #include "maplist/new_maps.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "maplist/random_pick.h"
 
@@ -26,13 +27,16 @@ int NewMapsDraw::Pick(const FinishedMaps& finished, bool finishedChanged, Physic
 {
     // Made again only when the chooser or the demos changed, not at every pick.
     if (m_stale || finishedChanged) {
-        for (Physics p : {Physics::Vq3, Physics::Cpm}) {
-            std::vector<int>& positions = m_unfinished[static_cast<int>(p)];
+        for (std::vector<int>& positions : m_unfinished)
             positions.clear();
-            std::unordered_set<std::string> seen;  // a name listed twice is one map
-            for (size_t i = 0; i < m_keys.size(); ++i) {
-                if (!finished.Finished(m_keys[i], p) && seen.insert(m_keys[i]).second)
-                    positions.push_back(static_cast<int>(i));
+        std::unordered_set<std::string_view> seen;  // a name listed twice is one map
+        seen.reserve(m_keys.size());
+        for (size_t i = 0; i < m_keys.size(); ++i) {
+            if (!seen.insert(m_keys[i]).second)
+                continue;
+            for (Physics p : {Physics::Vq3, Physics::Cpm}) {
+                if (!finished.Finished(m_keys[i], p))
+                    m_unfinished[static_cast<int>(p)].push_back(static_cast<int>(i));
             }
         }
         m_stale = false;
@@ -41,19 +45,18 @@ int NewMapsDraw::Pick(const FinishedMaps& finished, bool finishedChanged, Physic
     left = 0;
     if (unfinished.empty())
         return -1;
-    std::vector<int> candidates;
-    for (int i : unfinished) {
-        if (m_drawnAt[static_cast<size_t>(i)] == 0)
-            candidates.push_back(i);
-    }
-    if (candidates.empty()) {
+    // Counted and walked in place: a held hot key runs a pass every few milliseconds.
+    const auto undrawn = [this](int i) { return m_drawnAt[static_cast<size_t>(i)] == 0; };
+    left = static_cast<int>(std::count_if(unfinished.begin(), unfinished.end(), undrawn));
+    if (left == 0) {
         // Every map left was drawn once: a new round.
         m_drawn.clear();
         std::fill(m_drawnAt.begin(), m_drawnAt.end(), 0);
-        candidates = unfinished;
+        left = static_cast<int>(unfinished.size());
     }
-    left = static_cast<int>(candidates.size());
-    const int pick = candidates[static_cast<size_t>(PickRandomIndex(left))];
+    int position = PickRandomIndex(left);
+    const int pick = *std::find_if(unfinished.begin(), unfinished.end(),
+                                   [&](int i) { return undrawn(i) && position-- == 0; });
     m_drawnAt[static_cast<size_t>(pick)] = 1;
     m_drawn.insert(m_keys[static_cast<size_t>(pick)]);
     return pick;

@@ -108,4 +108,20 @@ picks=$(press_hot_key 24)
 any_finished() { local p; for p in $1; do in_list "$p" "$finished" && return 0; done; return 1; }
 check "New maps only off: the finished maps are picked again ($(echo $picks))" any_finished "$picks"
 
+# --new-maps-only: on from the start (the demos read while the window is being made),
+# the pick at start-up the first of the round.
+kill "$kivo_pid"
+wait_until 10 gone "$kivo_pid"
+set_clipboard sentinel
+(cd "$game" && HOME="$work/home" XDG_DATA_HOME="" exec "$build/kivo" --new-maps-only) 2>>"$work/kivo.err" &
+kivo_pid=$!
+pids+=("$kivo_pid")
+check "--new-maps-only: the dialog opens" wait_until 30 find_window "$kivo_pid"
+wait_until 10 test "$(clipboard)" != sentinel
+first=$(clipboard)
+wait_until 10 focus_other
+picks="$first $(press_hot_key 7)"
+check "--new-maps-only: the start-up pick and seven hot-key picks are the eight unfinished maps ($(echo $picks))" \
+  new_and_once "$picks"
+
 finish new_maps_e2e
