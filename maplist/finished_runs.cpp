@@ -87,14 +87,6 @@ bool ParseRunAt(std::string_view stem, size_t at, DemoRun& run)
     return true;
 }
 
-// The last modification of `path`, the oldest time when it is not there.
-fs::file_time_type Stamp(const fs::path& path)
-{
-    std::error_code ec;
-    const fs::file_time_type time = fs::last_write_time(path, ec);
-    return ec ? fs::file_time_type::min() : time;
-}
-
 // The first megabyte of a regular file, never waiting on anything else.
 std::string ReadSmallFile(const fs::path& path)
 {
@@ -224,11 +216,11 @@ bool FinishedMaps::Update(const std::vector<fs::path>& gameFolders, const std::s
     // A folder's time changes when a file is added to it or removed, a file's when it is written.
     const std::vector<fs::path> demoFolders = DemoFolders(gameFolders);
     const std::vector<fs::path> configFiles = PlayerConfigFiles(gameFolders);
-    std::vector<std::pair<fs::path, fs::file_time_type>> stamps;
+    std::vector<std::pair<fs::path, uint64_t>> stamps;
     for (const fs::path& path : demoFolders)
-        stamps.emplace_back(path, Stamp(path));
+        stamps.emplace_back(path, ChangeStamp(path));
     for (const fs::path& path : configFiles)
-        stamps.emplace_back(path, Stamp(path));
+        stamps.emplace_back(path, ChangeStamp(path));
     if (m_read && stamps == m_stamps && player == m_givenPlayer)
         return false;
     m_read = true;
@@ -238,9 +230,9 @@ bool FinishedMaps::Update(const std::vector<fs::path>& gameFolders, const std::s
     // The game writes the configuration it last ran with: the newest that names the player.
     m_player = PlainPlayerName(player);
     if (m_player.empty()) {
-        fs::file_time_type newest = fs::file_time_type::min();
+        uint64_t newest = 0;
         for (const auto& [path, time] : m_stamps) {
-            if (time == fs::file_time_type::min() || (!m_player.empty() && time <= newest) ||
+            if (time == 0 || (!m_player.empty() && time <= newest) ||
                 std::find(configFiles.begin(), configFiles.end(), path) == configFiles.end())
                 continue;
             std::string name = ConfigPlayerName(ReadSmallFile(path));

@@ -2,6 +2,7 @@
 // file names, and the player whose runs they are.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -47,6 +48,10 @@ std::vector<std::filesystem::path> DemoFolders(const std::vector<std::filesystem
 // Hands each file name of `folder` (UTF-8) to `each`; false when it cannot be
 // listed. One implementation per system.
 bool ListFileNames(const std::filesystem::path& folder, const std::function<void(std::string_view)>& each);
+// When a file was last written or a folder's names last changed, to the system's
+// finest step (the C library's times on Windows are whole seconds); 0 when it is
+// not there.
+uint64_t ChangeStamp(const std::filesystem::path& path);
 
 // The maps that have a finished run of the player, in each physics.
 class FinishedMaps {
@@ -62,7 +67,7 @@ public:
     const std::string& Player() const { return m_player; }
 
 private:
-    std::vector<std::pair<std::filesystem::path, std::filesystem::file_time_type>> m_stamps;
+    std::vector<std::pair<std::filesystem::path, uint64_t>> m_stamps;
     bool m_read = false;
     std::string m_givenPlayer;
     std::string m_player;

@@ -1,5 +1,6 @@
-// Listing the demo folder on a POSIX system: its names are the bytes the game wrote.
+// The demo folder on a POSIX system: its names (the bytes the game wrote) and its time.
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <memory>
@@ -16,4 +17,12 @@ bool ListFileNames(const std::filesystem::path& folder, const std::function<void
             each(std::string_view(entry->d_name, std::strlen(entry->d_name)));
     }
     return true;
+}
+
+uint64_t ChangeStamp(const std::filesystem::path& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return 0;
+    return static_cast<uint64_t>(info.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(info.st_mtim.tv_nsec) + 1;
 }

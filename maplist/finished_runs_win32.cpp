@@ -1,5 +1,5 @@
-// Listing the demo folder on Windows: wide names, so that a player's name in any
-// language arrives whole, given on as UTF-8.
+// The demo folder on Windows: its names, read wide so that a player's name in any
+// language arrives whole, given on as UTF-8; and its time, to the system's finest step.
 #include <windows.h>
 
 #include <memory>
@@ -23,4 +23,12 @@ bool ListFileNames(const std::filesystem::path& folder, const std::function<void
             each(Utf8Text(entry.cFileName));
     } while (FindNextFileW(found.get(), &entry));
     return true;
+}
+
+uint64_t ChangeStamp(const std::filesystem::path& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA info;
+    if (!GetFileAttributesExW(SystemPath(path.u8string()).c_str(), GetFileExInfoStandard, &info))
+        return 0;
+    return (static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32 | info.ftLastWriteTime.dwLowDateTime) + 1;
 }

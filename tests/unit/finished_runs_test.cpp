@@ -200,11 +200,13 @@ TEST_F(FinishedMapsTest, ReadsTheFoldersAgainOnlyWhenTheyChanged)
 {
     ASSERT_TRUE(m_maps.Update({m_game, m_home}, ""));
     EXPECT_FALSE(m_maps.Update({m_game, m_home}, ""));
-    // A new run: the folder's time moves on (set here, as a file system with coarse times might not).
+    // A new run: the folder's time moves on (set here where the system lets a folder's
+    // time be set, as a file system with coarse times might not move it).
     const fs::path demos = m_game / "defrag" / "demos";
     const auto time = fs::last_write_time(demos);
     WriteFile(demos / "d[df.cpm]00.01.000(me).dm_68", "");
-    fs::last_write_time(demos, time + std::chrono::seconds(2));
+    std::error_code ignored;
+    fs::last_write_time(demos, time + std::chrono::seconds(2), ignored);
     ASSERT_TRUE(m_maps.Update({m_game, m_home}, ""));
     EXPECT_EQ(Finished(Physics::Cpm), (Maps{"b", "d", "e"}));
     // A folder that cannot be read, or none at all, is passed over.
