@@ -53,11 +53,14 @@ END_MESSAGE_MAP()
 
 BenchDlg* g_dialog = nullptr;
 
-// Start-up: argument 1 with the mode (every demo folder read anew), 0 without.
+// The dialog's start-up: argument 1 with the mode (the demos read from the start, as
+// --new-maps-only does), 0 without.
 void BM_StartUp(benchmark::State& state)
 {
     CommandLineNewMaps().on = state.range(0) != 0;
     for (auto _ : state) {
+        if (CommandLineNewMaps().on)
+            StartReadingFinishedRuns();
         StartOnlyDlg dlg;
         dlg.DoModal();
     }
