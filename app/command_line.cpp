@@ -8,6 +8,7 @@
 #include "launch/launch.h"
 #include "maplist/batch.h"
 #include "maplist/maplist.h"
+#include "maplist/new_maps.h"
 
 namespace {
 
@@ -45,6 +46,12 @@ std::string Help()
            "                   else quake3, else the oDFe, Quake3e or ioquake3 found first\n"
            "  --next           ask the Kivo running for this user and display to pick again,\n"
            "                   as Ctrl+Alt+S does (for a key bound in the desktop's settings)\n"
+           "  --new-maps-only  start with \"New maps only\" on (the window menu turns it off\n"
+           "                   and on): each pick leaves out the maps with a demo of your\n"
+           "                   finished run in defrag/demos/ in the selected physics, and\n"
+           "                   the maps picked before until every other one was picked\n"
+           "  --player NAME    whose demos count (default: the name in the game's\n"
+           "                   q3config.cfg; with none, every demo counts)\n"
            "  --help           print this help and exit\n"
            "  --version        print the version and exit\n"
            "\n"
@@ -180,6 +187,16 @@ int FollowCommandLine(int argc, char** argv, CommandLineOutput say, const std::s
                 if (i + 1 == argc || argv[i + 1][0] == '\0')
                     return Wrong(say, "--game needs the game's PROGRAM");
                 gameName = argv[++i];
+                continue;
+            }
+            if (arg == "--new-maps-only") {
+                CommandLineNewMaps().on = true;
+                continue;
+            }
+            if (arg == "--player") {
+                if (i + 1 == argc || argv[i + 1][0] == '\0')
+                    return Wrong(say, "--player needs the player's NAME");
+                CommandLineNewMaps().player = argv[++i];
                 continue;
             }
             if (arg != "--player-folder")

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/command_line.h"
+#include "app/kivo_dlg.h"
 #include "framework/afxwin.h"
 #include "platform/qt/kivo_platform.h"
 
@@ -65,6 +66,8 @@ int main(int argc, char** argv)
         }
         return status;
     }
+    if (CommandLineNewMaps().on)
+        StartReadingFinishedRuns();
     KivoPlatform platform(platformArgc, argv);
     if (!platform)
         return 1;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/kivo_dlg.h"
 #include "framework/afxwin.h"
 #include "platform/wide_path_win32.h"
 
@@ -37,5 +38,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     }
     if (status != kOpenWindow)
         return status;
+    if (CommandLineNewMaps().on)
+        StartReadingFinishedRuns();
     return AfxWinMain(instance);
 }

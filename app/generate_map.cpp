@@ -109,18 +109,21 @@ void CKivoDlg::GenerateMapPass(int batchRunsLeft)
         names.Sort();
         m_cbMapList.AddSortedNames(names);
         m_chooserList.reset(new ChooserList{read.size, read.hash, count});
+        ++m_chooserFills;
     }
     if (m_cbMapList.GetCount() == 0) {
         ShowMessageEntry("0 maps in maplist");
         UpdateData(FALSE);
         return;
     }
+    std::string newMaps;
+    const int newPick = m_newMapsOnly ? PickNewMap(newMaps) : -1;
     char status[300];
-    std::snprintf(status, sizeof status, "Mapcount: %d ", count);
+    std::snprintf(status, sizeof status, "Mapcount: %d%s ", count, newMaps.c_str());
     m_wndStatusBar.SetText(status, 1, 0);
     list.reset();
 
-    const int pick = PickRandomIndex(count);
+    const int pick = newPick >= 0 ? newPick : PickRandomIndex(count);
     if (!FileOpens(kMapListFile)) {
         ShowMessageEntry("can not open maplist");
     } else {

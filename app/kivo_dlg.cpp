@@ -67,7 +67,8 @@ BOOL CKivoDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
 
-    // "About Kivo..." at the end of the window menu, only when its text is there.
+    m_newMapsOnly = CommandLineNewMaps().on;
+    // "About Kivo..." and "New maps only" at the end of the window menu, each only when its text is there.
     CMenu sysMenu = GetSystemMenu(FALSE);
     if (sysMenu.m_hMenu != nullptr) {
         CString aboutMenu;
@@ -75,6 +76,12 @@ BOOL CKivoDlg::OnInitDialog()
         if (!aboutMenu.IsEmpty()) {
             sysMenu.AppendMenu(MF_SEPARATOR);
             sysMenu.AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutMenu);
+        }
+        CString newMapsMenu;
+        newMapsMenu.LoadString(IDS_NEWMAPSONLY);
+        if (!newMapsMenu.IsEmpty()) {
+            sysMenu.AppendMenu(MF_SEPARATOR);
+            sysMenu.AppendMenu(MF_STRING | (m_newMapsOnly ? MF_CHECKED : MF_UNCHECKED), IDM_NEWMAPSONLY, newMapsMenu);
         }
     }
 
@@ -127,6 +134,8 @@ void CKivoDlg::OnSysCommand(UINT id, LPARAM)
 {
     if ((id & 0xFFF0) == IDM_ABOUTBOX)
         ShowAboutBox();
+    else if ((id & 0xFFF0) == IDM_NEWMAPSONLY)
+        ToggleNewMapsOnly();
     else
         Default();
 }

@@ -1,10 +1,13 @@
 // The main dialog: the chooser, physics and mode, Generate and Start Map.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/afxwin.h"
+#include "maplist/new_maps.h"
 #include "res/resource.h"
 
 // Id of the Ctrl+Alt+S registration.
@@ -19,6 +22,10 @@ constexpr UINT WM_LAUNCH_FAILED = WM_APP + 1;
 // The hot-key label's text for what became of Ctrl+Alt+S: `key` is the key the desktop
 // gave in its place (as it writes it, "Ctrl+Alt+D"), or null for Ctrl+Alt+S itself.
 std::string HotKeyLabel(HotKeyState state, const char* key);
+
+// With --new-maps-only: starts reading the demos in the game folders (the working
+// folder's), so that they are read by the time the first pick needs them.
+void StartReadingFinishedRuns();
 
 // Where a minimized window draws its icon: centred, the halves rounded toward zero.
 POINT IconOrigin(const RECT& client, int iconWidth, int iconHeight);
@@ -63,6 +70,11 @@ protected:
     void SayWhyNoMapList(const std::string& errors);
     // A message in the chooser, added without clearing it, and the first entry selected.
     void ShowMessageEntry(const char* message);
+    // In "New maps only": the chooser position of this pass's pick, or -1 for the
+    // normal pick (every map finished); `status` gets what part 1 of the status line adds.
+    int PickNewMap(std::string& status);
+    // The window menu's "New maps only": turns the mode on or off and checks the entry.
+    void ToggleNewMapsOnly();
 
     HICON m_hIcon;
     int m_nPhysics = 0;
@@ -79,6 +91,14 @@ protected:
     };
     std::unique_ptr<ChooserList> m_chooserList;
     bool m_makingList = false;  // maplist.bat runs with its window up, or its failure is shown
+
+    // "New maps only", for as long as Kivo runs.
+    bool m_newMapsOnly = false;
+    unsigned m_chooserFills = 0;  // how often the chooser was filled anew
+    unsigned m_newMapsFill = 0;   // the fill whose names m_newMapsDraw holds
+    std::vector<std::filesystem::path> m_gameFolders;  // where the demos are, found at the first pick
+    FinishedMaps m_finishedMaps;
+    NewMapsDraw m_newMapsDraw;
 
     DECLARE_MESSAGE_MAP()
 };

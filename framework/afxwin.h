@@ -102,6 +102,7 @@ class CMenu {
 public:
     HMENU m_hMenu = nullptr;
     BOOL AppendMenu(UINT flags, UINT_PTR id = 0, const char* text = nullptr);
+    UINT CheckMenuItem(UINT id, UINT check);
 };
 
 class CWnd : public CCmdTarget {

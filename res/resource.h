@@ -5,6 +5,7 @@
 #define IDS_ABOUTBOX 101
 #define IDD_KIVO_DIALOG 102
 #define IDD_MAPLIST_PROGRESS 103
+#define IDS_NEWMAPSONLY 106
 #define IDR_MAINFRAME 128
 #define IDB_LOGO 129
 #define IDB_LOGO_144 130
@@ -24,8 +25,9 @@
 #define IDC_MAPLIST_PROGRESS 1018
 #define IDC_HOTKEY_LABEL 1019
 
-// Window-menu command of the About entry; the low four bits stay free for the system.
+// Window-menu commands of the About and "New maps only" entries; the low four bits stay free for the system.
 #define IDM_ABOUTBOX 0x0010
+#define IDM_NEWMAPSONLY 0x0030
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)

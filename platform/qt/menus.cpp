@@ -28,6 +28,10 @@ void ShowSystemMenu(Window* dialog, const QPoint& at)
             continue;
         }
         QAction* action = popup.addAction(ToQt(item.text));
+        if (item.flags & MF_CHECKED) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
         const UINT_PTR id = item.id;
         const HWND hwnd = HandleOf(dialog);
         QObject::connect(action, &QAction::triggered, [hwnd, id] { PostMessageA(hwnd, WM_SYSCOMMAND, id, 0); });
@@ -64,14 +68,14 @@ BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text)
 }
 
 namespace {
-const MenuItem* MenuItemAt(HMENU menu, UINT item, UINT flags)
+MenuItem* MenuItemAt(HMENU menu, UINT item, UINT flags)
 {
     if (menu == nullptr)
         return nullptr;
-    const auto& items = reinterpret_cast<Menu*>(menu)->items;
+    auto& items = reinterpret_cast<Menu*>(menu)->items;
     if (flags & MF_BYPOSITION)
         return item < items.size() ? &items[item] : nullptr;
-    for (const MenuItem& i : items) {
+    for (MenuItem& i : items) {
         if (i.id == item)
             return &i;
     }
@@ -97,4 +101,14 @@ int GetMenuStringA(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags)
 {
     const MenuItem* i = MenuItemAt(menu, item, flags);
     return i != nullptr ? static_cast<int>(CopyText(i->text, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer))) : 0;
+}
+
+DWORD CheckMenuItem(HMENU menu, UINT item, UINT check)
+{
+    MenuItem* i = MenuItemAt(menu, item, check & MF_BYPOSITION);
+    if (i == nullptr)
+        return static_cast<DWORD>(-1);
+    const DWORD was = i->flags & MF_CHECKED;
+    i->flags = (i->flags & ~MF_CHECKED) | (check & MF_CHECKED);
+    return was;
 }

@@ -139,7 +139,8 @@ constexpr int DWLP_MSGRESULT = 0, DWLP_DLGPROC = 8, DWLP_USER = 16;
 constexpr UINT MB_OK = 0x0, MB_ICONHAND = 0x10, MB_ICONSTOP = 0x10, MB_ICONQUESTION = 0x20,
                MB_ICONEXCLAMATION = 0x30, MB_ICONASTERISK = 0x40, MB_ICONMASK = 0xF0;
 constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3;
-constexpr UINT MF_STRING = 0x0, MF_BYCOMMAND = 0x0, MF_SEPARATOR = 0x800, MF_BYPOSITION = 0x400;
+constexpr UINT MF_STRING = 0x0, MF_BYCOMMAND = 0x0, MF_UNCHECKED = 0x0, MF_CHECKED = 0x8, MF_SEPARATOR = 0x800,
+               MF_BYPOSITION = 0x400;
 constexpr UINT SC_MOVE = 0xF010, SC_MINIMIZE = 0xF020, SC_CLOSE = 0xF060, SC_RESTORE = 0xF120;
 #define IDI_HAND MAKEINTRESOURCEA(32513)
 #define IDI_QUESTION MAKEINTRESOURCEA(32514)
@@ -216,6 +217,7 @@ int GetMenuItemCount(HMENU menu);
 UINT GetMenuItemID(HMENU menu, int position);
 UINT GetMenuState(HMENU menu, UINT item, UINT flags);
 int GetMenuStringA(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags);
+DWORD CheckMenuItem(HMENU menu, UINT item, UINT check);
 
 // Painting, icons, metrics.
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint);

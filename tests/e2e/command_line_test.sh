@@ -68,6 +68,8 @@ two folders|2|-|^$name: give one game folder, or --player-folder\$
 --game nogame|2|-|^$name: cannot find the game 'nogame' \\(--game or KIVO_GAME\\): no such program in the game folder or along the search path \\(PATH\\)\$
 --game ./nogame|2|-|^$name: cannot find the game '.*nogame' \\(--game or KIVO_GAME\\): no such program\$
 --game|2|-|^$name: --game needs the game's PROGRAM\$
+--player|2|-|^$name: --player needs the player's NAME\$
+--help --new-maps-only|0|^  --new-maps-only  start with "New maps only" on|-
 EOF
 
 # Forms that open the window: ARGS | KIVO_GAME_FOLDER | the folder (under the work

@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -778,6 +779,92 @@ TEST(KivoExe, IsOneExecutableThatNeedsOnlyWindowsOwnLibraries)
         EXPECT_TRUE(known) << name;
     }
     FreeLibrary(image);
+}
+
+// A real click of the mouse at a point of the screen.
+void ClickAt(int x, int y)
+{
+    SetCursorPos(x, y);
+    INPUT clicks[2] = {};
+    clicks[0].type = clicks[1].type = INPUT_MOUSE;
+    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, clicks, sizeof(INPUT));
+}
+
+// The system's popup menu window (class #32768) that is shown, or null.
+HWND ShownMenu()
+{
+    for (HWND menu = FindWindowA("#32768", nullptr); menu != nullptr; menu = FindWindowExA(nullptr, menu, "#32768", nullptr)) {
+        if (IsWindowVisible(menu))
+            return menu;
+    }
+    return nullptr;
+}
+
+TEST(KivoExe, NewMapsOnlyByAClickInTheWindowMenuLeavesOutFinishedMapsAndRepeats)
+{
+    TempFolder game;
+    std::string list;
+    for (int i = 0; i < 12; ++i)
+        list += "maps/m" + std::to_string(10 + i) + ".bsp\r\n";
+    game.Write("maplistdf.txt", list);
+    for (const char* folder : {"\\defrag", "\\defrag\\demos", "\\baseq3"})
+        CreateDirectoryA((game.path + folder).c_str(), nullptr);
+    // The player "me" finished m10 to m13 in VQ3; another player's record of m14 does not count.
+    const std::vector<std::string> files = {"defrag\\demos\\m10[df.vq3]00.10.000(me).dm_68",
+                                            "defrag\\demos\\m11[mdf.vq3]00.10.000(me).dm_68",
+                                            "defrag\\demos\\m12_df.vq3_00.10.000_me_.dm_68",
+                                            "defrag\\demos\\M13[DF.VQ3]00.10.000(^1me).DM_68",
+                                            "defrag\\demos\\m14[df.vq3]00.10.000(someone).dm_68",
+                                            "baseq3\\q3config.cfg"};
+    for (const std::string& file : files)
+        game.Write(file, file == files.back() ? "seta name \"^1m^7e\"\r\n" : "");
+    const std::vector<std::string> finished = {"m10", "m11", "m12", "m13"};
+
+    Kivo kivo(game.path);
+    ASSERT_NE(kivo.dialog, nullptr);
+    HWND chooser = kivo.Control(IDC_MAP_LIST);
+    // The window menu opened by a click on the caption's icon, its last entry clicked.
+    SetForegroundWindow(kivo.dialog);
+    RECT window{};
+    GetWindowRect(kivo.dialog, &window);
+    ClickAt(window.left + GetSystemMetrics(SM_CXFIXEDFRAME) + GetSystemMetrics(SM_CXSMICON) / 2 + 2,
+            window.top + GetSystemMetrics(SM_CYFIXEDFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2);
+    HWND menu = nullptr;
+    for (int i = 0; i < 250 && menu == nullptr; ++i, Sleep(20))
+        menu = ShownMenu();
+    ASSERT_NE(menu, nullptr) << "the window menu did not open";
+    RECT menuRect{};
+    GetWindowRect(menu, &menuRect);
+    ClickAt((menuRect.left + menuRect.right) / 2, menuRect.bottom - GetSystemMetrics(SM_CYMENU) / 2 - 3);
+    for (int i = 0; i < 250 && ShownMenu() != nullptr; ++i)
+        Sleep(20);
+
+    // Eight hot-key picks: the eight maps left, each once (Wine does not pass registered hot
+    // keys from other programs' windows: delivered as the system would).
+    std::vector<std::string> picks;
+    for (int press = 0; press < 8; ++press) {
+        OpenClipboard(nullptr);
+        EmptyClipboard();
+        CloseClipboard();
+        PostMessageA(kivo.dialog, WM_HOTKEY, 100, MAKELPARAM(MOD_CONTROL | MOD_ALT, 'S'));
+        std::string text;
+        for (int i = 0; i < 500 && text.empty(); ++i, Sleep(20))
+            text = ClipboardText();
+        EXPECT_EQ(text, kivo.Entry(SendMessageA(chooser, CB_GETCURSEL, 0, 0)));
+        EXPECT_EQ(std::count(finished.begin(), finished.end(), text), 0) << text << " is finished";
+        EXPECT_EQ(std::count(picks.begin(), picks.end(), text), 0) << text << " again";
+        picks.push_back(text);
+    }
+    HWND bar = FindWindowExA(kivo.dialog, nullptr, STATUSCLASSNAMEA, nullptr);
+    EXPECT_EQ(LOWORD(SendMessageA(bar, SB_GETTEXTLENGTHA, 1, 0)), 21u);  // "Mapcount: 12, new: 1 "
+    PostMessageA(kivo.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(kivo.EndsCleanly());
+    for (const std::string& file : files)
+        DeleteFileA((game.path + "\\" + file).c_str());
+    for (const char* folder : {"\\defrag\\demos", "\\defrag", "\\baseq3"})
+        RemoveDirectoryA((game.path + folder).c_str());
 }
 
 }  // namespace

@@ -1,0 +1,262 @@
+// Finished runs: demo file names read into runs, the player's name from the
+// game's configuration, and the maps finished in each physics.
+#include "maplist/finished_runs.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "maplist/maplist.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsAlphanumeric(char c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+// Takes `count` digits (at least one when `count` is 0) at `at`, moving past them.
+bool TakeDigits(std::string_view text, size_t& at, size_t count)
+{
+    const size_t start = at;
+    while (at < text.size() && IsDigit(text[at]) && (count == 0 || at - start < count))
+        ++at;
+    return count == 0 ? at > start : at - start == count;
+}
+
+bool Take(std::string_view text, size_t& at, std::string_view one_of)
+{
+    if (at >= text.size() || one_of.find(text[at]) == std::string_view::npos)
+        return false;
+    ++at;
+    return true;
+}
+
+// The word up to the next '.', ']' or '_' at `at`, moving past it.
+std::string_view TakeWord(std::string_view text, size_t& at)
+{
+    const size_t end = std::min(text.find_first_of("._]", at), text.size());
+    const std::string_view word = text.substr(at, end - at);
+    at = end;
+    return word;
+}
+
+// The run tag, time and player of `stem` (a demo name without its extension and
+// its last character), when the tag opens at `at`: "[df.vq3]00.34.488(player".
+bool ParseRunAt(std::string_view stem, size_t at, DemoRun& run)
+{
+    if (!Take(stem, at, "[_"))
+        return false;
+    const std::string_view mode = TakeWord(stem, at);
+    static const char* const kRunModes[] = {"df", "mdf", "fc", "mfc"};
+    const bool finishedRun = std::any_of(std::begin(kRunModes), std::end(kRunModes),
+                                         [&](const char* m) { return EqualsIgnoringCase(mode, m); });
+    if (!finishedRun || !Take(stem, at, "."))
+        return false;
+    const std::string_view physics = TakeWord(stem, at);
+    if (!EqualsIgnoringCase(physics, "vq3") && !EqualsIgnoringCase(physics, "cpm"))
+        return false;
+    // Fast caps and tricks add their game mode: ".7".
+    if (at < stem.size() && stem[at] == '.') {
+        ++at;
+        if (!TakeDigits(stem, at, 0))
+            return false;
+    }
+    if (!Take(stem, at, "]_"))
+        return false;
+    const size_t timeStart = at;
+    if (!TakeDigits(stem, at, 0) || !Take(stem, at, ".") || !TakeDigits(stem, at, 2) || !Take(stem, at, ".") ||
+        !TakeDigits(stem, at, 3))
+        return false;
+    const size_t timeEnd = at;
+    if (!Take(stem, at, "(_") || at == stem.size())
+        return false;
+    run.mode.assign(mode);
+    std::transform(run.mode.begin(), run.mode.end(), run.mode.begin(), Lower);
+    run.physics = EqualsIgnoringCase(physics, "cpm") ? Physics::Cpm : Physics::Vq3;
+    run.time.assign(stem.substr(timeStart, timeEnd - timeStart));
+    run.player.assign(stem.substr(at));
+    return true;
+}
+
+// The first megabyte of a regular file, never waiting on anything else.
+std::string ReadSmallFile(const fs::path& path)
+{
+    std::string text;
+    if (OpenedFile file = OpenRegularFile(path.u8string().c_str())) {
+        char chunk[8192];
+        for (size_t n; text.size() < (1u << 20) && (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;)
+            text.append(chunk, n);
+    }
+    return text;
+}
+
+// The next word of a configuration line at `at`: a quoted text, or up to a blank.
+std::string_view NextToken(std::string_view line, size_t& at)
+{
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+        ++at;
+    if (at < line.size() && line[at] == '"') {
+        const size_t end = std::min(line.find('"', at + 1), line.size());
+        const std::string_view token = line.substr(at + 1, end - at - 1);
+        at = end + 1;
+        return token;
+    }
+    const size_t end = std::min(line.find_first_of(" \t", at), line.size());
+    const std::string_view token = line.substr(at, end - at);
+    at = end;
+    return token;
+}
+
+}  // namespace
+
+std::string MapKey(std::string_view map)
+{
+    std::string key(map);
+    std::transform(key.begin(), key.end(), key.begin(), Lower);
+    return key;
+}
+
+bool ParseDemoName(std::string_view fileName, DemoRun& run)
+{
+    // "dm_" and the protocol's number: dm_66, dm_67, dm_68, dm_71...
+    const size_t dot = fileName.rfind('.');
+    if (dot == std::string_view::npos || !EqualsIgnoringCase(fileName.substr(dot + 1, 3), "dm_"))
+        return false;
+    size_t at = dot + 4;
+    if (!TakeDigits(fileName, at, 0) || at != fileName.size())
+        return false;
+    std::string_view stem = fileName.substr(0, dot);
+    if (stem.empty() || (stem.back() != ')' && stem.back() != '_'))
+        return false;
+    stem.remove_suffix(1);
+    // The map's name may hold brackets, dots and "_" of its own: the first place
+    // from which a whole run tag follows ends it.
+    for (size_t open = 1; open < stem.size(); ++open) {
+        if ((stem[open] == '[' || stem[open] == '_') && ParseRunAt(stem, open, run)) {
+            run.map.assign(stem.substr(0, open));
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string PlainPlayerName(std::string_view name)
+{
+    std::string plain;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '^' && i + 1 < name.size() && IsAlphanumeric(name[i + 1]))
+            ++i;
+        else
+            plain += name[i];
+    }
+    return plain;
+}
+
+bool IsPlayer(std::string_view demoPlayer, std::string_view player)
+{
+    if (player.empty())
+        return true;
+    const std::string plain = PlainPlayerName(demoPlayer);
+    const std::string_view name(plain);
+    return EqualsIgnoringCase(name.substr(0, player.size()), player) &&
+           (name.size() == player.size() || name[player.size()] == '.');
+}
+
+std::string ConfigPlayerName(std::string_view configText)
+{
+    std::string name;
+    std::string demoName;
+    for (size_t start = 0; start < configText.size();) {
+        const size_t end = std::min(configText.find('\n', start), configText.size());
+        const std::string_view line = configText.substr(start, end - start);
+        start = end + 1;
+        size_t at = 0;
+        if (!EqualsIgnoringCase(NextToken(line, at), "seta"))
+            continue;
+        const std::string_view cvar = NextToken(line, at);
+        std::string value = PlainPlayerName(NextToken(line, at));
+        value.erase(std::remove(value.begin(), value.end(), '\r'), value.end());
+        if (EqualsIgnoringCase(cvar, "name"))
+            name = value;
+        else if (EqualsIgnoringCase(cvar, "df_name"))
+            demoName = value;
+    }
+    return !demoName.empty() ? demoName : name;
+}
+
+std::vector<fs::path> PlayerConfigFiles(const std::vector<fs::path>& gameFolders)
+{
+    std::vector<fs::path> files;
+    for (const fs::path& folder : gameFolders) {
+        files.push_back(folder / "defrag" / "q3config.cfg");
+        files.push_back(folder / "baseq3" / "q3config.cfg");
+    }
+    return files;
+}
+
+std::vector<fs::path> DemoFolders(const std::vector<fs::path>& gameFolders)
+{
+    std::vector<fs::path> folders;
+    for (const fs::path& folder : gameFolders)
+        folders.push_back(folder / "defrag" / "demos");
+    return folders;
+}
+
+bool FinishedMaps::Update(const std::vector<fs::path>& gameFolders, const std::string& player)
+{
+    // A folder's time changes when a file is added to it or removed, a file's when it is written.
+    const std::vector<fs::path> demoFolders = DemoFolders(gameFolders);
+    const std::vector<fs::path> configFiles = PlayerConfigFiles(gameFolders);
+    std::vector<std::pair<fs::path, uint64_t>> stamps;
+    for (const fs::path& path : demoFolders)
+        stamps.emplace_back(path, ChangeStamp(path));
+    for (const fs::path& path : configFiles)
+        stamps.emplace_back(path, ChangeStamp(path));
+    if (m_read && stamps == m_stamps && player == m_givenPlayer)
+        return false;
+    m_read = true;
+    m_stamps = std::move(stamps);
+    m_givenPlayer = player;
+
+    // The game writes the configuration it last ran with: the newest that names the player.
+    m_player = PlainPlayerName(player);
+    if (m_player.empty()) {
+        uint64_t newest = 0;
+        for (const auto& [path, time] : m_stamps) {
+            if (time == 0 || (!m_player.empty() && time <= newest) ||
+                std::find(configFiles.begin(), configFiles.end(), path) == configFiles.end())
+                continue;
+            std::string name = ConfigPlayerName(ReadSmallFile(path));
+            if (!name.empty()) {
+                m_player = std::move(name);
+                newest = time;
+            }
+        }
+    }
+
+    for (auto& maps : m_finished)
+        maps.clear();
+    DemoRun run;
+    for (const fs::path& folder : demoFolders) {
+        ListFileNames(folder, [&](std::string_view name) {
+            if (ParseDemoName(name, run) && IsPlayer(run.player, m_player))
+                m_finished[run.physics == Physics::Cpm ? 1 : 0].insert(MapKey(run.map));
+        });
+    }
+    return true;
+}
+
+bool FinishedMaps::Finished(std::string_view map, Physics physics) const
+{
+    const auto& maps = m_finished[physics == Physics::Cpm ? 1 : 0];
+    return maps.find(MapKey(map)) != maps.end();
+}

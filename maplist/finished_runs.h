@@ -1,0 +1,78 @@
+// Finished runs: the demos the game records of each completed run, read by their
+// file names, and the player whose runs they are.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+enum class Physics { Vq3, Cpm };
+
+// What a demo's file name says of its run.
+struct DemoRun {
+    std::string map;     // as written
+    std::string mode;    // df, mdf (online), fc or mfc (fast caps), lower case
+    Physics physics = Physics::Vq3;
+    std::string time;    // minutes.seconds.milliseconds, as written
+    std::string player;  // as written, with the country that may follow a dot
+};
+
+// The finished run a demo's file name records, such as
+// "wamwig[df.vq3]00.34.488(player).dm_68" (brackets and parentheses may be "_");
+// false for any other name: no demo, a freestyle demo, no time.
+bool ParseDemoName(std::string_view fileName, DemoRun& run);
+
+// A player's name as demo names write it: without colour codes (^ and a letter or digit).
+std::string PlainPlayerName(std::string_view name);
+
+// Whether a demo's player is `player` (a plain name): the same letters in any case,
+// and a country after a dot allowed. An empty `player` is everybody.
+bool IsPlayer(std::string_view demoPlayer, std::string_view player);
+
+// The name a q3config.cfg's text sets: df_name, the name defrag writes into demo
+// names, else name; plain, empty when it sets neither.
+std::string ConfigPlayerName(std::string_view configText);
+
+// The files whose `seta` lines say the player's name: q3config.cfg of defrag/ and
+// baseq3/ in each game folder.
+std::vector<std::filesystem::path> PlayerConfigFiles(const std::vector<std::filesystem::path>& gameFolders);
+
+// The folders the game keeps its demos in: defrag/demos/ of each game folder.
+std::vector<std::filesystem::path> DemoFolders(const std::vector<std::filesystem::path>& gameFolders);
+
+// Hands each file name of `folder` (UTF-8) to `each`; false when it cannot be
+// listed. One implementation per system.
+bool ListFileNames(const std::filesystem::path& folder, const std::function<void(std::string_view)>& each);
+// When a file was last written or a folder's names last changed, to the system's
+// finest step (the C library's times on Windows are whole seconds); 0 when it is
+// not there.
+uint64_t ChangeStamp(const std::filesystem::path& path);
+
+// The maps that have a finished run of the player, in each physics.
+class FinishedMaps {
+public:
+    // Reads the demo folders and the player's name again when any of them (or of
+    // the configuration files) changed since the last read; `player` when not
+    // empty is the player's name, else the one the configuration files say.
+    // True when it read them.
+    bool Update(const std::vector<std::filesystem::path>& gameFolders, const std::string& player);
+    // Whether the map of this chooser name has a finished run in that physics.
+    bool Finished(std::string_view map, Physics physics) const;
+    // The player whose runs count; empty when no name was found (every demo counts).
+    const std::string& Player() const { return m_player; }
+
+private:
+    std::vector<std::pair<std::filesystem::path, uint64_t>> m_stamps;
+    bool m_read = false;
+    std::string m_givenPlayer;
+    std::string m_player;
+    std::unordered_set<std::string> m_finished[2];  // lower-case map names, by physics
+};
+
+// The map names of the chooser compared as the game compares them: ASCII case ignored.
+std::string MapKey(std::string_view map);

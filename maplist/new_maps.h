@@ -1,0 +1,35 @@
+// "New maps only": each pick among the chooser's maps that have no finished run of
+// the player in the selected physics and were not drawn before in this round.
+#pragma once
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "maplist/finished_runs.h"
+
+// What the command line asked for: the mode from the start, and the player whose
+// runs count (empty: the name the game's configuration says).
+struct NewMapsSettings {
+    bool on = false;
+    std::string player;
+};
+NewMapsSettings& CommandLineNewMaps();
+
+class NewMapsDraw {
+public:
+    // The chooser's names in its order, each time it was filled anew.
+    void SetMaps(const std::vector<std::string>& names);
+    // The chooser position of this pick: the generator's draw among the maps left,
+    // in the chooser's order; `left` is how many there were. -1 (and `left` 0) when
+    // every map is finished in this physics. `finishedChanged`: `finished` was read
+    // anew since the last pick.
+    int Pick(const FinishedMaps& finished, bool finishedChanged, Physics physics, int& left);
+
+private:
+    std::vector<std::string> m_keys;         // the chooser's names as map keys
+    std::vector<int> m_unfinished[2];        // by physics: positions of maps without a run, each map once
+    bool m_stale = true;                     // m_unfinished is to be made again
+    std::unordered_set<std::string> m_drawn; // this round's maps, kept when the chooser is filled anew
+    std::vector<char> m_drawnAt;             // the same by chooser position
+};

@@ -1,0 +1,218 @@
+// Tests of the finished runs: demo names, the player's name, the maps finished.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "maplist/finished_runs.h"
+#include "tests/unit/temp_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Demo names as the game and the tools around it write them. Relied on:
+// - defrag's help for df_ar_format (system/help/df_ar_format.txt): the autorecord's
+//   default name "$map.$-route[$gt.$phys.$-mode]$m.$-s.$-ms($pl.$plc)", that is
+//   map[gametype.physics.mode]minutes.seconds.milliseconds(player.country), the
+//   route, mode and country left out with the dot before them when there are none;
+//   and its readme on df_name, the name it writes there;
+// - DemoCleaner3 (ExtClasses/Demo.cs), which renames demos to
+//   "{map}[{gametype}.{physics}{.mode}]{mm:D2}.{ss:D2}.{mmm:D3}({player})" with the
+//   gametypes df, fs, fc (offline) and mdf, mfs, mfc (online), vq3 or cpm, and the
+//   mode only for fs and fc; a demo without a time gets no time there;
+// - Q3DeFRaGDemoCleaner (src/demos/Demo.java): [df|mdf.vq3|cpm] and
+//   [fc|mfc.vq3|cpm.0-7], times up to 99999 minutes;
+// - the engines' demo extension "dm_" and the protocol (66, 67, 68, 71, 90, 91...);
+// - names downloaded from web sites with the brackets and parentheses made "_".
+struct DemoNameCase {
+    const char* name;
+    bool run;  // false: not a finished run
+    const char* map = "";
+    const char* mode = "";
+    Physics physics = Physics::Vq3;
+    const char* time = "";
+    const char* player = "";
+};
+
+TEST(ParseDemoName, ReadsFinishedRunsAndNothingElse)
+{
+    const DemoNameCase cases[] = {
+        {"wamwig[df.vq3]00.34.488(player).dm_68", true, "wamwig", "df", Physics::Vq3, "00.34.488", "player"},
+        {"wamwig[mdf.cpm]01.02.003(player.de).dm_68", true, "wamwig", "mdf", Physics::Cpm, "01.02.003", "player.de"},
+        {"ctf4ctf[fc.vq3.7]00.10.500(player).dm_68", true, "ctf4ctf", "fc", Physics::Vq3, "00.10.500", "player"},
+        {"ctf4ctf[mfc.cpm.0]00.10.500(player).dm_67", true, "ctf4ctf", "mfc", Physics::Cpm, "00.10.500", "player"},
+        // Brackets and parentheses flattened, also in a map name with "_" of its own.
+        {"wamwig_df.vq3_00.34.488_player_.dm_68", true, "wamwig", "df", Physics::Vq3, "00.34.488", "player"},
+        {"cpm_pyramid_mdf.cpm_00.12.345_player).dm_68", true, "cpm_pyramid", "mdf", Physics::Cpm, "00.12.345", "player"},
+        {"bug_df_x[df.cpm]00.01.000(player).dm_68", true, "bug_df_x", "df", Physics::Cpm, "00.01.000", "player"},
+        // Upper case, as some file systems and tools write it.
+        {"WAMWIG[DF.CPM]00.34.488(PLAYER).DM_68", true, "WAMWIG", "df", Physics::Cpm, "00.34.488", "PLAYER"},
+        // Map names with dots and brackets; long runs; other protocols.
+        {"r7-blockworld.v2[df.vq3]00.01.000(p).dm_91", true, "r7-blockworld.v2", "df", Physics::Vq3, "00.01.000", "p"},
+        {"[fx]jump[1][df.cpm]123.45.678(p).dm_66", true, "[fx]jump[1]", "df", Physics::Cpm, "123.45.678", "p"},
+        // Colour codes and brackets in the player's name stay as written.
+        {"map[df.vq3]00.01.000(^1pla^7yer).dm_68", true, "map", "df", Physics::Vq3, "00.01.000", "^1pla^7yer"},
+        {"map[df.vq3]00.01.000(a(b)c).dm_68", true, "map", "df", Physics::Vq3, "00.01.000", "a(b)c"},
+        // Not finished runs.
+        {"map[fs.vq3.2]00.34.488(player).dm_68", false},  // freestyle
+        {"map[mfs.cpm]00.34.488(player).dm_68", false},
+        {"_map[df.vq3](player).dm_68", false},  // no time: the run was not finished
+        {"map[df.vq4]00.34.488(player).dm_68", false},
+        {"map[dfx.vq3]00.34.488(player).dm_68", false},
+        {"map[df.vq3]00.4.488(player).dm_68", false},
+        {"map[df.vq3]00.34.48(player).dm_68", false},
+        {"map[df.vq3]00.34.488().dm_68", false},
+        {"map[df.vq3]00.34.488player.dm_68", false},
+        {"[df.vq3]00.34.488(player).dm_68", false},  // no map
+        {"map[df.vq3.x]00.34.488(player).dm_68", false},
+        // Not demos.
+        {"map[df.vq3]00.34.488(player).txt", false},
+        {"map[df.vq3]00.34.488(player).dm_", false},
+        {"map[df.vq3]00.34.488(player).dm_68.bak", false},
+        {"map[df.vq3]00.34.488(player).dm_6x", false},
+        {"demo0001.dm_68", false},
+        {"", false},
+        {".dm_68", false},
+    };
+    for (const DemoNameCase& c : cases) {
+        DemoRun run;
+        ASSERT_EQ(ParseDemoName(c.name, run), c.run) << c.name;
+        if (!c.run)
+            continue;
+        EXPECT_EQ(run.map, c.map) << c.name;
+        EXPECT_EQ(run.mode, c.mode) << c.name;
+        EXPECT_EQ(run.physics, c.physics) << c.name;
+        EXPECT_EQ(run.time, c.time) << c.name;
+        EXPECT_EQ(run.player, c.player) << c.name;
+    }
+}
+
+TEST(IsPlayer, ComparesAsDemoNamesWriteTheName)
+{
+    const struct {
+        const char* demoPlayer;
+        const char* player;
+        bool same;
+    } cases[] = {
+        {"player", "player", true},      {"PLAYER", "player", true},     {"player.de", "player", true},
+        {"^1pla^7yer", "player", true},  {"player2", "player", false},   {"pla", "player", false},
+        {"other", "player", false},      {"other.de", "", true},         {"p.l.ayer", "p.l", true},
+        {"p_layer", "player", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsPlayer(c.demoPlayer, c.player), c.same) << c.demoPlayer << " / " << c.player;
+}
+
+TEST(ConfigPlayerName, TakesDfNameElseNameWithoutColourCodes)
+{
+    const struct {
+        const char* config;
+        const char* name;
+    } cases[] = {
+        {"seta name \"^1Fast^7Runner\"\n", "FastRunner"},
+        {"seta name \"Old\"\r\nseta name \"New\"\r\n", "New"},  // the last line counts, CR LF too
+        {"seta df_name \"^2Demo\"\nseta name \"Shown\"\n", "Demo"},
+        {"seta df_name \"\"\nseta name \"Shown\"\n", "Shown"},
+        {"SETA NAME \"Caps\"\n", "Caps"},
+        {"  seta\tname  unquoted\n", "unquoted"},
+        {"seta name_other \"x\"\nset name \"y\"\n// seta name \"z\"\n", ""},
+        {"seta sensitivity \"4\"\n", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ConfigPlayerName(c.config), c.name) << c.config;
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A game folder and a per-user one, each with demos, the player's name in one configuration.
+class FinishedMapsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_game = NewTempFolder("kivo-runs-");
+        m_home = m_game / "home";
+        WriteFile(m_game / "defrag" / "demos" / "a[df.vq3]00.01.000(me).dm_68", "");
+        WriteFile(m_game / "defrag" / "demos" / "b[mdf.cpm]00.01.000(Me.de).dm_68", "");
+        WriteFile(m_game / "defrag" / "demos" / "c[df.vq3]00.01.000(other).dm_68", "");  // a record downloaded
+        WriteFile(m_game / "defrag" / "demos" / "notes.txt", "");
+        fs::create_directories(m_game / "defrag" / "demos" / "d[df.vq3]00.01.000(me).dm_68");  // a folder
+        WriteFile(m_home / "defrag" / "demos" / "E[fc.cpm.7]00.01.000(me).dm_68", "");
+        WriteFile(m_home / "baseq3" / "q3config.cfg", "seta name \"^1m^7e\"\n");
+    }
+    void TearDown() override { fs::remove_all(m_game); }
+
+    std::vector<std::string> Finished(Physics physics) const
+    {
+        std::vector<std::string> maps;
+        for (const char* map : {"a", "b", "c", "d", "e"}) {
+            if (m_maps.Finished(map, physics))
+                maps.push_back(map);
+        }
+        return maps;
+    }
+
+    fs::path m_game;
+    fs::path m_home;
+    FinishedMaps m_maps;
+};
+
+using Maps = std::vector<std::string>;
+
+TEST_F(FinishedMapsTest, CountsThePlayersRunsByPhysicsInEveryGameFolder)
+{
+    ASSERT_TRUE(m_maps.Update({m_game, m_home}, ""));
+    EXPECT_EQ(m_maps.Player(), "me");
+    EXPECT_EQ(Finished(Physics::Vq3), (Maps{"a"}));
+    EXPECT_EQ(Finished(Physics::Cpm), (Maps{"b", "e"}));
+    EXPECT_TRUE(m_maps.Finished("A", Physics::Vq3));  // the chooser's spelling in any case
+
+    // --player: another player's runs.
+    ASSERT_TRUE(m_maps.Update({m_game, m_home}, "^3other"));
+    EXPECT_EQ(m_maps.Player(), "other");
+    EXPECT_EQ(Finished(Physics::Vq3), (Maps{"c"}));
+    EXPECT_EQ(Finished(Physics::Cpm), Maps{});
+
+    // No name anywhere: every demo counts.
+    fs::remove(m_home / "baseq3" / "q3config.cfg");
+    ASSERT_TRUE(m_maps.Update({m_game, m_home}, ""));
+    EXPECT_EQ(m_maps.Player(), "");
+    EXPECT_EQ(Finished(Physics::Vq3), (Maps{"a", "c"}));
+}
+
+TEST_F(FinishedMapsTest, TheNewestConfigurationNamesThePlayer)
+{
+    WriteFile(m_game / "defrag" / "q3config.cfg", "seta name \"other\"\n");
+    const auto time = fs::last_write_time(m_home / "baseq3" / "q3config.cfg");
+    fs::last_write_time(m_game / "defrag" / "q3config.cfg", time - std::chrono::hours(1));
+    ASSERT_TRUE(m_maps.Update({m_game, m_home}, ""));
+    EXPECT_EQ(m_maps.Player(), "me");
+    fs::last_write_time(m_game / "defrag" / "q3config.cfg", time + std::chrono::hours(1));
+    ASSERT_TRUE(m_maps.Update({m_game, m_home}, ""));
+    EXPECT_EQ(m_maps.Player(), "other");
+}
+
+TEST_F(FinishedMapsTest, ReadsTheFoldersAgainOnlyWhenTheyChanged)
+{
+    ASSERT_TRUE(m_maps.Update({m_game, m_home}, ""));
+    EXPECT_FALSE(m_maps.Update({m_game, m_home}, ""));
+    // A new run: the folder's time moves on (set here where the system lets a folder's
+    // time be set, as a file system with coarse times might not move it).
+    const fs::path demos = m_game / "defrag" / "demos";
+    const auto time = fs::last_write_time(demos);
+    WriteFile(demos / "d[df.cpm]00.01.000(me).dm_68", "");
+    std::error_code ignored;
+    fs::last_write_time(demos, time + std::chrono::seconds(2), ignored);
+    ASSERT_TRUE(m_maps.Update({m_game, m_home}, ""));
+    EXPECT_EQ(Finished(Physics::Cpm), (Maps{"b", "d", "e"}));
+    // A folder that cannot be read, or none at all, is passed over.
+    fs::remove_all(demos);
+    ASSERT_TRUE(m_maps.Update({m_game, m_home, m_game / "nowhere"}, ""));
+    EXPECT_EQ(Finished(Physics::Cpm), (Maps{"e"}));
+}
+
+}  // namespace
