@@ -55,7 +55,7 @@ BOOL CKivoDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
 
-    // "About Kivo..." at the end of the window menu, only when its text is there.
+    // "About Kivo..." and "Update map list" at the end of the window menu, only when the About text is there.
     CMenu sysMenu = GetSystemMenu(FALSE);
     if (sysMenu.m_hMenu != nullptr) {
         CString aboutMenu;
@@ -63,6 +63,8 @@ BOOL CKivoDlg::OnInitDialog()
         if (!aboutMenu.IsEmpty()) {
             sysMenu.AppendMenu(MF_SEPARATOR);
             sysMenu.AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutMenu);
+            sysMenu.AppendMenu(MF_SEPARATOR);
+            sysMenu.AppendMenu(MF_STRING, IDM_UPDATE_MAP_LIST, "Update map list");
         }
     }
 
@@ -113,6 +115,8 @@ void CKivoDlg::OnSysCommand(UINT id, LPARAM)
 {
     if ((id & 0xFFF0) == IDM_ABOUTBOX)
         ShowAboutBox();
+    else if ((id & 0xFFF0) == IDM_UPDATE_MAP_LIST)
+        UpdateMapList();
     else
         Default();
 }

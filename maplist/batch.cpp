@@ -10,3 +10,5 @@ bool MapListBatch::Progress(MapListProgress& progress) const
 }
 
 std::string MapListBatch::ErrorOutput() const { return ReadFileTail(m_errorFile, 1 << 20); }
+
+std::string MapListScript() { return FileOpens(kMapListBatch) ? std::string(kMapListBatch) : InstalledMapListBatch(); }

@@ -26,6 +26,8 @@
 
 // Window-menu command of the About entry; the low four bits stay free for the system.
 #define IDM_ABOUTBOX 0x0010
+// Window-menu command that makes the map list again.
+#define IDM_UPDATE_MAP_LIST 0x0030
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)
