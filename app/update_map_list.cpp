@@ -44,13 +44,10 @@ void CKivoDlg::UpdateMapList()
         return;
     }
     const fs::path game = WorkingFolder();
-    const fs::path list = game / kMapListFile;
-    std::error_code ec;
-    const fs::file_time_type before = fs::last_write_time(list, ec);
-    const bool listThere = !ec;
-    if (listThere && !MapListMadeByMaker(game)) {
+    if (FileOpens(kMapListFile) && !MapListMadeByMaker(game)) {
         // The player's own list is kept, replacing an older copy.
-        fs::copy_file(list, game / kMapListBackupFile, fs::copy_options::overwrite_existing, ec);
+        std::error_code ec;
+        fs::copy_file(game / kMapListFile, game / kMapListBackupFile, fs::copy_options::overwrite_existing, ec);
         if (ec) {
             ShowListProblem(std::string("The map list (") + kMapListFile + ") was not updated: it could not be kept as " +
                             kMapListBackupFile + ": " + ec.message());
@@ -60,7 +57,8 @@ void CKivoDlg::UpdateMapList()
     std::string errors;
     const bool ended = RunMapListBatch(script, errors);
     GenerateMapPass(0);
-    const fs::file_time_type after = fs::last_write_time(list, ec);
-    if (ended && (ec || (!MapListMadeByMaker(game) && listThere && after == before)))
-        SayWhyNoMapList(errors, ec ? "made no map list" : "did not update the map list");
+    // Done when the list there is one kivo-maplist made of the maps installed now.
+    const bool listThere = FileOpens(kMapListFile);
+    if (ended && (!listThere || m_listOutOfDate || !MapListMadeByMaker(game)))
+        SayWhyNoMapList(errors, listThere ? "did not update the map list" : "made no map list");
 }
