@@ -6,6 +6,10 @@
 #include <functional>
 #include <sstream>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "common/map_list_contract.h"
 #include "maker/list_record.h"
 #include "maker/map_list.h"
@@ -45,6 +49,29 @@ private:
     bool m_had = false;
     std::string m_old;
 };
+
+// Makes a folder an hour older than it is (the C library of Windows cannot set a folder's time).
+void MakeOlder(const fs::path& folder)
+{
+#ifdef _WIN32
+    const HANDLE handle = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    FILETIME time{};
+    GetFileTime(handle, nullptr, nullptr, &time);
+    ULARGE_INTEGER ticks{};  // in 100 ns
+    ticks.LowPart = time.dwLowDateTime;
+    ticks.HighPart = time.dwHighDateTime;
+    ticks.QuadPart -= 36000000000ull;
+    time.dwLowDateTime = ticks.LowPart;
+    time.dwHighDateTime = ticks.HighPart;
+    EXPECT_TRUE(SetFileTime(handle, nullptr, nullptr, &time));
+    CloseHandle(handle);
+#else
+    fs::last_write_time(folder, fs::last_write_time(folder) - std::chrono::hours(1));
+#endif
+}
 
 #ifdef _WIN32
 constexpr const char* kHomeVariable = "APPDATA";
@@ -98,7 +125,7 @@ protected:
         Install(m_root / "home" / kHomeGame / "baseq3" / "h.pk3", MakeZip({{"maps/h.bsp"}}));
         Install(m_game / "baseq3" / "q3config.cfg", "seta name player\n");
         for (const char* folder : {"defrag/maps", "defrag/d.pk3dir", "defrag/d.pk3dir/maps", "defrag", "baseq3"})
-            fs::last_write_time(m_game / folder, m_then);
+            MakeOlder(m_game / folder);
     }
 
     void Install(const fs::path& path, const std::string& bytes)
