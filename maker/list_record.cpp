@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <limits>
 #include <ostream>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "common/map_list_contract.h"
 #include "maker/map_list.h"
@@ -47,21 +49,67 @@ int64_t WriteTime(const fs::path& path)
     return ec ? kNotThere : static_cast<int64_t>(time.time_since_epoch().count());
 }
 
-// The record as it stands: its list line and where the sources' lines begin; false
-// when there is no record of this form.
-bool ReadRecord(const fs::path& game, std::string& record, std::string& listLine, size_t& sourcesAt)
+std::string Stamp(int64_t time, const std::string& name)
 {
-    if (!ReadWhole(game / kMapListRecordFile, record))
+    return (time == kNotThere ? std::string("-") : std::to_string(time)) + " " + name;
+}
+
+// The record as it stands: its list line, its folders' lines, and where the sources' lines begin.
+struct Record {
+    std::string text;
+    std::string listLine;
+    std::vector<std::string> folders;  // "TIME NAME"
+    size_t sourcesAt = 0;
+};
+
+// False when there is no record of this form.
+bool ReadRecord(const fs::path& game, Record& record)
+{
+    if (!ReadWhole(game / kMapListRecordFile, record.text))
         return false;
-    const size_t header = record.find('\n');
-    if (header == std::string::npos || record.compare(0, header, kRecordHeader) != 0)
+    const std::string& text = record.text;
+    size_t at = text.find('\n');
+    if (at == std::string::npos || text.compare(0, at, kRecordHeader) != 0)
         return false;
-    const size_t list = record.find('\n', header + 1);
+    const size_t list = text.find('\n', at + 1);
     if (list == std::string::npos)
         return false;
-    listLine = record.substr(header + 1, list - header - 1);
-    sourcesAt = list + 1;
+    record.listLine = text.substr(at + 1, list - at - 1);
+    at = list + 1;
+    constexpr std::string_view kFolder = "folder ";
+    for (size_t end; text.compare(at, kFolder.size(), kFolder) == 0 && (end = text.find('\n', at)) != std::string::npos;
+         at = end + 1)
+        record.folders.push_back(text.substr(at + kFolder.size(), end - at - kFolder.size()));
+    record.sourcesAt = at;
     return true;
+}
+
+// Whether every folder of the record still has the time it had: then no archive,
+// .pk3dir or loose map came or went (each changes the time of the folder it is in).
+bool FoldersUnchanged(const fs::path& game, const Record& record)
+{
+    for (const std::string& line : record.folders) {
+        const size_t blank = line.find(' ');
+        if (blank == std::string::npos)
+            return false;
+        const std::string name = line.substr(blank + 1);
+        if (Stamp(WriteTime(game / fs::u8path(name)), name) != line)
+            return false;
+    }
+    return !record.folders.empty();
+}
+
+// The data folders of the game folder and of each per-user folder of the game, there or not.
+std::vector<std::pair<fs::path, std::string>> DataFolders(const fs::path& game)
+{
+    std::vector<std::pair<fs::path, std::string>> folders;
+    for (const char* data : {"baseq3", "defrag"})
+        folders.emplace_back(game / data, data);
+    for (const fs::path& home : HomeGameFolders()) {
+        for (const char* data : {"baseq3", "defrag"})
+            folders.emplace_back(home / data, (home / data).generic_u8string());
+    }
+    return folders;
 }
 
 }  // namespace
@@ -69,6 +117,8 @@ bool ReadRecord(const fs::path& game, std::string& record, std::string& listLine
 GameSources FindGameSources(const fs::path& game, MapCollector& maps)
 {
     GameSources found;
+    for (const auto& [folder, name] : DataFolders(game))
+        found.folders.push_back(Stamp(WriteTime(folder), name));
     const std::vector<fs::path> folders = GameFolders(game);
     for (size_t i = 0; i < folders.size(); ++i) {
         for (const char* data : {"baseq3", "defrag"}) {
@@ -82,8 +132,9 @@ GameSources FindGameSources(const fs::path& game, MapCollector& maps)
                     i == 0 ? (fs::path(data) / path.lexically_relative(dataFolder)).generic_u8string()
                            : path.generic_u8string();
                 const int64_t time = WriteTime(path);
-                found.times.push_back(time);
-                found.stamps.push_back((time == kNotThere ? std::string("-") : std::to_string(time)) + " " + name);
+                found.stamps.push_back(Stamp(time, name));
+                if (!found.sources[s].archive)
+                    found.folders.push_back(found.stamps.back());
             }
         }
     }
@@ -93,42 +144,48 @@ GameSources FindGameSources(const fs::path& game, MapCollector& maps)
 std::vector<std::string> MapListRecord(const std::string& list, const GameSources& found)
 {
     std::vector<std::string> lines = {kRecordHeader, ListLine(list)};
+    for (const std::string& folder : found.folders)
+        lines.push_back("folder " + folder);
     lines.insert(lines.end(), found.stamps.begin(), found.stamps.end());
     return lines;
 }
 
 MapListState CheckMapList(const fs::path& game)
 {
-    std::ostream unheard(nullptr);  // what could not be read is kivo-maplist's to report
-    MapCollector maps(unheard);
-    const GameSources found = FindGameSources(game, maps);
-
-    std::string record;
-    std::string listLine;
-    size_t sourcesAt = 0;
-    const bool recorded = ReadRecord(game, record, listLine, sourcesAt);
-    if (recorded && record.compare(sourcesAt, std::string::npos, MapListText(found.stamps)) == 0)
+    Record record;
+    const bool recorded = ReadRecord(game, record);
+    // The usual case costs a look at a few folders.
+    if (recorded && FoldersUnchanged(game, record))
         return MapListState::kUpToDate;
-    std::string list;
-    if (recorded && ReadWhole(game / kMapListFile, list) && ListLine(list) == listLine)
-        return MapListState::kMadeOutOfDate;
-    // Made or edited by hand: out of date only when something it could list is newer.
+    if (recorded) {
+        // A folder changed (a game's own file may be new there too): each archive is compared.
+        std::ostream unheard(nullptr);  // what could not be read is kivo-maplist's to report
+        MapCollector maps(unheard);
+        const GameSources found = FindGameSources(game, maps);
+        if (record.text.compare(record.sourcesAt, std::string::npos, MapListText(found.stamps)) == 0)
+            return MapListState::kUpToDate;
+        std::string list;
+        if (ReadWhole(game / kMapListFile, list) && ListLine(list) == record.listLine)
+            return MapListState::kMadeOutOfDate;
+    }
+    // Made or edited by hand: out of date when a data folder or its maps/ folder is newer,
+    // as an archive or loose map installed after it makes them.
     const int64_t listTime = WriteTime(game / kMapListFile);
-    for (const int64_t time : found.times) {
-        if (time != kNotThere && time > listTime)
-            return MapListState::kOwnOutOfDate;
+    for (const auto& [folder, name] : DataFolders(game)) {
+        for (const fs::path& where : {folder, folder / "maps"}) {
+            const int64_t time = WriteTime(where);
+            if (time != kNotThere && time > listTime)
+                return MapListState::kOwnOutOfDate;
+        }
     }
     return MapListState::kUpToDate;
 }
 
 bool MapListMadeByMaker(const fs::path& game)
 {
-    std::string record;
-    std::string listLine;
-    size_t sourcesAt = 0;
+    Record record;
     std::string list;
-    return ReadRecord(game, record, listLine, sourcesAt) && ReadWhole(game / kMapListFile, list) &&
-           ListLine(list) == listLine;
+    return ReadRecord(game, record) && ReadWhole(game / kMapListFile, list) && ListLine(list) == record.listLine;
 }
 
 fs::path WorkingFolder()

@@ -19,8 +19,10 @@ constexpr const char kMapListBackupFile[] = "maplistdf.txt.bak";
 // finds them, each with its time as the record writes it.
 struct GameSources {
     std::vector<MapSource> sources;
-    std::vector<std::string> stamps;  // one line a source: "TIME NAME", the name relative to the game folder when in it
-    std::vector<int64_t> times;       // the same times; INT64_MIN for a source that is not there
+    std::vector<std::string> stamps;  // one line a source: "TIME NAME" ("-" when not there), the name relative to the game folder when in it
+    // The data folders of the game folder and the per-user folders (there or not) and each
+    // map folder, with their times: what changes when an archive or map comes or goes.
+    std::vector<std::string> folders;
 };
 GameSources FindGameSources(const std::filesystem::path& game, MapCollector& maps);
 
@@ -33,8 +35,10 @@ enum class MapListState {
     kOwnOutOfDate,      // made or edited by hand, and an archive or map folder is newer
 };
 
-// Where the list of the game folder `game` stands. Costs one look at each
-// archive and map folder, and reads the list only when they changed.
+// Where the list of the game folder `game` stands. Costs a look at each folder of
+// the record; only when one changed, a look at each archive, and the list is read.
+// An archive rewritten in place under its name leaves its folder as it was, and is
+// not noticed.
 MapListState CheckMapList(const std::filesystem::path& game);
 
 // Whether the list is exactly the one kivo-maplist wrote last.

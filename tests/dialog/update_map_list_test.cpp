@@ -60,12 +60,12 @@ protected:
     {
         GameFolder::Write(("defrag/" + name + ".pk3").c_str(), MakeZip({{"maps/" + name + ".bsp"}}));
     }
-    // A list written by hand, with an archive installed after it.
+    // A list written by hand half an hour ago, with an archive installed now.
     static void HandMadeListBehind(const char* list)
     {
         GameFolder::Write("maplistdf.txt", list);
+        fs::last_write_time("maplistdf.txt", fs::file_time_type::clock::now() - std::chrono::minutes(30));
         Install("newer");
-        fs::last_write_time("defrag/newer.pk3", fs::last_write_time("maplistdf.txt") + std::chrono::hours(1));
     }
     static void OpenUpdateMapList(HWND dialog) { SendMessageA(dialog, WM_SYSCOMMAND, IDM_UPDATE_MAP_LIST, 0); }
 

@@ -154,8 +154,14 @@ protected:
 
 TEST_F(MapListRecordTest, EachChangeToTheInstalledMapsPutsTheListOutOfDate)
 {
-    const auto later = [this] { return m_then + std::chrono::hours(2); };
     const auto handEdit = [](const fs::path& game) { WriteFile(game / kMapListFile, "maps/mine.bsp\n"); };
+    // A list written half an hour ago, before what the case installs now.
+    const auto writtenEarlier = [](const fs::path& game) {
+        fs::last_write_time(game / kMapListFile, fs::file_time_type::clock::now() - std::chrono::minutes(30));
+    };
+    const auto newArchive = [](const fs::path& game) {
+        WriteFile(game / "defrag" / "new.pk3", MakeZip({{"maps/new.bsp"}}));
+    };
     const struct {
         const char* what;
         std::function<void(const fs::path& game)> change;
@@ -166,15 +172,18 @@ TEST_F(MapListRecordTest, EachChangeToTheInstalledMapsPutsTheListOutOfDate)
          MapListState::kUpToDate},
         {"a demo", [](const fs::path& g) { WriteFile(g / "defrag" / "demos" / "a[df.vq3]00.01.000(p).dm_68", "x"); },
          MapListState::kUpToDate},
-        {"a new archive", [](const fs::path& g) { WriteFile(g / "defrag" / "new.pk3", MakeZip({{"maps/new.bsp"}})); },
-         MapListState::kMadeOutOfDate},
+        {"a new archive", newArchive, MapListState::kMadeOutOfDate},
         {"a new archive unpacked with a date older than the list",
          [this](const fs::path& g) { Install(g / "baseq3" / "old.pk3", MakeZip({{"maps/old.bsp"}})); },
          MapListState::kMadeOutOfDate},
         {"an archive removed", [](const fs::path& g) { fs::remove(g / "defrag" / "a.pk3"); },
          MapListState::kMadeOutOfDate},
-        {"an archive replaced under its name",
-         [&](const fs::path& g) { fs::last_write_time(g / "baseq3" / "b.pk3", later()); }, MapListState::kMadeOutOfDate},
+        {"an archive renamed", [](const fs::path& g) { fs::rename(g / "defrag" / "a.pk3", g / "defrag" / "z.pk3"); },
+         MapListState::kMadeOutOfDate},
+        // Its folder keeps its time: not noticed, the price of a check that looks at folders only.
+        {"an archive rewritten in place under its name",
+         [this](const fs::path& g) { fs::last_write_time(g / "baseq3" / "b.pk3", m_then + std::chrono::hours(2)); },
+         MapListState::kUpToDate},
         {"a loose map added", [](const fs::path& g) { WriteFile(g / "defrag" / "maps" / "e.bsp", "bsp"); },
          MapListState::kMadeOutOfDate},
         {"a map added to a .pk3dir", [](const fs::path& g) { WriteFile(g / "defrag" / "d.pk3dir" / "maps" / "f.bsp", "bsp"); },
@@ -188,14 +197,15 @@ TEST_F(MapListRecordTest, EachChangeToTheInstalledMapsPutsTheListOutOfDate)
         {"the list edited by hand, then a new archive",
          [&](const fs::path& g) {
              handEdit(g);
-             WriteFile(g / "defrag" / "new.pk3", MakeZip({{"maps/new.bsp"}}));
-             fs::last_write_time(g / "defrag" / "new.pk3", fs::last_write_time(g / kMapListFile) + std::chrono::seconds(1));
+             writtenEarlier(g);
+             newArchive(g);
          },
          MapListState::kOwnOutOfDate},
         {"no record, then a new archive",
          [&](const fs::path& g) {
              fs::remove(g / kMapListRecordFile);
-             fs::last_write_time(g / "baseq3" / "b.pk3", later());
+             writtenEarlier(g);
+             newArchive(g);
          },
          MapListState::kOwnOutOfDate},
         {"no record, nothing newer than the list", [](const fs::path& g) { fs::remove(g / kMapListRecordFile); },
@@ -203,7 +213,8 @@ TEST_F(MapListRecordTest, EachChangeToTheInstalledMapsPutsTheListOutOfDate)
         {"a record of another form",
          [&](const fs::path& g) {
              WriteFile(g / kMapListRecordFile, "something else\n" + ReadFile(g / kMapListRecordFile));
-             fs::last_write_time(g / "baseq3" / "b.pk3", later());
+             writtenEarlier(g);
+             newArchive(g);
          },
          MapListState::kOwnOutOfDate},
     };
