@@ -53,6 +53,8 @@ int main(int argc, char** argv)
             maps.push_back({"maps/run" + std::to_string(i) + "_" + std::to_string(m) + ".bsp"});
         std::ofstream(installed / "defrag" / ("pack" + std::to_string(i) + ".pk3"), std::ios::binary) << MakeZip(maps);
     }
+    // Installed a while before the list is made, as maps are.
+    fs::last_write_time(installed / "defrag", fs::file_time_type::clock::now() - std::chrono::hours(1));
     const std::string make = "cd '" + installed.string() + "' && '" + argv[2] + "' >/dev/null";
     if (std::system(make.c_str()) != 0) {
         std::fprintf(stderr, "staleness_bench: kivo-maplist failed\n");

@@ -1,7 +1,9 @@
 // What kivo-maplist made, kept beside the list, and whether the list still follows the installed maps.
 #include "maker/list_record.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <ostream>
 #include <string_view>
@@ -86,11 +88,17 @@ bool ReadRecord(const fs::path& game, Record& record)
 
 // Whether every folder of the record still has the time it had: then no archive,
 // .pk3dir or loose map came or went (each changes the time of the folder it is in).
+// A folder changed shortly before the record was written may have changed again
+// within the same tick of its time (a second on Windows): it does not count as unchanged.
 bool FoldersUnchanged(const fs::path& game, const Record& record)
 {
+    const int64_t made = WriteTime(game / kMapListRecordFile);
+    const int64_t margin = std::chrono::duration_cast<fs::file_time_type::duration>(std::chrono::seconds(2)).count();
     for (const std::string& line : record.folders) {
         const size_t blank = line.find(' ');
         if (blank == std::string::npos)
+            return false;
+        if (line[0] != '-' && made - std::strtoll(line.c_str(), nullptr, 10) < margin)
             return false;
         const std::string name = line.substr(blank + 1);
         if (Stamp(WriteTime(game / fs::u8path(name)), name) != line)
