@@ -98,7 +98,7 @@ bool FoldersUnchanged(const fs::path& game, const Record& record)
         const size_t blank = line.find(' ');
         if (blank == std::string::npos)
             return false;
-        if (line[0] != '-' && made - std::strtoll(line.c_str(), nullptr, 10) < margin)
+        if (line.compare(0, 2, "- ") != 0 && made - std::strtoll(line.c_str(), nullptr, 10) < margin)
             return false;
         const std::string name = line.substr(blank + 1);
         if (Stamp(WriteTime(game / fs::u8path(name)), name) != line)

@@ -126,6 +126,7 @@ protected:
         Install(m_game / "baseq3" / "q3config.cfg", "seta name player\n");
         for (const char* folder : {"defrag/maps", "defrag/d.pk3dir", "defrag/d.pk3dir/maps", "defrag", "baseq3"})
             MakeOlder(m_game / folder);
+        MakeOlder(m_root / "home" / kHomeGame / "baseq3");
     }
 
     void Install(const fs::path& path, const std::string& bytes)
