@@ -47,11 +47,15 @@ bool CKivoDlg::RunMapListBatch(const std::string& script, std::string& errors)
     return ended;
 }
 
-void CKivoDlg::SayWhyNoMapList(const std::string& errors)
+void CKivoDlg::SayWhyNoMapList(const std::string& errors, const char* outcome)
 {
     const std::string reason = LastErrorLine(errors);
-    const std::string text = std::string(kMapListBatch) + " made no map list (" + kMapListFile + ")" +
-                             (reason.empty() ? " and gave no reason." : ":\n\n" + reason);
+    ShowListProblem(std::string(kMapListBatch) + " " + outcome + " (" + kMapListFile + ")" +
+                    (reason.empty() ? " and gave no reason." : ":\n\n" + reason));
+}
+
+void CKivoDlg::ShowListProblem(const std::string& text)
+{
     m_makingList = true;  // the hot key does not run the batch again behind the box
     MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
     m_makingList = false;
@@ -67,6 +71,8 @@ void CKivoDlg::ShowMessageEntry(const char* message)
 void CKivoDlg::GenerateMapPass(int batchRunsLeft)
 {
     UpdateData(TRUE);
+    if (FollowInstalledMaps(batchRunsLeft))
+        return;
     bool missing = false;
     OpenedFile list = OpenRegularFile(kMapListFile, &missing);
     if (!list) {
@@ -119,7 +125,8 @@ void CKivoDlg::GenerateMapPass(int batchRunsLeft)
     std::string newMaps;
     const int newPick = m_newMapsOnly ? PickNewMap(newMaps) : -1;
     char status[300];
-    std::snprintf(status, sizeof status, "Mapcount: %d%s ", count, newMaps.c_str());
+    std::snprintf(status, sizeof status, "Mapcount: %d%s%s ", count, newMaps.c_str(),
+                  m_listOutOfDate ? ", list out of date" : "");
     m_wndStatusBar.SetText(status, 1, 0);
     list.reset();
 

@@ -68,7 +68,8 @@ BOOL CKivoDlg::OnInitDialog()
     CDialog::OnInitDialog();
 
     m_newMapsOnly = CommandLineNewMaps().on;
-    // "About Kivo..." and "New maps only" at the end of the window menu, each only when its text is there.
+    // "About Kivo..." with "Update map list", and "New maps only", at the end of the window menu,
+    // each only when its text is there.
     CMenu sysMenu = GetSystemMenu(FALSE);
     if (sysMenu.m_hMenu != nullptr) {
         CString aboutMenu;
@@ -76,6 +77,8 @@ BOOL CKivoDlg::OnInitDialog()
         if (!aboutMenu.IsEmpty()) {
             sysMenu.AppendMenu(MF_SEPARATOR);
             sysMenu.AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutMenu);
+            sysMenu.AppendMenu(MF_SEPARATOR);
+            sysMenu.AppendMenu(MF_STRING, IDM_UPDATE_MAP_LIST, "Update map list");
         }
         CString newMapsMenu;
         newMapsMenu.LoadString(IDS_NEWMAPSONLY);
@@ -134,6 +137,8 @@ void CKivoDlg::OnSysCommand(UINT id, LPARAM)
 {
     if ((id & 0xFFF0) == IDM_ABOUTBOX)
         ShowAboutBox();
+    else if ((id & 0xFFF0) == IDM_UPDATE_MAP_LIST)
+        UpdateMapList();
     else if ((id & 0xFFF0) == IDM_NEWMAPSONLY)
         ToggleNewMapsOnly();
     else

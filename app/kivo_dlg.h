@@ -58,6 +58,9 @@ protected:
     LRESULT OnLaunchFailed(WPARAM, LPARAM);
     LRESULT OnHotKeyState(WPARAM state, LPARAM key);
     void OnHelpButton();
+    // The window menu's "Update map list": makes the list again, one made or edited by
+    // hand kept first as maplistdf.txt.bak, and runs the Generate pass on it.
+    void UpdateMapList();
 
     // One pass, which may run maplist.bat that many more times when the list is missing.
     void GenerateMapPass(int batchRunsLeft);
@@ -65,9 +68,15 @@ protected:
     // window with its progress, in which the player may cancel it. False when they
     // did; `errors` gets what it wrote on its standard error.
     bool RunMapListBatch(const std::string& script, std::string& errors);
-    // Tells the player in a message box why maplist.bat made no list: the last
-    // line of its standard error.
-    void SayWhyNoMapList(const std::string& errors);
+    // Before a pass reads the list: a list kivo-maplist made that the installed maps
+    // have left behind is made again, when the pass may still run the batch, and the
+    // pass is run anew on it; true then. Notes whether the list in use is out of date.
+    bool FollowInstalledMaps(int batchRunsLeft);
+    // Tells the player in a message box why maplist.bat made no list (or, with
+    // `outcome`, what else it did not do): the last line of its standard error.
+    void SayWhyNoMapList(const std::string& errors, const char* outcome = "made no map list");
+    // A warning over the dialog, during which the hot key does not run the batch.
+    void ShowListProblem(const std::string& text);
     // A message in the chooser, added without clearing it, and the first entry selected.
     void ShowMessageEntry(const char* message);
     // In "New maps only": the chooser position of this pass's pick, or -1 for the
@@ -91,6 +100,7 @@ protected:
     };
     std::unique_ptr<ChooserList> m_chooserList;
     bool m_makingList = false;  // maplist.bat runs with its window up, or its failure is shown
+    bool m_listOutOfDate = false;  // the list in use is behind the installed maps
 
     // "New maps only", for as long as Kivo runs.
     bool m_newMapsOnly = false;

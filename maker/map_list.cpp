@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/map_list_contract.h"
+#include "maker/list_record.h"
 #include "maker/map_scan.h"
 #include "maker/system.h"
 
@@ -56,20 +57,27 @@ public:
     fs::path path;
 };
 
-// Whether any of the game folders has a baseq3 or defrag entry, whatever it is.
-bool HoldsGameData(const std::vector<fs::path>& folders)
+}  // namespace
+
+bool HoldsGameData(const fs::path& folder)
 {
-    for (const fs::path& folder : folders) {
-        for (const char* data : {"baseq3", "defrag"}) {
-            std::error_code ec;
-            if (fs::symlink_status(folder / data, ec).type() != fs::file_type::not_found)
-                return true;
-        }
+    // The folder the list goes into decides: a per-user folder of the game that
+    // happens to exist does not make a download folder a game folder.
+    for (const char* data : {"baseq3", "defrag"}) {
+        std::error_code ec;
+        if (fs::symlink_status(folder / data, ec).type() != fs::file_type::not_found)
+            return true;
     }
     return false;
 }
 
-}  // namespace
+std::string MapListText(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text.append(line).append(1, '\n');
+    return text;
+}
 
 bool WriteMapList(const fs::path& target, const std::vector<std::string>& lines, std::string& error)
 {
@@ -89,9 +97,7 @@ bool WriteMapList(const fs::path& target, const std::vector<std::string>& lines,
             return false;
         }
     }
-    std::string text;
-    for (const std::string& line : lines)
-        text.append(line).append(1, '\n');
+    const std::string text = MapListText(lines);
     if (!temporary.file.Write(text, ec) || !temporary.file.Close(ec)) {
         error = "cannot write the new map list " + temporary.path.string() + ": " + ec.message() + " (" +
                 target.string() + " is left as it was)";
@@ -109,21 +115,15 @@ bool WriteMapList(const fs::path& target, const std::vector<std::string>& lines,
 int MakeMapList(const fs::path& game, ProgressReport& progress, std::ostream& out, std::ostream& problems)
 {
     MapCollector maps(problems);
-    std::vector<MapSource> sources;
-    const std::vector<fs::path> folders = GameFolders(game);
-    if (!HoldsGameData(folders)) {
+    if (!HoldsGameData(game)) {
         // Started in the wrong folder (a download folder, say): an empty list
         // would follow the files into the game folder and be kept there.
-        problems << "kivo-maplist: found neither baseq3 nor defrag in " << game.string();
-        for (const fs::path& home : HomeGameFolders())
-            problems << ", " << home.string();
-        problems << ": this seems not to be the game folder; no map list written\n";
+        problems << "kivo-maplist: found neither baseq3 nor defrag in " << game.string()
+                 << ": this seems not to be the game folder; no map list written\n";
         return 1;
     }
-    for (const fs::path& folder : folders) {
-        maps.FindSources(folder / "baseq3", sources);
-        maps.FindSources(folder / "defrag", sources);
-    }
+    const GameSources found = FindGameSources(game, maps);
+    const std::vector<MapSource>& sources = found.sources;
     progress.Start(sources.size());
     for (size_t i = 0; i < sources.size(); ++i) {
         maps.Read(sources[i]);
@@ -144,7 +144,10 @@ int MakeMapList(const fs::path& game, ProgressReport& progress, std::ostream& ou
         return 1;
     }
     std::string error;
-    if (!WriteMapList(target, list, error)) {
+    // The record goes after the list: Kivo takes a list that its record does not
+    // describe for one made by hand, and never replaces it on its own.
+    if (!WriteMapList(target, list, error) ||
+        !WriteMapList(game / kMapListRecordFile, MapListRecord(MapListText(list), found), error)) {
         problems << "kivo-maplist: " << error << "\n";
         return 1;
     }

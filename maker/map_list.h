@@ -36,6 +36,12 @@ private:
     size_t m_total = 0;
 };
 
+// Whether `folder` is a game folder: it has a baseq3 or a defrag entry, whatever that is.
+bool HoldsGameData(const std::filesystem::path& folder);
+
+// The list's bytes: each line ended by LF.
+std::string MapListText(const std::vector<std::string>& lines);
+
 // Writes the list through a new temporary file in the target's folder, renamed
 // over `target`, so that no reader ever sees half a list and runs at once do
 // not disturb each other. False, with the reason, when it cannot; then nothing

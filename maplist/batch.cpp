@@ -15,3 +15,5 @@ std::string MapListBatch::ErrorOutput() const
         return std::string("Kivo could not keep what ") + kMapListBatch + " said on its standard error: " + m_errorsLost + "\n";
     return ReadFileTail(m_errorFile, 1 << 20);
 }
+
+std::string MapListScript() { return FileOpens(kMapListBatch) ? std::string(kMapListBatch) : InstalledMapListBatch(); }

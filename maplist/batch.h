@@ -13,6 +13,10 @@ constexpr const char* kMapListBatch = "maplist.bat";
 // from Kivo's own place), for a game folder that has none; empty when there is none.
 std::string InstalledMapListBatch();
 
+// The batch file that makes the list here: the game folder's maplist.bat, else the
+// installed one; empty when there is neither.
+std::string MapListScript();
+
 // maplist.bat running in the working directory through the command interpreter,
 // as a child of ours together with every process it starts. Told where to report
 // its progress by the environment variable KIVO_MAPLIST_PROGRESS. Stopped when this

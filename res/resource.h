@@ -25,9 +25,10 @@
 #define IDC_MAPLIST_PROGRESS 1018
 #define IDC_HOTKEY_LABEL 1019
 
-// Window-menu commands of the About and "New maps only" entries; the low four bits stay free for the system.
+// Window-menu commands of the About, "Update map list" and "New maps only" entries; the low four bits stay free for the system.
 #define IDM_ABOUTBOX 0x0010
-#define IDM_NEWMAPSONLY 0x0030
+#define IDM_UPDATE_MAP_LIST 0x0030
+#define IDM_NEWMAPSONLY 0x0040
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)

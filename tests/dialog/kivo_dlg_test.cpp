@@ -169,26 +169,31 @@ TEST(MainDialog, ModeOutOfRangeShowsTheRangeMessageAndStopsTheExchange)
     }});
 }
 
-TEST(MainDialog, WindowMenuEndsWithAboutThenNewMapsOnlyEachAfterASeparator)
+TEST(MainDialog, WindowMenuEndsWithAboutUpdateMapListAndNewMapsOnlyEachAfterASeparator)
 {
     TestKivoDlg dlg;
     dlg.Run({[](HWND dialog) {
         HMENU menu = GetSystemMenu(dialog, FALSE);
         const int count = GetMenuItemCount(menu);
-        ASSERT_GE(count, 5);
-        char text[64] = {};
-        GetMenuStringA(menu, count - 3, text, sizeof text, MF_BYPOSITION);
-        EXPECT_STREQ(text, "&About Kivo...");
-        EXPECT_EQ(GetMenuItemID(menu, count - 3), static_cast<UINT>(IDM_ABOUTBOX));
-        EXPECT_TRUE(GetMenuState(menu, count - 4, MF_BYPOSITION) & MF_SEPARATOR);
-        GetMenuStringA(menu, count - 1, text, sizeof text, MF_BYPOSITION);
-        EXPECT_STREQ(text, "&New maps only");
-        EXPECT_EQ(GetMenuItemID(menu, count - 1), static_cast<UINT>(IDM_NEWMAPSONLY));
+        ASSERT_GE(count, 7);
+        const struct {
+            int fromEnd;
+            const char* text;
+            UINT id;
+        } entries[] = {{5, "&About Kivo...", IDM_ABOUTBOX},
+                       {3, "Update map list", IDM_UPDATE_MAP_LIST},
+                       {1, "&New maps only", IDM_NEWMAPSONLY}};
+        for (const auto& entry : entries) {
+            char text[64] = {};
+            GetMenuStringA(menu, count - entry.fromEnd, text, sizeof text, MF_BYPOSITION);
+            EXPECT_STREQ(text, entry.text);
+            EXPECT_EQ(GetMenuItemID(menu, count - entry.fromEnd), entry.id);
+            EXPECT_TRUE(GetMenuState(menu, count - entry.fromEnd - 1, MF_BYPOSITION) & MF_SEPARATOR) << entry.text;
+        }
         EXPECT_EQ(GetMenuState(menu, count - 1, MF_BYPOSITION) & MF_CHECKED, 0u);  // off by default
-        EXPECT_TRUE(GetMenuState(menu, count - 2, MF_BYPOSITION) & MF_SEPARATOR);
         // Nothing else was added to the system's own entries.
         GetSystemMenu(dialog, TRUE);
-        EXPECT_EQ(GetMenuItemCount(GetSystemMenu(dialog, FALSE)), count - 4);
+        EXPECT_EQ(GetMenuItemCount(GetSystemMenu(dialog, FALSE)), count - 6);
     }});
 }
 

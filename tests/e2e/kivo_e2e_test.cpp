@@ -489,6 +489,90 @@ private:
 };
 
 // A program started with `commandLine` in `folder`; its exit status, or -1 when it did not end within 30 seconds.
+// A real click of `button` (MOUSEEVENTF_LEFTDOWN or RIGHTDOWN) at a point of the screen.
+void ClickAt(int x, int y, DWORD button)
+{
+    SetCursorPos(x, y);
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_MOUSE;
+    input[0].mi.dwFlags = button;
+    input[1].mi.dwFlags = button << 1;  // the matching release
+    SendInput(2, input, sizeof(INPUT));
+}
+
+std::string ClassOf(HWND hwnd)
+{
+    char name[64] = {};
+    GetClassNameA(hwnd, name, sizeof name);
+    return name;
+}
+
+// "Update map list", the last entry of the window menu, by real clicks found by window
+// rectangles: a right click on the caption opens the menu, a click on its last entry.
+// It makes a hand-made list again and keeps it as maplistdf.txt.bak.
+TEST(KivoExe, UpdateMapListFromTheWindowMenuByRealClicks)
+{
+    TempFolder game;
+    CreateDirectoryA((game.path + "\\defrag").c_str(), nullptr);
+    game.Write("defrag\\added.pk3", MakeZip({{"maps/added.bsp"}}));
+    game.Write("maplistdf.txt", "maps/mine.bsp\r\n");
+    // Written by hand before the archive was installed.
+    const HANDLE list = CreateFileA((game.path + "\\maplistdf.txt").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    FILETIME earlier{};
+    GetFileTime(list, nullptr, nullptr, &earlier);
+    ULARGE_INTEGER ticks{};
+    ticks.LowPart = earlier.dwLowDateTime;
+    ticks.HighPart = earlier.dwHighDateTime;
+    ticks.QuadPart -= 36000000000ull;  // an hour
+    earlier.dwLowDateTime = ticks.LowPart;
+    earlier.dwHighDateTime = ticks.HighPart;
+    SetFileTime(list, nullptr, nullptr, &earlier);
+    CloseHandle(list);
+    for (const char* file : {"maplist.bat", "kivo-maplist.exe"})
+        CopyFileA((ExeFolder() + file).c_str(), (game.path + "\\" + file).c_str(), FALSE);
+    Kivo kivo(game.path);
+    ASSERT_NE(kivo.dialog, nullptr);
+    ASSERT_EQ(kivo.Entry(0), "mine");  // the hand-made list is left alone
+
+    RECT frame{};
+    GetWindowRect(kivo.dialog, &frame);
+    RECT client{};
+    GetClientRect(kivo.dialog, &client);
+    POINT clientTop{0, 0};
+    ClientToScreen(kivo.dialog, &clientTop);
+    SetForegroundWindow(kivo.dialog);
+    ClickAt((frame.left + frame.right) / 2, (frame.top + clientTop.y) / 2, MOUSEEVENTF_RIGHTDOWN);
+    HWND menu = nullptr;
+    for (int i = 0; i < 200 && menu == nullptr; ++i, Sleep(50)) {
+        for (HWND hwnd : kivo.Windows()) {
+            if (ClassOf(hwnd) == "#32768")
+                menu = hwnd;
+        }
+    }
+    ASSERT_NE(menu, nullptr) << "a right click on the caption opens no window menu";
+    RECT entries{};
+    GetWindowRect(menu, &entries);
+    ClickAt((entries.left + entries.right) / 2, entries.bottom - 10, MOUSEEVENTF_LEFTDOWN);
+
+    // The record comes after the list; the list is not opened meanwhile, which would keep the new one out.
+    const std::string record = game.path + "\\maplistdf.txt.kivo";
+    for (int i = 0; i < 600 && GetFileAttributesA(record.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
+        Sleep(50);
+    EXPECT_EQ(ReadWholeFile(Wide(game.path + "\\maplistdf.txt")), "maps/added.bsp\n");
+    EXPECT_EQ(ReadWholeFile(Wide(game.path + "\\maplistdf.txt.bak")), "maps/mine.bsp\r\n");
+    kivo.dialog = WaitForWindow(kivo, "Kivo 1.0");
+    for (int i = 0; i < 200 && kivo.Entry(0) != "added"; ++i)
+        Sleep(50);
+    EXPECT_EQ(kivo.Entry(0), "added");
+    PostMessageA(kivo.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(kivo.EndsCleanly());
+    for (const char* file : {"maplist.bat", "kivo-maplist.exe", "maplistdf.txt", "maplistdf.txt.kivo", "maplistdf.txt.bak",
+                             "defrag\\added.pk3"})
+        DeleteFileA((game.path + "\\" + file).c_str());
+    RemoveDirectoryA((game.path + "\\defrag").c_str());
+}
+
 int RunToEnd(const std::wstring& exe, const std::wstring& commandLine, const std::wstring& folder)
 {
     STARTUPINFOW si = {sizeof si};

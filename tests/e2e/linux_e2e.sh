@@ -154,6 +154,26 @@ fresh_pid=$kivo_pid
 check "Kivo opens on the list that maplist.bat made" test -n "$(wait_window "Kivo 1.0")"
 check "the list holds the maps of the archive" test "$(cat "$fresh/maplistdf.txt" 2>/dev/null)" = "$(printf 'maps/cpm22.bsp\nmaps/run01.bsp')"
 check "a map of the archive is on the clipboard" in_list "$(clipboard clipboard)" "cpm22 run01"
+
+# 7b. "Update map list", the last entry of the window menu (the dialog's context menu), by
+# real clicks: a right click on a bare corner of the dialog, a click on the entry. It makes
+# the list again, also one written by hand, which it keeps as maplistdf.txt.bak.
+printf 'maps/mine.bsp\n' > "$fresh/maplistdf.txt"
+(cd "$work/pk3" && rm -f maps/*.bsp && printf 'x' > maps/added.bsp && zip -q -r "$fresh/defrag/added.pk3" maps)
+fresh_dialog=$(wait_window "Kivo 1.0")
+eval "$(xdotool getwindowgeometry --shell "$fresh_dialog")"
+xdotool mousemove --sync $((X + 6)) $((Y + 6)) click 3
+menu_window() {  # the one visible window of Kivo's that is not its dialog
+  menu=$(xdotool search --onlyvisible --pid "$fresh_pid" 2>/dev/null | grep -vx "$fresh_dialog" | tail -n 1)
+  [ -n "$menu" ]
+}
+check "a right click on the dialog opens its window menu" wait_until 10 menu_window
+eval "$(xdotool getwindowgeometry --shell "$menu")"
+xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT - 12)) click 1
+updated() { grep -qx 'maps/added.bsp' "$fresh/maplistdf.txt" 2>/dev/null; }
+check "Update map list makes the list again" wait_until 30 updated
+check "with the maps of the game folder" test "$(cat "$fresh/maplistdf.txt")" = "$(printf 'maps/added.bsp\nmaps/cpm22.bsp\nmaps/run01.bsp')"
+check "the list written by hand is kept as maplistdf.txt.bak" test "$(cat "$fresh/maplistdf.txt.bak" 2>/dev/null)" = "maps/mine.bsp"
 kill "$fresh_pid"
 
 # 8. A map name that is not UTF-8: the clipboard holds its Latin-1 reading, which a

@@ -166,11 +166,15 @@ TEST_F(MapListProgramTest, CommandLinesGiveTheirOutputAndStatusAndWriteOnlyTheLi
         EXPECT_EQ(c.out == usage ? outcome.out.substr(0, usage.size()) : outcome.out, c.out);
         EXPECT_TRUE(c.err.empty() ? outcome.err.empty() : Contains(outcome.err, c.err)) << outcome.err;
         std::set<std::string> expected = before;
-        if (c.written != nullptr)
+        if (c.written != nullptr) {
             expected.insert(c.written);
+            expected.insert(std::string(c.written) + ".kivo");  // what kivo-maplist made, beside it
+        }
         EXPECT_EQ(Tree(m_root), expected);
-        if (c.written != nullptr)
+        if (c.written != nullptr) {
             fs::remove(m_root / c.written);
+            fs::remove(m_root / (std::string(c.written) + ".kivo"));
+        }
     }
     EXPECT_TRUE(std::regex_match(KIVO_VERSION, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")));
 }
@@ -179,29 +183,39 @@ TEST_F(MapListProgramTest, CommandLinesGiveTheirOutputAndStatusAndWriteOnlyTheLi
 // writes no list: an empty one would follow the files into the game folder and stay.
 TEST_F(MapListProgramTest, WritesNoListWhereThereIsNeitherBaseq3NorDefrag)
 {
+    // The engines' per-user folder, relative to the folder it runs in.
+#ifdef _WIN32
+    const std::string home = "../AppData/Quake3/";
+    const std::vector<std::pair<std::string, std::string>> env{{"APPDATA", (m_root / "AppData").string()}};
+#else
+    const std::string home = "../.q3a/";
+    const std::vector<std::pair<std::string, std::string>> env;  // HOME is the scratch folder
+#endif
+    const std::string notGame = "this seems not to be the game folder; no map list written";
     const struct {
         const char* what;
-        std::vector<const char*> folders;  // made in the folder it runs in
+        std::vector<std::string> folders;  // made in the folder it runs in
         int status;
         std::string list;  // the list afterwards
         std::string err;   // a part of standard error; empty: none at all
     } cases[] = {
         {"neither", {}, 1, kOldList, "found neither baseq3 nor defrag in "},
-        {"other folders only", {"maps", "baseq2"}, 1, kOldList, "this seems not to be the game folder; no map list written"},
+        {"other folders only", {"maps", "baseq2"}, 1, kOldList, notGame},
         {"an empty baseq3", {"baseq3"}, 0, "", ""},
         {"an empty defrag", {"defrag"}, 0, "", ""},
-#ifndef _WIN32
-        {"a per-user folder with defrag", {"../.q3a/defrag"}, 0, "", ""},
-#endif
+        // The folder it writes into decides, not a per-user folder that happens to exist.
+        {"a per-user folder with defrag", {home + "defrag"}, 1, kOldList, notGame},
+        {"a per-user baseq3 that a game once made", {home + "baseq3"}, 1, kOldList, notGame},
+        {"baseq3 here and in the per-user folder", {"baseq3", home + "baseq3"}, 0, "", ""},
     };
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path folder = m_root / ("case" + std::to_string(n++));
-        for (const char* data : c.folders)
+        for (const std::string& data : c.folders)
             fs::create_directories(folder / data);
         WriteFile(folder / "maplistdf.txt", kOldList);
-        const Outcome outcome = Run(folder, "");
+        const Outcome outcome = Run(folder, "", env);
         EXPECT_EQ(outcome.status, c.status);
         EXPECT_EQ(ReadFile(folder / "maplistdf.txt"), c.list);
         EXPECT_TRUE(c.err.empty() ? outcome.err.empty() : Contains(outcome.err, c.err)) << outcome.err;
@@ -210,6 +224,7 @@ TEST_F(MapListProgramTest, WritesNoListWhereThereIsNeitherBaseq3NorDefrag)
             EXPECT_EQ(outcome.out, "");
         }
         fs::remove_all(m_root / ".q3a");
+        fs::remove_all(m_root / "AppData");
     }
 }
 
@@ -246,6 +261,7 @@ TEST_F(MapListProgramTest, ReportsProgressToAnExistingFileOnly)
         EXPECT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_EQ(ReadFile(m_game / "maplistdf.txt"), "maps/a.bsp\nmaps/b.bsp\nmaps/c.bsp\n");
         fs::remove(m_game / "maplistdf.txt");
+        fs::remove(m_game / "maplistdf.txt.kivo");
     }
     EXPECT_EQ(Tree(m_root), before);  // nothing made, followed or replaced
 #ifndef _WIN32

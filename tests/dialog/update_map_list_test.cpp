@@ -1,0 +1,197 @@
+// The map list following the installed maps through the main dialog: made again by
+// the real maplist.bat and kivo-maplist when archives come and go, a hand-made list
+// left alone, and the window menu's "Update map list".
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "tests/dialog/game_folder.h"
+#include "tests/dialog/harness.h"
+#include "tests/unit/zip_maker.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path BuildFolder()
+{
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return fs::path(path).parent_path();
+}
+
+#ifdef _WIN32
+constexpr const char* kMaker = "kivo-maplist.exe";
+constexpr const char* kRunMaker = "kivo-maplist.exe > out.txt 2>&1";
+constexpr const char* kHomeVariable = "APPDATA";
+#else
+constexpr const char* kMaker = "kivo-maplist";
+constexpr const char* kRunMaker = "./kivo-maplist > out.txt 2>&1";
+constexpr const char* kHomeVariable = "HOME";
+#endif
+
+void SetVariable(const char* name, const std::string& value)
+{
+#ifdef _WIN32
+    _putenv_s(name, value.c_str());
+#else
+    setenv(name, value.c_str(), 1);
+#endif
+}
+
+class UpdateMapListTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The machine's own per-user game folders are none of this game folder's.
+        const char* home = std::getenv(kHomeVariable);
+        m_home = home != nullptr ? home : "";
+        SetVariable(kHomeVariable, (fs::current_path() / "user").string());
+        fs::copy_file(BuildFolder() / "maplist.bat", "maplist.bat");
+        fs::copy_file(BuildFolder() / kMaker, kMaker);
+        fs::create_directories("defrag");
+    }
+    void TearDown() override { SetVariable(kHomeVariable, m_home); }
+
+    static void Install(const std::string& name)
+    {
+        GameFolder::Write(("defrag/" + name + ".pk3").c_str(), MakeZip({{"maps/" + name + ".bsp"}}));
+    }
+    // A list written by hand half an hour ago, with an archive installed now.
+    static void HandMadeListBehind(const char* list)
+    {
+        GameFolder::Write("maplistdf.txt", list);
+        fs::last_write_time("maplistdf.txt", fs::file_time_type::clock::now() - std::chrono::minutes(30));
+        Install("newer");
+    }
+    static void OpenUpdateMapList(HWND dialog) { SendMessageA(dialog, WM_SYSCOMMAND, IDM_UPDATE_MAP_LIST, 0); }
+
+    GameFolder m_folder;
+    std::string m_home;
+};
+
+using Entries = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(UpdateMapListTest, ArchivesThatComeAndGoShowAtStartUpAtGenerateMapAndAtTheHotKey)
+{
+    Install("first");
+    TestKivoDlg dlg;
+    dlg.Run({[](HWND dialog) {
+        EXPECT_EQ(ChooserEntries(dialog), Entries({"first"}));
+        EXPECT_EQ(StatusText(dialog, 1), "Mapcount: 1 ");
+        Install("second");
+        Click(dialog, IDC_GENERATE_MAP);
+        EXPECT_EQ(ChooserEntries(dialog), Entries({"first", "second"}));
+        EXPECT_EQ(StatusText(dialog, 1), "Mapcount: 2 ");
+        fs::remove("defrag/first.pk3");
+        SendMessageA(dialog, WM_HOTKEY, HOTKEY_GENERATE, 0);
+        EXPECT_EQ(ChooserEntries(dialog), Entries({"second"}));
+        EXPECT_EQ(ClipboardText(), "second");
+    }});
+    // Installed while Kivo was closed: there at the next start.
+    Install("third");
+    TestKivoDlg again;
+    again.Run({[](HWND dialog) {
+        EXPECT_EQ(ChooserEntries(dialog), Entries({"second", "third"}));
+        EXPECT_EQ(StatusText(dialog, 1), "Mapcount: 2 ");
+    }});
+    EXPECT_EQ(GameFolder::Read("maplistdf.txt"), "maps/second.bsp\nmaps/third.bsp\n");
+}
+
+TEST_F(UpdateMapListTest, AListMadeOrEditedByHandIsLeftAloneAndSaidToBeOutOfDate)
+{
+    const struct {
+        const char* what;
+        void (*before)();  // the game folder before Kivo starts
+        const char* status;
+    } cases[] = {
+        {"written by hand, an archive installed after it", [] { HandMadeListBehind("maps/mine.bsp\n"); },
+         "Mapcount: 1, list out of date "},
+        {"written by hand after the archives", [] {
+             Install("older");
+             fs::last_write_time("defrag/older.pk3", fs::file_time_type::clock::now() - std::chrono::hours(1));
+             GameFolder::Write("maplistdf.txt", "maps/mine.bsp\n");
+         },
+         "Mapcount: 1 "},
+        {"made by kivo-maplist, then edited, then an archive installed", [] {
+             Install("made");
+             ASSERT_EQ(std::system(kRunMaker), 0);
+             HandMadeListBehind("maps/mine.bsp\n");
+         },
+         "Mapcount: 1, list out of date "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        const std::string record = GameFolder::Read("maplistdf.txt.kivo");
+        TestKivoDlg dlg;
+        dlg.Run({[&](HWND dialog) {
+            EXPECT_EQ(ChooserEntries(dialog), Entries({"mine"}));
+            EXPECT_EQ(StatusText(dialog, 1), c.status);
+            Click(dialog, IDC_GENERATE_MAP);
+            EXPECT_EQ(ChooserEntries(dialog), Entries({"mine"}));
+            EXPECT_EQ(StatusText(dialog, 1), c.status);
+        }});
+        EXPECT_EQ(GameFolder::Read("maplistdf.txt"), "maps/mine.bsp\n");
+        EXPECT_EQ(GameFolder::Read("maplistdf.txt.kivo"), record);
+        EXPECT_FALSE(fs::exists("maplistdf.txt.bak"));
+        for (const char* name : {"maplistdf.txt", "maplistdf.txt.kivo", "defrag"})
+            fs::remove_all(name);
+        fs::create_directories("defrag");
+    }
+}
+
+TEST_F(UpdateMapListTest, UpdateMapListMakesTheListAgainAndKeepsAHandMadeOneAsBak)
+{
+    HandMadeListBehind("maps/mine.bsp\n");
+    TestKivoDlg dlg;
+    dlg.Run({[](HWND dialog) {
+        EXPECT_EQ(StatusText(dialog, 1), "Mapcount: 1, list out of date ");
+        OpenUpdateMapList(dialog);
+        EXPECT_EQ(ChooserEntries(dialog), Entries({"newer"}));
+        EXPECT_EQ(StatusText(dialog, 1), "Mapcount: 1 ");
+        EXPECT_EQ(ClipboardText(), "newer");
+        EXPECT_EQ(GameFolder::Read("maplistdf.txt.bak"), "maps/mine.bsp\n");
+        // A list kivo-maplist made is made again without a copy: the player's stays.
+        Install("another");
+        OpenUpdateMapList(dialog);
+        EXPECT_EQ(ChooserEntries(dialog), Entries({"another", "newer"}));
+        EXPECT_EQ(GameFolder::Read("maplistdf.txt.bak"), "maps/mine.bsp\n");
+    }});
+    EXPECT_EQ(GameFolder::Read("maplistdf.txt"), "maps/another.bsp\nmaps/newer.bsp\n");
+}
+
+TEST_F(UpdateMapListTest, AFailedUpdateKeepsTheOldListAndSaysWhy)
+{
+    Install("first");
+    TestKivoDlg dlg;
+    dlg.Run({[](HWND dialog) {
+        EXPECT_EQ(ChooserEntries(dialog), Entries({"first"}));
+        const std::string made = GameFolder::Read("maplistdf.txt");
+        Install("second");
+        GameFolder::Write("maplist.bat", "echo checking 1>&2\necho cannot write the list here 1>&2\nexit 1\n");
+        const std::string why = "maplist.bat did not update the map list (maplistdf.txt):\n\ncannot write the list here";
+        {
+            MessageBoxWatcher watcher;
+            Click(dialog, IDC_GENERATE_MAP);
+            EXPECT_EQ(watcher.seen().text, why);
+            EXPECT_EQ(watcher.seen().icon, "exclamation");
+        }
+        EXPECT_EQ(ChooserEntries(dialog), Entries({"first"}));
+        EXPECT_EQ(StatusText(dialog, 1), "Mapcount: 1, list out of date ");
+        EXPECT_EQ(ClipboardText(), "first");
+        {
+            MessageBoxWatcher watcher;
+            OpenUpdateMapList(dialog);
+            EXPECT_EQ(watcher.seen().text, why);
+        }
+        EXPECT_EQ(ChooserEntries(dialog), Entries({"first"}));
+        EXPECT_EQ(GameFolder::Read("maplistdf.txt"), made);
+        EXPECT_FALSE(fs::exists("maplistdf.txt.bak"));
+    }});
+}
