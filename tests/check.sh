@@ -43,3 +43,24 @@ finish() {  # finish NAME: the closing line; the status says whether every check
   echo "$1: $passed passed, $failed failed"
   [ "$failed" -eq 0 ]
 }
+
+menu_group_y() {  # menu_group_y MENU K: prints the middle, from the top of the menu window MENU,
+  # of its K-th group of entries from the bottom; groups are parted by separator lines,
+  # found in a screenshot as short runs of rows that are not the menu's white (a
+  # highlighted entry is a long run; the first and last rows are its border).
+  local height
+  height=$(xdotool getwindowgeometry --shell "$1" | sed -n 's/^HEIGHT=//p')
+  import -window "$1" -colorspace gray -crop "1x$height+$(($(xdotool getwindowgeometry --shell "$1" | sed -n 's/^WIDTH=//p') - 8))+0" txt:- |
+    awk -F'[,:]' -v h="$height" -v k="$2" '
+      NR > 1 && $2 > 0 && $2 < h - 1 { dark[$2] = ($0 !~ /gray\(255\)/) }
+      END {
+        n = 0
+        for (y = 1; y < h - 1; y++) {
+          if (dark[y] && !dark[y - 1]) start = y
+          if (dark[y] && !dark[y + 1] && y - start < 4) cut[++n] = y
+        }
+        cut[0] = 0; cut[n + 1] = h - 1
+        if (k > n + 1) exit 1
+        print int((cut[n + 1 - k] + cut[n + 2 - k]) / 2)
+      }'
+}

@@ -507,8 +507,8 @@ std::string ClassOf(HWND hwnd)
     return name;
 }
 
-// "Update map list", the last entry of the window menu, by real clicks found by window
-// rectangles: a right click on the caption opens the menu, a click on its last entry.
+// "Update map list" in the window menu, by real clicks found by window rectangles: a
+// right click on the caption opens the menu, a click on the entry.
 // It makes a hand-made list again and keeps it as maplistdf.txt.bak.
 TEST(KivoExe, UpdateMapListFromTheWindowMenuByRealClicks)
 {
@@ -551,9 +551,12 @@ TEST(KivoExe, UpdateMapListFromTheWindowMenuByRealClicks)
         }
     }
     ASSERT_NE(menu, nullptr) << "a right click on the caption opens no window menu";
-    RECT entries{};
-    GetWindowRect(menu, &entries);
-    ClickAt((entries.left + entries.right) / 2, entries.bottom - 10, MOUSEEVENTF_LEFTDOWN);
+    // The entry's own rectangle, from the menu the window shows: "Update map list" stands
+    // before the last separator and "New maps only".
+    const HMENU shown = reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0));
+    RECT entry{};
+    ASSERT_TRUE(GetMenuItemRect(nullptr, shown, GetMenuItemCount(shown) - 3, &entry));
+    ClickAt((entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2, MOUSEEVENTF_LEFTDOWN);
 
     // The record comes after the list; the list is not opened meanwhile, which would keep the new one out.
     const std::string record = game.path + "\\maplistdf.txt.kivo";

@@ -155,7 +155,7 @@ check "Kivo opens on the list that maplist.bat made" test -n "$(wait_window "Kiv
 check "the list holds the maps of the archive" test "$(cat "$fresh/maplistdf.txt" 2>/dev/null)" = "$(printf 'maps/cpm22.bsp\nmaps/run01.bsp')"
 check "a map of the archive is on the clipboard" in_list "$(clipboard clipboard)" "cpm22 run01"
 
-# 7b. "Update map list", the last entry of the window menu (the dialog's context menu), by
+# 7b. "Update map list", the entry between the last two separators of the window menu (the dialog's context menu), by
 # real clicks: a right click on a bare corner of the dialog, a click on the entry. It makes
 # the list again, also one written by hand, which it keeps as maplistdf.txt.bak.
 printf 'maps/mine.bsp\n' > "$fresh/maplistdf.txt"
@@ -169,7 +169,7 @@ menu_window() {  # the one visible window of Kivo's that is not its dialog
 }
 check "a right click on the dialog opens its window menu" wait_until 10 menu_window
 eval "$(xdotool getwindowgeometry --shell "$menu")"
-xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT - 12)) click 1
+xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + $(menu_group_y "$menu" 2))) click 1
 updated() { grep -qx 'maps/added.bsp' "$fresh/maplistdf.txt" 2>/dev/null; }
 check "Update map list makes the list again" wait_until 30 updated
 check "with the maps of the game folder" test "$(cat "$fresh/maplistdf.txt")" = "$(printf 'maps/added.bsp\nmaps/cpm22.bsp\nmaps/run01.bsp')"
