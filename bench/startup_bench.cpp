@@ -1,7 +1,9 @@
 // Start-up on X11: from starting a program to its window being mapped, Kivo in a
 // game folder of 20,000 maps against a bare Qt dialog with the same controls
 // (startup_baseline), started in turns on the same display; medians and their ratio.
-// Usage: startup_bench KIVO BASELINE [RUNS [MAPS]]; needs DISPLAY and no other program mapping windows.
+// Usage: startup_bench KIVO BASELINE [RUNS [MAPS [KIVO_NAME BASELINE_NAME]]]; with the
+// names (two other programs than Kivo and the bare dialog, such as Kivo on two desktops),
+// until the mapped window has answered pings for half a second. Needs DISPLAY and no other program mapping windows.
 #include <xcb/xcb.h>
 
 #include <fcntl.h>
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,9 +28,44 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+xcb_atom_t Atom(xcb_connection_t* x, const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    free(reply);
+    return atom;
+}
+
+// Waits for the window to answer a window manager's ping (its program's event loop
+// has run): false when the display went first.
+bool Answers(xcb_connection_t* x, xcb_window_t window)
+{
+    static const xcb_atom_t protocols = Atom(x, "WM_PROTOCOLS");
+    static const xcb_atom_t ping = Atom(x, "_NET_WM_PING");
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = protocols;
+    message.data.data32[0] = ping;
+    message.data.data32[2] = window;
+    xcb_send_event(x, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(x);
+    while (xcb_generic_event_t* event = xcb_wait_for_event(x)) {
+        const auto* answer = reinterpret_cast<xcb_client_message_event_t*>(event);
+        const bool pong = (event->response_type & 0x7F) == XCB_CLIENT_MESSAGE && answer->data.data32[0] == ping;
+        free(event);
+        if (pong)
+            return true;
+    }
+    return false;
+}
+
 // Milliseconds from the start of `program` in `folder` to the first window mapped
-// on the display; the program is ended afterwards. Negative when none was mapped.
-double TimeToMapped(xcb_connection_t* x, const std::string& program, const fs::path& folder)
+// on the display, and with `answering` until that window has then answered pings
+// for half a second; the program is ended afterwards. Negative when none was mapped.
+double TimeToMapped(xcb_connection_t* x, const std::string& program, const fs::path& folder, bool answering)
 {
     const fs::path previous = fs::current_path();
     fs::current_path(folder);
@@ -46,9 +84,17 @@ double TimeToMapped(xcb_connection_t* x, const std::string& program, const fs::p
     double ms = -1;
     while (xcb_generic_event_t* event = xcb_wait_for_event(x)) {
         const bool mapped = (event->response_type & 0x7F) == XCB_MAP_NOTIFY;
+        const xcb_window_t window = reinterpret_cast<xcb_map_notify_event_t*>(event)->window;
         free(event);
         if (mapped) {
-            ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            // A window that freezes soon after it shows is not started: it is pinged
+            // until it has answered through its first half second.
+            const Clock::time_point shown = Clock::now();
+            bool answers = true;
+            while (answering && answers && Clock::now() - shown < std::chrono::milliseconds(500))
+                answers = Answers(x, window);
+            if (answers)
+                ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             break;
         }
     }
@@ -77,13 +123,15 @@ int main(int argc, char** argv)
     }
     const int runs = argc > 3 ? std::atoi(argv[3]) : 15;
     const int maps = argc > 4 ? std::atoi(argv[4]) : 20000;
+    const bool named = argc > 6;
     xcb_connection_t* x = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(x)) {
         std::fprintf(stderr, "startup_bench: no X display\n");
         return 1;
     }
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    // Structure notices of the root too: a window answers a ping by sending it there.
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(x, screen->root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(x);
 
@@ -100,14 +148,18 @@ int main(int argc, char** argv)
 
     std::vector<double> kivo, bare;
     for (int i = 0; i < runs; ++i) {
-        kivo.push_back(TimeToMapped(x, argv[1], folder));
-        bare.push_back(TimeToMapped(x, argv[2], folder));
+        kivo.push_back(TimeToMapped(x, argv[1], folder, named));
+        bare.push_back(TimeToMapped(x, argv[2], folder, named));
     }
     fs::remove_all(folder);
     xcb_disconnect(x);
     const double k = Median(kivo);
     const double b = Median(bare);
     std::printf("start-up to the mapped window, medians of %d runs:\n", runs);
+    if (named) {
+        std::printf("  %-40s %7.1f ms\n  %-40s %7.1f ms\n  %-40s %7.2f\n", argv[5], k, argv[6], b, "ratio", k / b);
+        return k > 0 && b > 0 ? 0 : 1;
+    }
     std::printf("  Kivo with %6d maps    %7.1f ms\n", maps, k);
     std::printf("  bare Qt dialog          %7.1f ms\n", b);
     std::printf("  ratio                   %7.2f   (goal: at most 1.6)\n", k / b);
