@@ -112,7 +112,7 @@ before=$(sway_fds)
 
 # The table: each way to pick, then the native window pastes it. sway gives Kivo no
 # hot key while a native window has the focus (no portal, and X11 sees no key then).
-pick_and_check() {  # pick_and_check WHAT KEYS...: one pick by those keys to Kivo's dialog
+pick_and_check() {  # pick_and_check WHAT COMMAND...: one pick by the keys the command presses
   local what=$1 old pick seen
   shift
   old=$(x11_clipboard)
@@ -121,7 +121,7 @@ pick_and_check() {  # pick_and_check WHAT KEYS...: one pick by those keys to Kiv
   new_pick() { test "$(x11_clipboard)" != "$old"; }
   new_pick_in_list() { test "$1" != "$old" && in_list "$1"; }
   for try in 1 2 3; do
-    xdotool key --clearmodifiers "$@"
+    "$@"
     wait_until 10 new_pick && break
   done
   pick=$(x11_clipboard)
@@ -154,8 +154,9 @@ hot_key() {  # hot_key ROUND
     check "with a map without S, Kivo says the hot key is lost" wait_until 10 lost_more "$lost"
   fi
   setxkbmap ${layouts[$1]} >/dev/null
-  pick_and_check "round $1 (${layouts[$1]}), the hot key" ctrl+alt+s
+  pick_and_check "round $1 (${layouts[$1]}), the hot key" to_kivo ctrl+alt+s
 }
+to_kivo() { xdotool key --clearmodifiers "$@"; }  # to_kivo KEYS: to Kivo's dialog, which has the focus
 hot_key 1
 # Enter, not Space, presses the focused button: this XWayland sends each key's press
 # after a release of the same key at the same time, which Qt reads as a key held
@@ -163,11 +164,27 @@ hot_key 1
 # Start Map has the focus at first; Tab reaches Generate Map, once: a press again must
 # not take the focus on past it.
 xdotool key --clearmodifiers Tab
-pick_and_check "round 1, Generate Map" Return
+pick_and_check "round 1, Generate Map" to_kivo Return
 for round in 2 3; do
   hot_key $round
-  pick_and_check "round $round, Generate Map" Return  # Generate Map keeps the focus
+  pick_and_check "round $round, Generate Map" to_kivo Return  # Generate Map keeps the focus
 done
+# The player's own binding in sway runs kivo --next, with the runtime folder and the
+# display Kivo has, while the native window has the focus, which keeps it.
+cat >"$work/next.sh" <<EOF
+#!/bin/sh
+XDG_RUNTIME_DIR='$XDG_RUNTIME_DIR' DISPLAY='$DISPLAY' '$work/kivo' --next 2>>'$work/next.err'
+echo \$? >>'$work/next.status'
+EOF
+chmod +x "$work/next.sh"
+swaymsg "bindsym Ctrl+Mod1+n exec $work/next.sh" >/dev/null
+from_native() {  # from_native CHORD: pressed while the native window has the focus
+  swaymsg '[app_id=".*"] focus' >/dev/null
+  wait_until 10 native_focused && press "$1"
+}
+pick_and_check "kivo --next, bound in sway" from_native ctrl+alt+n
+check "kivo --next exited 0 each time, silent ($(tr '\n' ' ' <"$work/next.status" 2>/dev/null))" \
+  sh -c "test -s '$work/next.status' && ! grep -qv '^0\$' '$work/next.status' && ! test -s '$work/next.err'"
 after=$(sway_fds)
 check "sway's open descriptors did not grow ($before, then $after)" test "$after" -le $((before + 2))
 check "Kivo runs on" alive "$kivo"
