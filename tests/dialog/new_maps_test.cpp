@@ -72,7 +72,6 @@ protected:
         std::string list;
         for (int i = 11; i >= 0; --i)
             list += "maps/" + Map(i) + ".bsp\n";
-        GameFolder::Write("maplistdf.txt", list);
         AddFile("defrag/demos/m00[df.vq3]00.10.000(me).dm_68");
         AddFile("defrag/demos/M01[mdf.vq3]00.10.000(Me.de).dm_68");
         AddFile("defrag/demos/m02_fc.vq3.7_00.10.000_me_.dm_67");
@@ -81,6 +80,9 @@ protected:
         AddFile("defrag/demos/m06[fs.vq3]00.10.000(me).dm_68");       // freestyle: no finish
         AddFile(m_userGame / "defrag" / "demos" / "m05[df.vq3]00.10.000(me).dm_68");
         GameFolder::Write((m_userGame / "defrag" / "q3config.cfg").string().c_str(), "seta name \"^1m^7e\"\n");
+        // Written last, as by hand after the folders were there: a list older than the
+        // game's folders would be said to be out of date.
+        GameFolder::Write("maplistdf.txt", list);
     }
     void TearDown() override
     {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -507,6 +508,46 @@ std::string ClassOf(HWND hwnd)
     return name;
 }
 
+// The screen row in the middle of the K-th group of entries from the bottom of the
+// shown menu window, the groups parted by separators. The menu belongs to another
+// process, so its entries are found as a player sees them: a separator is a short run
+// of rows, near the menu's right edge, that are not the menu's colour (a highlighted
+// entry is a long run; the outer rows are the frame).
+int MenuGroupMiddle(HWND menu, int k)
+{
+    RECT frame{};
+    GetWindowRect(menu, &frame);
+    const int x = frame.right - 8;
+    HDC screen = GetDC(nullptr);
+    std::vector<COLORREF> column;
+    for (int y = frame.top; y < frame.bottom; ++y)
+        column.push_back(GetPixel(screen, x, y));
+    ReleaseDC(nullptr, screen);
+    std::map<COLORREF, int> counts;
+    for (COLORREF c : column)
+        ++counts[c];
+    COLORREF background = column[column.size() / 2];
+    for (const auto& [colour, count] : counts) {
+        if (count > counts[background])
+            background = colour;
+    }
+    const int border = 3;
+    const int rows = static_cast<int>(column.size());
+    std::vector<int> cuts = {border};
+    for (int y = border, start = border; y < rows - border; ++y) {
+        const bool dark = column[y] != background;
+        if (dark && column[y - 1] == background)
+            start = y;
+        if (dark && column[y + 1] == background && y - start < 4)
+            cuts.push_back(y);
+    }
+    cuts.push_back(rows - border);
+    const int n = static_cast<int>(cuts.size());
+    if (k >= n)
+        return frame.bottom - 5;
+    return frame.top + (cuts[n - 1 - k] + cuts[n - k]) / 2;
+}
+
 // "Update map list" in the window menu, by real clicks found by window rectangles: a
 // right click on the caption opens the menu, a click on the entry.
 // It makes a hand-made list again and keeps it as maplistdf.txt.bak.
@@ -551,12 +592,10 @@ TEST(KivoExe, UpdateMapListFromTheWindowMenuByRealClicks)
         }
     }
     ASSERT_NE(menu, nullptr) << "a right click on the caption opens no window menu";
-    // The entry's own rectangle, from the menu the window shows: "Update map list" stands
-    // before the last separator and "New maps only".
-    const HMENU shown = reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0));
-    RECT entry{};
-    ASSERT_TRUE(GetMenuItemRect(nullptr, shown, GetMenuItemCount(shown) - 3, &entry));
-    ClickAt((entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2, MOUSEEVENTF_LEFTDOWN);
+    RECT entries{};
+    GetWindowRect(menu, &entries);
+    // "Update map list" stands between the last two separators of the menu.
+    ClickAt((entries.left + entries.right) / 2, MenuGroupMiddle(menu, 2), MOUSEEVENTF_LEFTDOWN);
 
     // The record comes after the list; the list is not opened meanwhile, which would keep the new one out.
     const std::string record = game.path + "\\maplistdf.txt.kivo";
@@ -895,9 +934,9 @@ TEST(KivoExe, NewMapsOnlyByAClickInTheWindowMenuLeavesOutFinishedMapsAndRepeats)
     std::string list;
     for (int i = 0; i < 12; ++i)
         list += "maps/m" + std::to_string(10 + i) + ".bsp\r\n";
-    game.Write("maplistdf.txt", list);
     for (const char* folder : {"\\defrag", "\\defrag\\demos", "\\baseq3"})
         CreateDirectoryA((game.path + folder).c_str(), nullptr);
+    game.Write("maplistdf.txt", list);  // after the folders: an older list would be out of date
     // The player "me" finished m10 to m13 in VQ3; another player's record of m14 does not count.
     const std::vector<std::string> files = {"defrag\\demos\\m10[df.vq3]00.10.000(me).dm_68",
                                             "defrag\\demos\\m11[mdf.vq3]00.10.000(me).dm_68",
