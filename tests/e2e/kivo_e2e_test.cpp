@@ -174,6 +174,20 @@ std::string ClipboardText()
     return text;
 }
 
+// The hot key pressed for Kivo's dialog, and the name its pick put on the emptied clipboard
+// (Wine does not pass registered hot keys from other programs' windows: delivered as the system would).
+std::string PickByHotKey(HWND dialog)
+{
+    OpenClipboard(nullptr);
+    EmptyClipboard();
+    CloseClipboard();
+    PostMessageA(dialog, WM_HOTKEY, 100, MAKELPARAM(MOD_CONTROL | MOD_ALT, 'S'));
+    std::string text;
+    for (int i = 0; i < 500 && text.empty(); ++i, Sleep(20))
+        text = ClipboardText();
+    return text;
+}
+
 // A game folder of its own, removed afterwards.
 class TempFolder {
 public:
@@ -332,15 +346,8 @@ TEST(KivoExe, HotKeyAboutAndHelpWorkInTheRunningProgram)
     ASSERT_NE(kivo.dialog, nullptr);
     HWND chooser = kivo.Control(IDC_MAP_LIST);
 
-    // Wine does not pass registered hot keys from other programs' windows: deliver it as the system would.
     for (int press = 0; press < 3; ++press) {
-        OpenClipboard(nullptr);
-        EmptyClipboard();
-        CloseClipboard();
-        PostMessageA(kivo.dialog, WM_HOTKEY, 100, MAKELPARAM(MOD_CONTROL | MOD_ALT, 'S'));
-        std::string text;
-        for (int i = 0; i < 500 && text.empty(); ++i, Sleep(20))
-            text = ClipboardText();
+        const std::string text = PickByHotKey(kivo.dialog);
         EXPECT_EQ(text, kivo.Entry(SendMessageA(chooser, CB_GETCURSEL, 0, 0)));
         Sleep(30);
     }
@@ -967,17 +974,10 @@ TEST(KivoExe, NewMapsOnlyByAClickInTheWindowMenuLeavesOutFinishedMapsAndRepeats)
     for (int i = 0; i < 250 && ShownMenu() != nullptr; ++i)
         Sleep(20);
 
-    // Eight hot-key picks: the eight maps left, each once (Wine does not pass registered hot
-    // keys from other programs' windows: delivered as the system would).
+    // Eight hot-key picks: the eight maps left, each once.
     std::vector<std::string> picks;
     for (int press = 0; press < 8; ++press) {
-        OpenClipboard(nullptr);
-        EmptyClipboard();
-        CloseClipboard();
-        PostMessageA(kivo.dialog, WM_HOTKEY, 100, MAKELPARAM(MOD_CONTROL | MOD_ALT, 'S'));
-        std::string text;
-        for (int i = 0; i < 500 && text.empty(); ++i, Sleep(20))
-            text = ClipboardText();
+        const std::string text = PickByHotKey(kivo.dialog);
         EXPECT_EQ(text, kivo.Entry(SendMessageA(chooser, CB_GETCURSEL, 0, 0)));
         EXPECT_EQ(std::count(finished.begin(), finished.end(), text), 0) << text << " is finished";
         EXPECT_EQ(std::count(picks.begin(), picks.end(), text), 0) << text << " again";
