@@ -10,7 +10,7 @@ packages=(
   wine wine64
   libgtest-dev googletest libbenchmark-dev
   qt6-base-dev libxcb1-dev libx11-dev libxi-dev libgl-dev libwayland-dev pkg-config
-  libwayland-bin plasma-wayland-protocols
+  libwayland-bin plasma-wayland-protocols librust-wayland-protocols-dev
   xvfb xauth xdotool xclip x11-utils imagemagick
   fonts-wine unzip zip clang libclang-rt-14-dev file dpkg-dev
   ioquake3-server bsdutils util-linux procps

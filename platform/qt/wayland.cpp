@@ -16,6 +16,8 @@
 
 #include <wayland-client.h>
 
+#include "data-control-client-protocol.h"  // made from the protocol's description at build time
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -32,65 +34,30 @@
 
 #include "platform/qt/system.h"
 #include "platform/qt/wayland.h"
+#include "platform/unique_fd_posix.h"
+#include "platform/unique_owner.h"
 #include "platform/winapi.h"
 
 namespace {
 
-// The data-control protocol's four interfaces, written out from its published
-// description for the requests and events Kivo uses (version 2: the primary
-// selection too). Argument types: n a new object, o an object (? may be null),
-// s a string, h a file descriptor; a leading number is the version that added it.
-extern const wl_interface kManager;
-extern const wl_interface kDevice;
-extern const wl_interface kSource;
-extern const wl_interface kOffer;
+// A Wayland object of Kivo's, given back by `Destroy` when its owner goes.
+template <typename T, void (*Destroy)(T*)>
+struct WaylandTraits {
+    using Value = T*;
+    static constexpr T* kNone = nullptr;
+    static bool Valid(T* object) { return object != nullptr; }
+    static void Close(T* object) { Destroy(object); }
+};
+template <typename T, void (*Destroy)(T*)>
+using WaylandOwner = UniqueOwner<WaylandTraits<T, Destroy>>;
 
-const wl_interface* kNoTypes[] = {nullptr, nullptr};
-const wl_interface* kSourceType[] = {&kSource};
-const wl_interface* kDeviceAndSeat[] = {&kDevice, &wl_seat_interface};
-const wl_interface* kOfferType[] = {&kOffer};
-
-const wl_message kManagerRequests[] = {
-    {"create_data_source", "n", kSourceType},
-    {"get_data_device", "no", kDeviceAndSeat},
-    {"destroy", "", kNoTypes},
-};
-const wl_message kDeviceRequests[] = {
-    {"set_selection", "?o", kSourceType},
-    {"destroy", "", kNoTypes},
-    {"set_primary_selection", "2?o", kSourceType},
-};
-const wl_message kDeviceEvents[] = {
-    {"data_offer", "n", kOfferType},
-    {"selection", "?o", kOfferType},
-    {"finished", "", kNoTypes},
-    {"primary_selection", "2?o", kOfferType},
-};
-const wl_message kSourceRequests[] = {
-    {"offer", "s", kNoTypes},
-    {"destroy", "", kNoTypes},
-};
-const wl_message kSourceEvents[] = {
-    {"send", "sh", kNoTypes},
-    {"cancelled", "", kNoTypes},
-};
-const wl_message kOfferRequests[] = {
-    {"receive", "sh", kNoTypes},
-    {"destroy", "", kNoTypes},
-};
-const wl_message kOfferEvents[] = {
-    {"offer", "s", kNoTypes},
-};
-
-const wl_interface kManager = {"zwlr_data_control_manager_v1", 2, 3, kManagerRequests, 0, nullptr};
-const wl_interface kDevice = {"zwlr_data_control_device_v1", 2, 3, kDeviceRequests, 4, kDeviceEvents};
-const wl_interface kSource = {"zwlr_data_control_source_v1", 1, 2, kSourceRequests, 2, kSourceEvents};
-const wl_interface kOffer = {"zwlr_data_control_offer_v1", 1, 2, kOfferRequests, 1, kOfferEvents};
-
-enum : uint32_t { kCreateDataSource = 0, kGetDataDevice = 1 };
-enum : uint32_t { kSetSelection = 0, kSetPrimarySelection = 2 };
-enum : uint32_t { kSourceOffer = 0, kSourceDestroy = 1 };
-enum : uint32_t { kOfferDestroy = 1 };
+using Display = WaylandOwner<wl_display, wl_display_disconnect>;
+using Registry = WaylandOwner<wl_registry, wl_registry_destroy>;
+using Seat = WaylandOwner<wl_seat, wl_seat_destroy>;
+using DataManager = WaylandOwner<zwlr_data_control_manager_v1, zwlr_data_control_manager_v1_destroy>;
+using DataDevice = WaylandOwner<zwlr_data_control_device_v1, zwlr_data_control_device_v1_destroy>;
+using DataSource = WaylandOwner<zwlr_data_control_source_v1, zwlr_data_control_source_v1_destroy>;
+using DataOffer = WaylandOwner<zwlr_data_control_offer_v1, zwlr_data_control_offer_v1_destroy>;
 
 // How long Kivo waits for XWayland to carry its X11 text to the desktop before it
 // offers the text itself; XWayland, when it does, takes a few milliseconds.
@@ -112,51 +79,38 @@ public:
             Wake(true);
             m_thread.join();
         }
-        for (wl_proxy*& source : m_sources)
-            DestroySource(source);
-        if (m_device != nullptr)
-            wl_proxy_destroy(m_device);
-        if (m_manager != nullptr)
-            wl_proxy_destroy(m_manager);
-        if (m_seat != nullptr)
-            wl_proxy_destroy(m_seat);
-        if (m_registry != nullptr)
-            wl_proxy_destroy(reinterpret_cast<wl_proxy*>(m_registry));
-        if (m_display != nullptr)
-            wl_display_disconnect(m_display);
-        for (int fd : m_wake) {
-            if (fd >= 0)
-                close(fd);
-        }
     }
 
     // Connects to the desktop that WAYLAND_DISPLAY names; null when that worked, else why not.
     const char* Connect()
     {
-        if ((m_display = wl_display_connect(nullptr)) == nullptr)
+        m_display.reset(wl_display_connect(nullptr));
+        if (!m_display)
             return "cannot connect to it";
-        m_registry = wl_display_get_registry(m_display);
+        m_registry.reset(wl_display_get_registry(m_display.get()));
         static const wl_registry_listener listener = {Global, [](void*, wl_registry*, uint32_t) {}};
-        wl_registry_add_listener(m_registry, &listener, this);
-        if (wl_display_roundtrip(m_display) < 0)
+        wl_registry_add_listener(m_registry.get(), &listener, this);
+        if (wl_display_roundtrip(m_display.get()) < 0)
             return "the desktop broke the connection";
-        if (m_manager == nullptr || m_seat == nullptr)
+        if (!m_manager || !m_seat)
             return "the desktop offers no clipboard-manager protocol";
-        m_device = wl_proxy_marshal_flags(m_manager, kGetDataDevice, &kDevice, wl_proxy_get_version(m_manager), 0,
-                                          nullptr, m_seat);
-        static const void* const deviceEvents[] = {
-            reinterpret_cast<const void*>(+[](void*, wl_proxy*, wl_proxy* offer) { WatchOffer(offer); }),
-            reinterpret_cast<const void*>(+[](void* self, wl_proxy*, wl_proxy* offer) {
+        m_device.reset(zwlr_data_control_manager_v1_get_data_device(m_manager.get(), m_seat.get()));
+        static const zwlr_data_control_device_v1_listener deviceEvents = {
+            [](void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) { WatchOffer(offer); },
+            [](void* self, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
                 static_cast<WaylandClipboard*>(self)->Selected(0, offer);
-            }),
-            reinterpret_cast<const void*>(+[](void* self, wl_proxy*) { static_cast<WaylandClipboard*>(self)->SetLost(); }),
-            reinterpret_cast<const void*>(+[](void* self, wl_proxy*, wl_proxy* offer) {
+            },
+            [](void* self, zwlr_data_control_device_v1*) { static_cast<WaylandClipboard*>(self)->SetLost(); },
+            [](void* self, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
                 static_cast<WaylandClipboard*>(self)->Selected(1, offer);
-            }),
+            },
         };
-        wl_proxy_add_listener(m_device, reinterpret_cast<void (**)(void)>(const_cast<void**>(deviceEvents)), this);
-        if (wl_display_roundtrip(m_display) < 0 || pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        zwlr_data_control_device_v1_add_listener(m_device.get(), &deviceEvents, this);
+        int wake[2];
+        if (wl_display_roundtrip(m_display.get()) < 0 || pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
             return "the desktop broke the connection";
+        m_wakeRead.reset(wake[0]);
+        m_wakeWrite.reset(wake[1]);
         m_thread = std::thread([this] { Run(); });
         return nullptr;
     }
@@ -182,32 +136,33 @@ private:
     void Wake(bool stop)
     {
         const char byte = stop ? 'q' : 'o';
-        [[maybe_unused]] const ssize_t n = write(m_wake[1], &byte, 1);
+        [[maybe_unused]] const ssize_t n = write(m_wakeWrite.get(), &byte, 1);
     }
 
     void Run()
     {
         for (;;) {
-            while (wl_display_prepare_read(m_display) != 0)
-                wl_display_dispatch_pending(m_display);
-            wl_display_flush(m_display);
-            pollfd fds[2] = {{wl_display_get_fd(m_display), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+            wl_display* display = m_display.get();
+            while (wl_display_prepare_read(display) != 0)
+                wl_display_dispatch_pending(display);
+            wl_display_flush(display);
+            pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0}, {m_wakeRead.get(), POLLIN, 0}};
             if (poll(fds, 2, WaitLeft()) < 0 && errno != EINTR) {
-                wl_display_cancel_read(m_display);
+                wl_display_cancel_read(display);
                 break;
             }
             // A desktop that hangs up shows as an error here, not as a busy loop.
             if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-                if (wl_display_read_events(m_display) < 0)
+                if (wl_display_read_events(display) < 0)
                     break;
             } else {
-                wl_display_cancel_read(m_display);
+                wl_display_cancel_read(display);
             }
-            if (wl_display_dispatch_pending(m_display) < 0)
+            if (wl_display_dispatch_pending(display) < 0)
                 break;
             if ((fds[1].revents & POLLIN) != 0) {
                 char bytes[64];
-                const ssize_t n = read(m_wake[0], bytes, sizeof bytes);
+                const ssize_t n = read(m_wakeRead.get(), bytes, sizeof bytes);
                 if (n > 0 && std::memchr(bytes, 'q', static_cast<size_t>(n)) != nullptr)
                     return;
                 SetPending();
@@ -226,33 +181,34 @@ private:
     static void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
     {
         auto* self = static_cast<WaylandClipboard*>(data);
-        if (std::strcmp(interface, kManager.name) == 0 && self->m_manager == nullptr) {
-            self->m_manager = static_cast<wl_proxy*>(
-                wl_registry_bind(registry, name, &kManager, version < 2 ? version : 2));
-        } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && self->m_seat == nullptr) {
-            self->m_seat = static_cast<wl_proxy*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+        // Version 2 at most (the primary selection too): the listeners know no later events.
+        if (std::strcmp(interface, zwlr_data_control_manager_v1_interface.name) == 0 && !self->m_manager) {
+            self->m_manager.reset(static_cast<zwlr_data_control_manager_v1*>(
+                wl_registry_bind(registry, name, &zwlr_data_control_manager_v1_interface, version < 2 ? version : 2)));
+        } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !self->m_seat) {
+            self->m_seat.reset(static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1)));
         }
     }
 
     // Notes whether a new offer holds Kivo's own text, come back through XWayland.
-    static void WatchOffer(wl_proxy* offer)
+    static void WatchOffer(zwlr_data_control_offer_v1* offer)
     {
-        static const void* const offerEvents[] = {
-            reinterpret_cast<const void*>(+[](void*, wl_proxy* offer, const char* type) {
+        static const zwlr_data_control_offer_v1_listener offerEvents = {
+            [](void*, zwlr_data_control_offer_v1* offer, const char* type) {
                 if (std::strcmp(type, kivo_qt::kCarriedType) == 0)
-                    wl_proxy_set_user_data(offer, &g_carriedTag);
-            }),
+                    zwlr_data_control_offer_v1_set_user_data(offer, &g_carriedTag);
+            },
         };
-        wl_proxy_add_listener(offer, reinterpret_cast<void (**)(void)>(const_cast<void**>(offerEvents)), nullptr);
+        zwlr_data_control_offer_v1_add_listener(offer, &offerEvents, nullptr);
     }
 
     // The desktop's clipboard (slot 0) or primary selection (1) changed to `offer`.
-    void Selected(int slot, wl_proxy* offer)
+    void Selected(int slot, zwlr_data_control_offer_v1* offer)
     {
-        m_carried[slot] = offer != nullptr && wl_proxy_get_user_data(offer) == &g_carriedTag;
+        const DataOffer held(offer);  // Kivo reads no other program's text
+        m_carried[slot] = offer != nullptr && zwlr_data_control_offer_v1_get_user_data(offer) == &g_carriedTag;
         if (m_carried[slot])
             m_awaiting[slot] = false;  // XWayland brought it: nothing for Kivo to offer
-        DestroyOffer(offer);
     }
 
     // Milliseconds until Kivo offers a text that XWayland has not carried; -1: none waits.
@@ -275,19 +231,6 @@ private:
         }
     }
 
-    static void DestroyOffer(wl_proxy* offer)
-    {
-        if (offer != nullptr)
-            wl_proxy_marshal_flags(offer, kOfferDestroy, nullptr, wl_proxy_get_version(offer), WL_MARSHAL_FLAG_DESTROY);
-    }
-
-    static void DestroySource(wl_proxy*& source)
-    {
-        if (source != nullptr)
-            wl_proxy_marshal_flags(source, kSourceDestroy, nullptr, wl_proxy_get_version(source), WL_MARSHAL_FLAG_DESTROY);
-        source = nullptr;
-    }
-
     void SetPending()
     {
         bool fromX11 = false;
@@ -299,14 +242,14 @@ private:
             m_hasPending = m_pendingFromX11 = false;
             m_text = m_pending;
         }
-        const int selections = wl_proxy_get_version(m_device) >= 2 ? 2 : 1;
+        const int selections = zwlr_data_control_device_v1_get_version(m_device.get()) >= 2 ? 2 : 1;
         for (int slot = 0; slot < selections; ++slot) {
             if (fromX11) {
                 // A new X11 text: XWayland may bring it; Kivo offers it if not.
                 m_awaiting[slot] = true;
                 m_carried[slot] = false;
                 m_deadline = std::chrono::steady_clock::now() + kCarryWait;
-            } else if (!m_awaiting[slot] && !m_carried[slot] && m_sources[slot] == nullptr) {
+            } else if (!m_awaiting[slot] && !m_carried[slot] && !m_sources[slot]) {
                 SetSelection(slot);  // the same text again, and the desktop holds it no more
             }
         }
@@ -314,27 +257,27 @@ private:
 
     void SetSelection(int slot)
     {
-        const uint32_t request = slot == 0 ? kSetSelection : kSetPrimarySelection;
-        wl_proxy* source = wl_proxy_marshal_flags(m_manager, kCreateDataSource, &kSource,
-                                                  wl_proxy_get_version(m_manager), 0, nullptr);
-        static const void* const sourceEvents[] = {
-            reinterpret_cast<const void*>(+[](void* self, wl_proxy*, const char* type, int32_t fd) {
-                static_cast<WaylandClipboard*>(self)->Send(type, fd);
-            }),
-            reinterpret_cast<const void*>(+[](void* self, wl_proxy* cancelled) {
+        zwlr_data_control_source_v1* source = zwlr_data_control_manager_v1_create_data_source(m_manager.get());
+        static const zwlr_data_control_source_v1_listener sourceEvents = {
+            [](void* self, zwlr_data_control_source_v1*, const char* type, int32_t fd) {
+                static_cast<WaylandClipboard*>(self)->Send(type, UniqueFd(fd));
+            },
+            [](void* self, zwlr_data_control_source_v1* cancelled) {
                 // Another program's text took the selection's place.
-                for (wl_proxy*& s : static_cast<WaylandClipboard*>(self)->m_sources) {
-                    if (s == cancelled)
-                        DestroySource(s);
+                for (DataSource& s : static_cast<WaylandClipboard*>(self)->m_sources) {
+                    if (s.get() == cancelled)
+                        s.reset();
                 }
-            }),
+            },
         };
-        wl_proxy_add_listener(source, reinterpret_cast<void (**)(void)>(const_cast<void**>(sourceEvents)), this);
+        zwlr_data_control_source_v1_add_listener(source, &sourceEvents, this);
         for (const char* type : kTextTypes)
-            wl_proxy_marshal_flags(source, kSourceOffer, nullptr, wl_proxy_get_version(source), 0, type);
-        wl_proxy_marshal_flags(m_device, request, nullptr, wl_proxy_get_version(m_device), 0, source);
-        DestroySource(m_sources[slot]);  // the old text, replaced
-        m_sources[slot] = source;
+            zwlr_data_control_source_v1_offer(source, type);
+        if (slot == 0)
+            zwlr_data_control_device_v1_set_selection(m_device.get(), source);
+        else
+            zwlr_data_control_device_v1_set_primary_selection(m_device.get(), source);
+        m_sources[slot].reset(source);  // the old text, replaced
     }
 
     // Writes the text to a program that pastes it: UTF-8, but for X11's old types, which
@@ -342,7 +285,7 @@ private:
     // through the X11 selections. Map names are short: the pipe takes them at once. A
     // reader that has gone away must not end Kivo: SIGPIPE stays blocked on this
     // thread, and one it raised is taken back before it is unblocked.
-    void Send(const char* type, int32_t fd)
+    void Send(const char* type, UniqueFd fd)
     {
         const bool latin1 = std::strcmp(type, "STRING") == 0 || std::strcmp(type, "TEXT") == 0;
         const QByteArray bytes = latin1 ? m_text.toLatin1() : m_text.toUtf8();
@@ -350,11 +293,11 @@ private:
         sigemptyset(&pipeSignal);
         sigaddset(&pipeSignal, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) | O_NONBLOCK);
         const char* data = bytes.constData();
         size_t left = static_cast<size_t>(bytes.size());
         while (left > 0) {
-            const ssize_t written = write(fd, data, left);
+            const ssize_t written = write(fd.get(), data, left);
             if (written <= 0)
                 break;
             data += written;
@@ -363,17 +306,18 @@ private:
         const timespec now = {0, 0};
         while (sigtimedwait(&pipeSignal, nullptr, &now) == SIGPIPE) {
         }
-        close(fd);
     }
 
-    wl_display* m_display = nullptr;
-    wl_registry* m_registry = nullptr;
-    wl_proxy* m_manager = nullptr;
-    wl_proxy* m_seat = nullptr;
-    wl_proxy* m_device = nullptr;
-    wl_proxy* m_sources[2] = {nullptr, nullptr};  // the clipboard's and the primary selection's
-    QString m_text;                               // what the sources serve (the thread's own)
-    int m_wake[2] = {-1, -1};
+    // Given back in the order opposite to this one, the connection last but for the pipe.
+    UniqueFd m_wakeRead;  // the pipe that wakes the thread
+    UniqueFd m_wakeWrite;
+    Display m_display;
+    Registry m_registry;
+    Seat m_seat;
+    DataManager m_manager;
+    DataDevice m_device;
+    DataSource m_sources[2];  // the clipboard's and the primary selection's
+    QString m_text;       // what the sources serve (the thread's own)
     std::thread m_thread;
     std::mutex m_mutex;
     bool m_awaiting[2] = {false, false};  // for XWayland to bring Kivo's X11 text, until m_deadline
