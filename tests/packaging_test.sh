@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds the package of one build folder and checks what a player gets from it.
-# Usage: packaging_test.sh BUILD_DIR
+# Usage: packaging_test.sh BUILD_DIR VERSION (the build's project version, 1.0.0.1)
 set -u
 build=$(cd "$1" && pwd)
+version=$2
+release=${version%.*}   # the package's version: 1.0.0
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 source "$(dirname "$0")/check.sh"
 (cd "$out" && cpack --config "$build/CPackConfig.cmake" >/dev/null 2>"$out/cpack.err") || cat "$out/cpack.err" >&2
 if [ -f "$build/Kivo.exe" ]; then
-  zip=$out/Kivo-1.0-win64.zip
+  zip=$out/Kivo-${release%.*}-win64.zip
   check "the Windows zip is made" test -f "$zip"
   listing=$(unzip -Z1 "$zip" 2>/dev/null | sort | tr '\n' ' ')
   check "it holds exactly what goes into the game folder" test "$listing" = "Kivo.exe README.txt kivo-maplist.exe maplist.bat "
@@ -30,6 +32,7 @@ else
            ./usr/share/metainfo/org.kivo_launcher.kivo.metainfo.xml; do
     check "the package installs $f" grep -qx "$f" <<<"$contents"
   done
+  check "it is version $release" test "$(dpkg-deb -f "$deb" Version 2>/dev/null)" = "$release"
   depends=$(dpkg-deb -f "$deb" Depends 2>/dev/null)
   check "it declares the Qt it needs" grep -q libqt6widgets6 <<<"$depends"
 
@@ -40,6 +43,12 @@ else
   check "lintian has nothing to say: $lintian_says" test -z "$lintian_says"
   root=$out/root
   dpkg-deb -x "$deb" "$root"
+  newest_entry=$(zcat "$root/usr/share/doc/kivo/changelog.gz" | sed -n '1s/^kivo (\([^)]*\)).*/\1/p')
+  check "its changelog's newest entry is version $release, not $newest_entry" test "$newest_entry" = "$release"
+  newest_release=$(grep -o -m 1 '<release version="[^"]*"' "$root/usr/share/metainfo/org.kivo_launcher.kivo.metainfo.xml" |
+    cut -d '"' -f 2)
+  check "its software-centre metadata's newest release is $release, not $newest_release" \
+    test "$newest_release" = "$release"
   desktop_says=$(desktop-file-validate "$root/usr/share/applications/kivo.desktop" 2>&1)
   check "desktop-file-validate has nothing to say: $desktop_says" test -z "$desktop_says"
   # --no-net: the screenshot's address is not fetched, so the test needs no network.

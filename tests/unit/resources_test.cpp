@@ -5,6 +5,7 @@
 
 #include "app/logo.h"
 #include "platform/winapi/resources.h"
+#include "res/version.h"
 #include "res/resource.h"
 #include "tests/main_template.h"
 
@@ -99,6 +100,44 @@ TEST(Resources, TheLogoForEachScale)
         EXPECT_EQ(size[0], c.width) << c.logo;
         EXPECT_EQ(size[1], c.height) << c.logo;
     }
+}
+
+// The text of a version resource's string `key`: UTF-16 after the key and its padding
+// to four bytes (ASCII here); empty when there is none.
+std::string VersionString(std::string_view info, const std::string& key)
+{
+    std::string wide;
+    for (char c : key + '\0')
+        wide += {c, '\0'};
+    size_t at = info.find(wide);
+    if (at == std::string_view::npos)
+        return {};
+    std::string text;
+    for (at = (at + wide.size() + 3) / 4 * 4; at + 1 < info.size() && info[at] != '\0'; at += 2)
+        text += info[at];
+    return text;
+}
+
+// Explorer's file and product version are the build's, numbers and texts alike.
+TEST(Resources, VersionIsTheBuilds)
+{
+    constexpr uint16_t kVersion = 16;
+    const auto info = res::Find(KivoResources, kVersion, 1);
+    ASSERT_TRUE(info);
+    // The fixed part after its signature: the file version, then the product version, each as two halves.
+    const size_t fixed = info->find(std::string("\xbd\x04\xef\xfe", 4));
+    ASSERT_NE(fixed, std::string_view::npos);
+    ASSERT_GE(info->size(), fixed + 24);
+    uint32_t numbers[6] = {};
+    std::memcpy(numbers, info->data() + fixed, sizeof numbers);
+    const uint32_t high = KIVO_VERSION_MAJOR << 16 | KIVO_VERSION_MINOR;
+    const uint32_t low = KIVO_VERSION_PATCH << 16 | KIVO_VERSION_TWEAK;
+    EXPECT_EQ(numbers[2], high);
+    EXPECT_EQ(numbers[3], low);
+    EXPECT_EQ(numbers[4], high);
+    EXPECT_EQ(numbers[5], low);
+    EXPECT_EQ(VersionString(*info, "FileVersion"), KIVO_VERSION_TEXT);
+    EXPECT_EQ(VersionString(*info, "ProductVersion"), KIVO_VERSION_TEXT);
 }
 
 TEST(Resources, DamagedDataGivesNothing)
