@@ -4,9 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-200000}
-cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DKIVO_FUZZ=ON \
-  -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/fuzz --target zip_directory_fuzz make_fuzz_corpus
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 corpus=build/fuzz/corpus
 mkdir -p "$corpus"
 build/fuzz/make_fuzz_corpus "$corpus"

@@ -15,7 +15,10 @@ given=${1:-}
 [ -z "$given" ] || given=$(cd "$given" && pwd)
 cd "$root"
 bash scripts/setup.sh
-cmake --preset "$system" >/dev/null
+# A new build folder is made without the tests, which need packages of their own
+# (setup.sh --tests); one that has them keeps them.
+testing=$(sed -n 's/^BUILD_TESTING:BOOL=//p' "build/$system/CMakeCache.txt" 2>/dev/null || true)
+cmake --preset "$system" -DBUILD_TESTING="${testing:-OFF}" >/dev/null
 cmake --build --preset "$system" -j "$(nproc)"
 if [ -n "$given" ]; then
   game_folder=$given
@@ -40,7 +43,17 @@ cd "$game_folder"
 if [ $headless -eq 1 ]; then
   "${program[@]}" &
   kivo_pid=$!
-  sleep 3
+  # The screenshot once Kivo's dialog shows and the map list being made (a window
+  # of its own) is done, or after 30 seconds.
+  shown() {
+    xwininfo -name "Kivo 1.0" 2>/dev/null | grep -q IsViewable &&
+      ! xwininfo -name "Kivo: making the map list" 2>/dev/null | grep -q IsViewable
+  }
+  for _ in $(seq 1 300); do
+    shown && break
+    kill -0 "$kivo_pid" 2>/dev/null || break
+    sleep 0.1
+  done
   shot="$root/build/kivo-screenshot.png"
   import -window root "$shot"
   echo "No display: Kivo ran on a private one; screenshot saved to $shot"

@@ -1,29 +1,38 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, whatever the build and the tests need and
-# the machine does not have yet (the Wayland desktop only with --tests). Safe to
+# Installs, from Debian's packages, whatever the build and scripts/run.sh need and
+# the machine does not have yet; with --tests also what the tests need. Safe to
 # run again: it only installs what is missing.
 set -euo pipefail
 
+# The two builds and running them: the Linux program (Qt 6, X11, the resource
+# compiler that embeds res/kivo.rc, wayland-scanner and the clipboard-manager
+# protocol's description), the Windows one (mingw-w64) under Wine, and a private X
+# display with a screenshot when there is no display.
 packages=(
-  cmake ninja-build g++ make
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine64
-  libgtest-dev googletest libbenchmark-dev
-  qt6-base-dev libxcb1-dev libx11-dev libxi-dev libgl-dev libwayland-dev pkg-config
-  libwayland-bin plasma-wayland-protocols librust-wayland-protocols-dev
-  xvfb xauth xdotool xclip x11-utils imagemagick
-  fonts-wine unzip zip clang libclang-rt-14-dev file dpkg-dev
-  ioquake3-server bsdutils util-linux procps
-  lintian desktop-file-utils appstream man-db
-  openbox wmctrl dbus-x11 at-spi2-core python3-pyatspi x11-xkb-utils
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev libxcb1-dev libx11-dev libxi-dev libgl-dev libwayland-dev binutils-mingw-w64-x86-64
+  libwayland-bin librust-wayland-protocols-dev
+  g++-mingw-w64-x86-64-posix wine wine64 fonts-wine
+  xvfb xauth x11-utils imagemagick
 )
 
-# With --tests, also the Wayland desktops for the Wayland tests: KDE's compositor, the
+# With --tests: GoogleTest and Google Benchmark; KDE's Wayland protocol files (the
+# tests' virtual keyboard); real input, both clipboards and a window manager on the X
+# display; the fuzzer (clang); the game's dedicated server; cpack's and a
+# packager's checks; shellcheck; and the Wayland desktops: KDE's compositor, the
 # desktop portal and its KDE side, sway (a wlroots desktop) with XWayland (its
 # keyboard is the tests' own), and a native Wayland toolkit for a test window.
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qtwayland5 qt6-wayland
-    wl-clipboard libglib2.0-bin dbus-bin dbus-daemon sway xwayland jq locales)
+  packages+=(
+    libgtest-dev googletest libbenchmark-dev
+    plasma-wayland-protocols
+    xdotool xclip openbox wmctrl dbus-x11 at-spi2-core python3-pyatspi x11-xkb-utils
+    unzip zip clang libclang-rt-14-dev file dpkg-dev
+    ioquake3-server bsdutils util-linux procps
+    lintian desktop-file-utils appstream man-db shellcheck
+    kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qtwayland5 qt6-wayland
+    wl-clipboard libglib2.0-bin dbus-bin dbus-daemon sway xwayland jq locales
+  )
 fi
 
 missing=()

@@ -6,23 +6,32 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh --tests
 
 jobs=$(nproc)
-cmake --preset linux >/dev/null
-cmake --build --preset linux -j "$jobs"
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$jobs"
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
+status=0
+# Every script, and the lines of maplist.bat that sh runs (cmd.exe runs the others).
+git ls-files -z '*.sh' | xargs -0 shellcheck scripts/wine-run || status=1
+grep '^:;' maplist.bat | shellcheck --shell=sh - || status=1
+
+# A folder that scripts/run.sh configured without the tests gets them.
+cmake --preset linux -DBUILD_TESTING=ON >/dev/null
+cmake --build --preset linux
+cmake --preset windows -DBUILD_TESTING=ON >/dev/null
+cmake --build --preset windows
+# What a packager builds: each system's package, without the tests.
+for system in linux windows; do
+  cmake --workflow --preset "package-$system" >/dev/null || status=1
+done
 
 source scripts/xvfb-session.sh
 kivo_start_display
 kivo_start_wine
 
-status=0
 bash scripts/fuzz.sh 100000 || status=1
 # The launch thread and the game process under ThreadSanitizer and AddressSanitizer.
-for sanitizer in thread address,undefined; do
-  dir=build/linux-${sanitizer%%,*}
-  cmake -S . -B "$dir" -G Ninja -DKIVO_SANITIZE="$sanitizer" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$dir" -j "$jobs" --target unit_tests
-  "$dir/unit_tests" --gtest_filter='*Launch*:*Compose*' --gtest_brief=1 || status=1
+for sanitizer in thread address; do
+  cmake --preset "linux-$sanitizer" >/dev/null
+  cmake --build --preset "linux-$sanitizer"
+  "build/linux-$sanitizer/unit_tests" --gtest_filter='*Launch*:*Compose*' --gtest_brief=1 || status=1
 done
 ctest --preset linux -j "$jobs" || status=1
 ctest --preset windows || status=1

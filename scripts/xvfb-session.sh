@@ -4,19 +4,23 @@ kivo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 kivo_start_display() {
   if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return 0; fi
-  local n
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    # -noreset: a server whose last client left resets, refusing connections for a
-    # moment, and the tests start and end many programs one after another.
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-    KIVO_XVFB_PID=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+  # -displayfd: the server takes the first free display itself (several runs may
+  # start one at once) and writes its number once it accepts connections.
+  # -noreset: a server whose last client left resets, refusing connections for a
+  # moment, and the tests start and end many programs one after another.
+  local ready number=""
+  ready=$(mktemp -u)
+  mkfifo "$ready"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$ready" >/dev/null 2>&1 &
+  KIVO_XVFB_PID=$!
+  read -r -t 30 number <"$ready"
+  rm -f "$ready"
+  if [ -z "$number" ]; then
+    echo "could not start Xvfb" >&2
     kill "$KIVO_XVFB_PID" 2>/dev/null
-  done
-  echo "could not start Xvfb" >&2
-  return 1
+    return 1
+  fi
+  export DISPLAY=":$number"
 }
 
 kivo_start_wine() {
