@@ -38,4 +38,4 @@ unset DISPLAY
 source scripts/xvfb-session.sh
 kivo_start_display
 echo "start-up to the mapped window: \"Kivo\" is with New maps only, \"bare\" the same Kivo without it (goal: at most 1.2)"
-HOME="$work/home" XDG_DATA_HOME= build/linux/startup_bench "$work/with-mode" "$work/without-mode" "${RUNS:-15}" | sed "s/ *(goal.*//"
+HOME="$work/home" XDG_DATA_HOME='' build/linux/startup_bench "$work/with-mode" "$work/without-mode" "${RUNS:-15}" | sed "s/ *(goal.*//"

@@ -1,5 +1,6 @@
 # Sourced: gives this shell an X display (a private Xvfb when none is set) and a
 # Wine prefix for the Windows build, and ends both when the shell exits.
+# shellcheck shell=bash
 kivo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 kivo_start_display() {

@@ -1,5 +1,6 @@
 # Sourced by the shell tests: named checks counted into one closing line, and
 # waiting for a condition instead of for a fixed time.
+# shellcheck shell=bash
 passed=0
 failed=0
 
@@ -34,6 +35,7 @@ wait_until() {  # wait_until SECONDS command...: true once the command is, withi
 find_window() {  # find_window PID: true once a "Kivo 1.0" window of that process shows; sets window
   local id
   for id in $(xdotool search --name '^Kivo 1\.0$' 2>/dev/null); do
+    # shellcheck disable=SC2034  # window is the caller's
     [ "$(xdotool getwindowpid "$id" 2>/dev/null)" = "$1" ] && { window=$id; return 0; }
   done
   return 1

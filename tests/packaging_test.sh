@@ -22,7 +22,9 @@ if [ -f "$build/Kivo.exe" ]; then
   check "and says near its top how to use the pick in the game" \
     grep -q 'type /map and a blank, paste' <(unzip -p "$zip" README.txt | head -n 5)
 else
-  deb=$(ls "$out"/kivo_*.deb 2>/dev/null | head -n 1)
+  debs=("$out"/kivo_*.deb)
+  deb=${debs[0]}
+  [ -f "$deb" ] || deb=""
   check "the Debian package is made" test -n "$deb"
   contents=$(dpkg-deb -c "$deb" 2>/dev/null | awk '{print $6}')
   for f in ./usr/games/kivo ./usr/games/kivo-maplist ./usr/share/kivo/maplist.bat \
@@ -71,7 +73,7 @@ else
     sleep 0.1
   done
   check "a first run in ~/.q3a without maplist.bat makes its list with the installed one" \
-    grep -qx 'maps/firstrun.bsp' <(cat "$home/.q3a/maplistdf.txt" 2>/dev/null | tr -d '\r')
+    grep -qx 'maps/firstrun.bsp' <(tr -d '\r' <"$home/.q3a/maplistdf.txt" 2>/dev/null)
   check "and leaves no maplist.bat there" test ! -e "$home/.q3a/maplist.bat"
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null

@@ -37,6 +37,7 @@ listing() { (cd "$work" && find . -name maplistdf.txt | sort | tr '\n' ' '); }
 # Forms that end at once: ARGS | status | standard output | standard error (extended
 # regular expressions; "-" for empty). Nothing may be written, and on Linux no display is needed.
 usage="Usage: $name \\[--game PROGRAM\\] \\[--player-folder . GAME_FOLDER\\]"  # "." for the bar: "|" parts the table
+# shellcheck disable=SC2034  # out and err are read as ${!stream}
 while IFS='|' read -r args status out err; do
   read -r -a argv <<<"$args"
   game_folder "$work/cwd"
@@ -94,7 +95,7 @@ while IFS='|' read -r args env_folder where; do
   check "'$args': Kivo makes its list in $where and nowhere else (found: $(listing))" test "$(listing)" = "./$where/maplistdf.txt "
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
-  rm -rf "$work/cwd" "$work/game" "$work/-dash" "$work/home"
+  rm -rf "$work/cwd" "$work/game" "$work/-dash" "${work:?}/home"
 done <<EOF
 ||cwd
 ../game||game
@@ -121,7 +122,7 @@ if [ "$name" = kivo ]; then
   check "and says so on standard error" grep -q "working in the player's folder .*home/.q3a (as --player-folder)" "$work/err"
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
-  rm -rf "$work/home"
+  rm -rf "${work:?}/home"
 fi
 
 # Started from the desktop entry (no terminal, a display), Kivo also shows what went

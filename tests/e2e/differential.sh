@@ -126,7 +126,11 @@ wait_title() {
 step() {  # step linux|windows STEP
   local build=$1 verb=${2%% *} arg=${2#* }
   case $verb in
-  key) xdotool key --delay 150 $arg ;;
+  key)
+    local keys
+    read -r -a keys <<<"$arg"
+    xdotool key --delay 150 "${keys[@]}"
+    ;;
   hotkey) xdotool key --clearmodifiers ctrl+alt+s ;;
   game)
     rm -f "$game/quake3" "$game/quake3.exe"
@@ -142,7 +146,6 @@ step() {  # step linux|windows STEP
     xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) click 1
     ;;
   esac
-  sleep 0.3
 }
 
 outcome() {  # outcome EXPECTED: what the game got ; Kivo's open windows ; whether Kivo runs
@@ -150,18 +153,28 @@ outcome() {  # outcome EXPECTED: what the game got ; Kivo's open windows ; wheth
   clip=$(xclip -o -selection clipboard 2>/dev/null)
   args=$(grep '^arg ' "$game/quake3-standin.log" 2>/dev/null | cut -c5- | tr '\n' ' ' | sed 's/ $//')
   # Only where the table expects the pick: a named map may be the random pick too.
-  [[ -n "$clip" && "$1" == *CLIP* ]] && args=$(sed "s/ $clip\( \|\$\)/ CLIP\1/" <<<"$args")
+  if [[ -n "$clip" && "$1" == *CLIP* ]]; then
+    args=" $args "
+    args=${args/ "$clip" / CLIP }
+    args=${args:1:${#args}-2}
+  fi
   windows=$(for w in $(xdotool search --onlyvisible --name '^(Kivo|Kivo 1\.0|Kivo 1\.0 Help|About Kivo 1\.0)$' 2>/dev/null); do
     xdotool getwindowname "$w"; done | sort -u | paste -sd,)
   kill -0 "$kivo" 2>/dev/null && running=running || running=ended
   echo "$args ; $windows ; $running"
 }
 
+squeezed() {  # squeezed TEXT: its words, one blank between them
+  local words
+  read -r -a words <<<"$*"
+  echo "${words[*]}"
+}
+
 passed=0
 failed=0
 while IFS='|' read -r name steps expected; do
-  name=$(echo $name)
-  expected=$(echo $expected)
+  name=$(squeezed "$name")
+  expected=$(squeezed "$expected")
   [[ "$name" =~ ${KIVO_CASES:-.} ]] || continue
   for build in linux windows; do
     if ! start_kivo $build; then
@@ -169,13 +182,12 @@ while IFS='|' read -r name steps expected; do
       failed=$((failed + 1))
       continue
     fi
-    sleep 0.5
     IFS=';' read -ra list <<<"$steps"
-    for s in "${list[@]}"; do step $build "$(echo $s)"; done
+    for s in "${list[@]}"; do step $build "$(squeezed "$s")"; done
     # Wait for the outcome the table gives; the other cases settle within a few seconds.
     got=""
     for _ in $(seq 1 30); do
-      got=$(echo $(outcome "$expected"))
+      got=$(squeezed "$(outcome "$expected")")
       [ "$got" = "$expected" ] && break
       sleep 0.2
     done

@@ -69,7 +69,8 @@ press() {  # press COUNT [KEYS]: the hot key (or KEYS) COUNT times, each waited 
   local i
   for i in $(seq 1 "$1"); do
     next_map
-    xdotool key ${2:-ctrl+alt+s}
+    read -r -a keys <<<"${2:-ctrl+alt+s}"
+    xdotool key "${keys[@]}"
     wait_until 10 both_hold "map$maps" || return 1
   done
 }

@@ -23,7 +23,7 @@ engine=/usr/lib/ioquake3/ioq3ded
 le32() {  # le32 N: N as four little-endian bytes
   local n=$(($1 & 0xffffffff)) bytes
   printf -v bytes '\\x%02x\\x%02x\\x%02x\\x%02x' $((n & 255)) $((n >> 8 & 255)) $((n >> 16 & 255)) $((n >> 24 & 255))
-  printf "$bytes"
+  printf '%b' "$bytes"
 }
 
 # A map of one leaf in a 128-unit box: the least the collision model, the server

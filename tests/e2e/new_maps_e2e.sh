@@ -44,8 +44,7 @@ dialog=$window
 
 # Presses the hot key COUNT times while another window has the focus; prints each pick.
 press_hot_key() {
-  local i
-  for i in $(seq 1 "$1"); do
+  for _ in $(seq 1 "$1"); do
     set_clipboard sentinel
     xdotool key --clearmodifiers ctrl+alt+s
     wait_until 10 test "$(clipboard)" != sentinel
@@ -75,6 +74,7 @@ menu_window() {
   return 1
 }
 click_new_maps_only() {
+  local X Y WIDTH HEIGHT
   eval "$(xdotool getwindowgeometry --shell "$dialog")"
   xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + 12)) click 3
   check "the context menu opens" wait_until 10 menu_window
@@ -97,16 +97,16 @@ wait_until 10 focus_other
 click_new_maps_only
 wait_until 10 focus_other
 picks=$(press_hot_key 8)
-check "New maps only on: eight hot-key picks are the eight unfinished maps, each once ($(echo $picks))" new_and_once "$picks"
+check "New maps only on: eight hot-key picks are the eight unfinished maps, each once (${picks//$'\n'/ })" new_and_once "$picks"
 picks=$(press_hot_key 8)
-check "then a new round: again each once ($(echo $picks))" new_and_once "$picks"
+check "then a new round: again each once (${picks//$'\n'/ })" new_and_once "$picks"
 
 # A second click turns it off again: the finished maps come back.
 click_new_maps_only
 wait_until 10 focus_other
 picks=$(press_hot_key 24)
 any_finished() { local p; for p in $1; do in_list "$p" "$finished" && return 0; done; return 1; }
-check "New maps only off: the finished maps are picked again ($(echo $picks))" any_finished "$picks"
+check "New maps only off: the finished maps are picked again (${picks//$'\n'/ })" any_finished "$picks"
 
 # --new-maps-only: on from the start (the demos read while the window is being made),
 # the pick at start-up the first of the round.
@@ -121,7 +121,7 @@ wait_until 10 test "$(clipboard)" != sentinel
 first=$(clipboard)
 wait_until 10 focus_other
 picks="$first $(press_hot_key 7)"
-check "--new-maps-only: the start-up pick and seven hot-key picks are the eight unfinished maps ($(echo $picks))" \
+check "--new-maps-only: the start-up pick and seven hot-key picks are the eight unfinished maps (${picks//$'\n'/ })" \
   new_and_once "$picks"
 
 finish new_maps_e2e

@@ -48,12 +48,12 @@ kivo=$!
 pids+=("$kivo")
 check "Kivo's window is mapped" wait_until 30 find_window "$kivo"
 check "Kivo asks the portal for its session" wait_until 10 grep -q '^session ' "$work/portal.out"
-at=
-generate_at() {  # sets at: the middle of Generate Map on the screen
+at=()
+generate_at() {  # sets at: the middle of Generate Map on the screen, x and y
   local x y w h
   read -r x y w h < <(/usr/bin/python3 "$here/atspi_controls.py" kivo 2>/dev/null |
     awk -F'|' '$2 == "Generate Map" {split($1, a, " "); print a[1], a[2], a[3], a[4]; exit}')
-  [ -n "${h:-}" ] && at="$((x + w / 2)) $((y + h / 2))"
+  [ -n "${h:-}" ] && at=($((x + w / 2)) $((y + h / 2)))
 }
 check "Generate Map is found on the screen" wait_until 20 generate_at
 
@@ -61,7 +61,7 @@ check "Generate Map is found on the screen" wait_until 20 generate_at
 echo answer >&7
 check "Kivo asks KDE's shortcut service" wait_until 10 grep -q '^asked kde ' "$work/portal.out"
 list_of map1
-xdotool mousemove --sync $at click 1
+xdotool mousemove --sync "${at[@]}" click 1
 check "the click picks while the service's answer is pending" wait_until 10 both_hold map1
 check "... before Kivo gave up waiting for it" sh -c "! grep -q 'the hot key is' '$work/kivo.err'"
 check "Kivo then takes the portal's word: Ctrl+Alt+S" \

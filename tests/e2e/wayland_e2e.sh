@@ -106,7 +106,7 @@ check "Kivo's label says there is no key yet and where to set one" \
   wait_until 20 label_says "No hot key yet: set"
 
 # The player frees Ctrl+Alt+S and gives it to Kivo (as in the desktop's shortcut settings).
-accel() { gdbus call --session -d org.kde.kglobalaccel -o /kglobalaccel -m org.kde.KGlobalAccel."$@" >/dev/null; }
+accel() { gdbus call --session -d org.kde.kglobalaccel -o /kglobalaccel -m "org.kde.KGlobalAccel.$1" "${@:2}" >/dev/null; }
 accel setForeignShortcut '["kwin","Kill Window","KWin","Kill Window"]' '[335544347]'  # Meta+Ctrl+Esc
 accel setForeignShortcut '["kivo","pick-random-map","kivo","Pick a random map"]' '[201326675]'  # Ctrl+Alt+S
 check "Kivo says the desktop gave it Ctrl+Alt+S" \
@@ -130,12 +130,13 @@ check "a native Wayland window has the keyboard" wait_until 20 focused
 # 3. Ctrl+Alt+S, pressed in the compositor, is the desktop's: the native window never
 # gets it, and each press puts a new pick on both clipboards, which the window pastes;
 # the desktop's open descriptors stay as they were.
-kwin_fds() { ls "/proc/$(pgrep -x kwin_wayland | head -1)/fd" | wc -l; }
+kwin_fds() { local fds=("/proc/$(pgrep -x kwin_wayland | head -1)/fd"/*); echo "${#fds[@]}"; }
+not_a_map_on() { test "$("$1_clipboard")" = "not a map"; }  # not_a_map_on wayland|x11
 same_on_both() { local pick; pick=$(wayland_clipboard); in_list "$pick" && test "$(x11_clipboard)" = "$pick"; }
 before=$(kwin_fds)
 for press in 1 2 3; do
   printf 'not a map' | wl-copy
-  wait_until 5 sh -c 'test "$(timeout 5 wl-paste -n)" = "not a map"'
+  wait_until 5 not_a_map_on wayland
   "$build/wl_keys" ctrl+alt+s
   check "press $press: a map is on the desktop's clipboard" wait_until 10 map_on_wayland_clipboard
   check "press $press: the X11 clipboard holds the same map" wait_until 10 same_on_both
@@ -148,7 +149,7 @@ check "Kivo runs on" alive "$first"
 
 # 4. The same shortcut triggered through KDE's global-shortcuts service.
 printf 'not a map' | wl-copy
-wait_until 5 sh -c 'test "$(timeout 5 wl-paste -n)" = "not a map"'
+wait_until 5 not_a_map_on wayland
 gdbus call --session -d org.kde.kglobalaccel -o /component/kivo -m org.kde.kglobalaccel.Component.invokeShortcut \
   pick-random-map >/dev/null
 check "the shortcut service's trigger puts a map on the clipboard" wait_until 10 map_on_wayland_clipboard
@@ -161,7 +162,7 @@ pkill -f '^/usr/libexec/xdg-desktop-portal$'
 bound_twice() { test "$(grep -c 'the hot key is Ctrl+Alt+S, a shortcut of the desktop' "$work/kivo.err")" -eq 2; }
 check "Kivo gets the hot key again from the restarted portal" wait_until 30 bound_twice
 printf 'not a map' | wl-copy
-wait_until 5 sh -c 'test "$(timeout 5 wl-paste -n)" = "not a map"'
+wait_until 5 not_a_map_on wayland
 "$build/wl_keys" ctrl+alt+s
 check "after the restart a press puts a map on the clipboard" wait_until 10 map_on_wayland_clipboard
 kill "$first" "$kivo"
@@ -196,7 +197,7 @@ check "without a portal Kivo says the hot key works only in X11 windows" \
 check "Kivo's dialog (an X11 window) has the focus" wait_until 10 sh -c \
   'xdotool getactivewindow getwindowname 2>/dev/null | grep -q Kivo'
 printf 'not a map' | xclip -selection clipboard
-wait_until 5 sh -c 'test "$(timeout 5 xclip -o -selection clipboard)" = "not a map"'
+wait_until 5 not_a_map_on x11
 xdotool key --clearmodifiers ctrl+alt+s
 check "the X11 grab puts a map on the clipboard" wait_until 10 map_on_x11_clipboard
 check "Kivo said it once" test "$(grep -c 'hot key' "$work/kivo-bare.err")" -eq 1

@@ -25,15 +25,17 @@ mkdir -p "$TMPDIR"
 
 # Kivo gets no variable of Qt's or Kivo's but those the test gives it.
 for v in $(compgen -e | grep -E '^(QT_|KIVO_)'); do unset "$v"; done
-export "$marker"
+export "${marker?}"
 
 marked() {  # the ids of the processes that carry the marker, but this shell and the one that asks
-  local f p
-  for f in $(grep -lxzF "$marker" /proc/[0-9]*/environ 2>/dev/null); do
+  local files f p
+  # Listed before the loop, once grep has ended: grep carries the marker too.
+  files=$(grep -lxzF "$marker" /proc/[0-9]*/environ 2>/dev/null)
+  while read -r f; do
     p=${f#/proc/}
     p=${p%/environ}
-    [ "$p" = $$ ] || [ "$p" = "$BASHPID" ] || echo "$p"
-  done
+    [ -z "$p" ] || [ "$p" = $$ ] || [ "$p" = "$BASHPID" ] || echo "$p"
+  done <<<"$files"
 }
 cleanup() {
   exec 3>&- 4>&-
@@ -188,10 +190,10 @@ batch_running() {  # sets batch_pids once the batch's shell, timeout and sleep r
   [ -f "$endless/batch.pids" ] && [ "$(wc -l <"$endless/batch.pids")" = 2 ] || return 1
   local sleeper
   sleeper=$(pgrep -P "$(tail -n 1 "$endless/batch.pids")" -x sleep) || return 1
-  batch_pids="$(cat "$endless/batch.pids" | tr '\n' ' ')$sleeper"
+  batch_pids="$(tr '\n' ' ' <"$endless/batch.pids")$sleeper"
 }
 all_gone() { local p; for p in "$@"; do alive "$p" && return 1; done; return 0; }
-has_progress_file() { ls "$TMPDIR" | grep -q '^kivo-progress-'; }
+has_progress_file() { compgen -G "$TMPDIR/kivo-progress-*" >/dev/null; }
 no_progress_file() { ! has_progress_file; }
 
 for signal in TERM INT HUP KILL; do
