@@ -9,7 +9,7 @@ jobs=$(nproc)
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 status=0
 # Every script, and the lines of maplist.bat that sh runs (cmd.exe runs the others).
-git ls-files -z '*.sh' | xargs -0 shellcheck scripts/wine-run || status=1
+git ls-files -z '*.sh' | xargs -0 shellcheck scripts/wine-run .ci/run || status=1
 grep '^:;' maplist.bat | shellcheck --shell=sh - || status=1
 
 # A folder that scripts/run.sh configured without the tests gets them.
