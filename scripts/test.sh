@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --tests
 
-jobs=$(nproc)
+# All cores, unless CMAKE_BUILD_PARALLEL_LEVEL says how many.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 status=0
 # Every script, and the lines of maplist.bat that sh runs (cmd.exe runs the others).
