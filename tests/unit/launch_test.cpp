@@ -368,7 +368,10 @@ TEST_F(LaunchTest, StopEndsTheBatchThatNoJobHolds)
 TEST_F(LaunchTest, KivoKilledWhileTheBatchRunsLeavesNothingInTheTemporaryFolder)
 {
     standin::Install(m_root / "game");
-    std::ofstream("slow.bat") << "echo a reason >&2\necho running >running.txt\nKIVO_STANDIN_SECONDS=300 exec ./quake3\n";
+    // The game keeps its own temporary files elsewhere: only Kivo's are looked for (a
+    // sanitizer's runtime in the game makes one as it starts, and the kill may come then).
+    std::ofstream("slow.bat")
+        << "echo a reason >&2\necho running >running.txt\nTMPDIR=/tmp KIVO_STANDIN_SECONDS=300 exec ./quake3\n";
     const fs::path temporary = m_root / "tmp";
     fs::create_directories(temporary);
     const std::string owner = (standin::BuildFolder() / "batch_owner").string();
