@@ -51,6 +51,31 @@ BEGIN_MESSAGE_MAP(TestKivoDlg, CKivoDlg)
     ON_MESSAGE(WM_NEXT_STEP, &TestKivoDlg::OnNextStep)
 END_MESSAGE_MAP()
 
+namespace {
+
+// A box that no watcher answers would wait for a click for ever, and the whole run
+// with it: after a minute it fails its test, says what it showed, and is answered.
+constexpr UINT kUnansweredTick = 500;
+constexpr int kUnansweredTicks = 120;
+int g_unansweredTicks = 0;
+
+void CALLBACK AnswerUnexpectedBox(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND box = FindMessageBox();
+    if (box == nullptr || g_watcher != nullptr) {
+        g_unansweredTicks = 0;
+        return;
+    }
+    if (++g_unansweredTicks < kUnansweredTicks)
+        return;
+    g_unansweredTicks = 0;
+    ADD_FAILURE() << "a box that the test did not expect stayed open: \"" << WindowText(box) << "\": \""
+                  << WindowText(GetDlgItem(box, 0xFFFF)) << "\"";
+    PostMessageA(box, WM_COMMAND, GetDlgItem(box, IDOK) != nullptr ? IDOK : IDCANCEL, 0);
+}
+
+}  // namespace
+
 INT_PTR TestKivoDlg::Run(std::vector<Step> steps)
 {
     m_steps = std::move(steps);
@@ -58,7 +83,10 @@ INT_PTR TestKivoDlg::Run(std::vector<Step> steps)
     m_opened = false;
     CWinApp* app = AfxGetApp();
     app->m_pMainWnd = this;
+    g_unansweredTicks = 0;
+    const UINT_PTR guard = SetTimer(nullptr, 0, kUnansweredTick, &AnswerUnexpectedBox);
     const INT_PTR result = DoModal();
+    KillTimer(nullptr, guard);
     app->m_pMainWnd = nullptr;
     // A dialog that never opened, or closed before its steps were done, checked
     // nothing: the test fails here rather than pass on checks that never ran.
