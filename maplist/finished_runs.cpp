@@ -32,21 +32,39 @@ bool TakeDigits(std::string_view text, size_t& at, size_t count)
     return count == 0 ? at > start : at - start == count;
 }
 
-bool Take(std::string_view text, size_t& at, std::string_view one_of)
+// Takes one of the characters of `oneOf` at `at`. Plain loops, not the library's
+// searches: a big demo folder has a hundred thousand names to go through.
+bool Take(std::string_view text, size_t& at, const char* oneOf)
 {
-    if (at >= text.size() || one_of.find(text[at]) == std::string_view::npos)
+    if (at >= text.size())
         return false;
-    ++at;
-    return true;
+    for (; *oneOf != '\0'; ++oneOf) {
+        if (text[at] == *oneOf) {
+            ++at;
+            return true;
+        }
+    }
+    return false;
 }
 
 // The word up to the next '.', ']' or '_' at `at`, moving past it.
 std::string_view TakeWord(std::string_view text, size_t& at)
 {
-    const size_t end = std::min(text.find_first_of("._]", at), text.size());
-    const std::string_view word = text.substr(at, end - at);
-    at = end;
-    return word;
+    const size_t start = at;
+    while (at < text.size() && text[at] != '.' && text[at] != ']' && text[at] != '_')
+        ++at;
+    return text.substr(start, at - start);
+}
+
+// The run mode of a tag, as the table writes it, when it is a finished run's; empty otherwise.
+std::string_view FinishedRunMode(std::string_view word)
+{
+    static constexpr std::string_view kRunModes[] = {"df", "mdf", "fc", "mfc"};
+    for (const std::string_view mode : kRunModes) {
+        if (EqualsIgnoringCase(word, mode))
+            return mode;
+    }
+    return {};
 }
 
 // The run tag, time and player of `stem` (a demo name without its extension and
@@ -55,14 +73,12 @@ bool ParseRunAt(std::string_view stem, size_t at, DemoRun& run)
 {
     if (!Take(stem, at, "[_"))
         return false;
-    const std::string_view mode = TakeWord(stem, at);
-    static const char* const kRunModes[] = {"df", "mdf", "fc", "mfc"};
-    const bool finishedRun = std::any_of(std::begin(kRunModes), std::end(kRunModes),
-                                         [&](const char* m) { return EqualsIgnoringCase(mode, m); });
-    if (!finishedRun || !Take(stem, at, "."))
+    const std::string_view mode = FinishedRunMode(TakeWord(stem, at));
+    if (mode.empty() || !Take(stem, at, "."))
         return false;
     const std::string_view physics = TakeWord(stem, at);
-    if (!EqualsIgnoringCase(physics, "vq3") && !EqualsIgnoringCase(physics, "cpm"))
+    const bool cpm = EqualsIgnoringCase(physics, "cpm");
+    if (!cpm && !EqualsIgnoringCase(physics, "vq3"))
         return false;
     // Fast caps and tricks add their game mode: ".7".
     if (at < stem.size() && stem[at] == '.') {
@@ -79,13 +95,14 @@ bool ParseRunAt(std::string_view stem, size_t at, DemoRun& run)
     const size_t timeEnd = at;
     if (!Take(stem, at, "(_") || at == stem.size())
         return false;
-    run.mode.assign(mode);
-    std::transform(run.mode.begin(), run.mode.end(), run.mode.begin(), Lower);
-    run.physics = EqualsIgnoringCase(physics, "cpm") ? Physics::Cpm : Physics::Vq3;
-    run.time.assign(stem.substr(timeStart, timeEnd - timeStart));
-    run.player.assign(stem.substr(at));
+    run.mode = mode;
+    run.physics = cpm ? Physics::Cpm : Physics::Vq3;
+    run.time = stem.substr(timeStart, timeEnd - timeStart);
+    run.player = stem.substr(at);
     return true;
 }
+
+void ToMapKey(std::string& map) { std::transform(map.begin(), map.end(), map.begin(), Lower); }
 
 // The first megabyte of a regular file, never waiting on anything else.
 std::string ReadSmallFile(const fs::path& path)
@@ -121,7 +138,7 @@ std::string_view NextToken(std::string_view line, size_t& at)
 std::string MapKey(std::string_view map)
 {
     std::string key(map);
-    std::transform(key.begin(), key.end(), key.begin(), Lower);
+    ToMapKey(key);
     return key;
 }
 
@@ -142,7 +159,7 @@ bool ParseDemoName(std::string_view fileName, DemoRun& run)
     // from which a whole run tag follows ends it.
     for (size_t open = 1; open < stem.size(); ++open) {
         if ((stem[open] == '[' || stem[open] == '_') && ParseRunAt(stem, open, run)) {
-            run.map.assign(stem.substr(0, open));
+            run.map = stem.substr(0, open);
             return true;
         }
     }
@@ -165,10 +182,20 @@ bool IsPlayer(std::string_view demoPlayer, std::string_view player)
 {
     if (player.empty())
         return true;
-    const std::string plain = PlainPlayerName(demoPlayer);
-    const std::string_view name(plain);
-    return EqualsIgnoringCase(name.substr(0, player.size()), player) &&
-           (name.size() == player.size() || name[player.size()] == '.');
+    // Compared as it goes, colour codes passed over: no copy made for each demo.
+    size_t matched = 0;
+    for (size_t i = 0; i < demoPlayer.size(); ++i) {
+        if (demoPlayer[i] == '^' && i + 1 < demoPlayer.size() && IsAlphanumeric(demoPlayer[i + 1])) {
+            ++i;
+            continue;
+        }
+        if (matched == player.size())
+            return demoPlayer[i] == '.';
+        if (Lower(demoPlayer[i]) != Lower(player[matched]))
+            return false;
+        ++matched;
+    }
+    return matched == player.size();
 }
 
 std::string ConfigPlayerName(std::string_view configText)
@@ -243,14 +270,32 @@ bool FinishedMaps::Update(const std::vector<fs::path>& gameFolders, const std::s
         }
     }
 
+    // Each part of a folder's listing gathers its maps on its own thread; they are
+    // joined after. A map already gathered costs no allocation. Each part's on
+    // cache lines of its own, as each name is written into its `key`.
+    struct alignas(64) PartMaps {
+        std::unordered_set<std::string> finished[2];
+        std::string key;
+    };
+    PartMaps parts[kListingParts];
+    for (const fs::path& folder : demoFolders) {
+        ListFileNames(folder, [&](int part, std::string_view name) {
+            DemoRun run;
+            if (!ParseDemoName(name, run) || !IsPlayer(run.player, m_player))
+                return;
+            PartMaps& maps = parts[part];
+            maps.key.assign(run.map);
+            ToMapKey(maps.key);
+            std::unordered_set<std::string>& finished = maps.finished[run.physics == Physics::Cpm ? 1 : 0];
+            if (finished.find(maps.key) == finished.end())
+                finished.insert(maps.key);
+        });
+    }
     for (auto& maps : m_finished)
         maps.clear();
-    DemoRun run;
-    for (const fs::path& folder : demoFolders) {
-        ListFileNames(folder, [&](std::string_view name) {
-            if (ParseDemoName(name, run) && IsPlayer(run.player, m_player))
-                m_finished[run.physics == Physics::Cpm ? 1 : 0].insert(MapKey(run.map));
-        });
+    for (PartMaps& part : parts) {
+        for (int physics = 0; physics < 2; ++physics)
+            m_finished[physics].merge(part.finished[physics]);
     }
     return true;
 }

@@ -13,18 +13,19 @@
 
 enum class Physics { Vq3, Cpm };
 
-// What a demo's file name says of its run.
+// What a demo's file name says of its run: parts of the name itself.
 struct DemoRun {
-    std::string map;     // as written
-    std::string mode;    // df, mdf (online), fc or mfc (fast caps), lower case
+    std::string_view map;     // as written
+    std::string_view mode;    // df, mdf (online), fc or mfc (fast caps), lower case
     Physics physics = Physics::Vq3;
-    std::string time;    // minutes.seconds.milliseconds, as written
-    std::string player;  // as written, with the country that may follow a dot
+    std::string_view time;    // minutes.seconds.milliseconds, as written
+    std::string_view player;  // as written, with the country that may follow a dot
 };
 
 // The finished run a demo's file name records, such as
 // "wamwig[df.vq3]00.34.488(player).dm_68" (brackets and parentheses may be "_");
-// false for any other name: no demo, a freestyle demo, no time.
+// false for any other name: no demo, a freestyle demo, no time. `run` points into
+// `fileName`.
 bool ParseDemoName(std::string_view fileName, DemoRun& run);
 
 // A player's name as demo names write it: without colour codes (^ and a letter or digit).
@@ -45,9 +46,14 @@ std::vector<std::filesystem::path> PlayerConfigFiles(const std::vector<std::file
 // The folders the game keeps its demos in: defrag/demos/ of each game folder.
 std::vector<std::filesystem::path> DemoFolders(const std::vector<std::filesystem::path>& gameFolders);
 
-// Hands each file name of `folder` (UTF-8) to `each`; false when it cannot be
-// listed. One implementation per system.
-bool ListFileNames(const std::filesystem::path& folder, const std::function<void(std::string_view)>& each);
+// A big folder is listed in up to this many parts at once.
+constexpr int kListingParts = 4;
+// Hands each file name of `folder` (UTF-8) to `each` with the number of the part it
+// is in (0 to kListingParts - 1); false when it cannot be listed. A big folder may be
+// listed in parts on threads of their own: `each` is then called from several
+// threads at once, the names of one part one after another on one thread. One
+// implementation per system.
+bool ListFileNames(const std::filesystem::path& folder, const std::function<void(int part, std::string_view name)>& each);
 // When a file was last written or a folder's names last changed, to the system's
 // finest step (the C library's times on Windows are whole seconds); 0 when it is
 // not there.

@@ -8,7 +8,7 @@
 #include "maplist/finished_runs.h"
 #include "platform/wide_path_win32.h"
 
-bool ListFileNames(const std::filesystem::path& folder, const std::function<void(std::string_view)>& each)
+bool ListFileNames(const std::filesystem::path& folder, const std::function<void(int, std::string_view)>& each)
 {
     const std::wstring pattern = SystemPath(folder.u8string() + "\\*");
     WIN32_FIND_DATAW entry;
@@ -18,9 +18,14 @@ bool ListFileNames(const std::filesystem::path& folder, const std::function<void
     if (first == INVALID_HANDLE_VALUE)
         return false;
     const std::unique_ptr<std::remove_pointer_t<HANDLE>, BOOL(WINAPI*)(HANDLE)> found(first, &FindClose);
+    // Each name made UTF-8 in the same place: up to 3 bytes for each UTF-16 unit.
+    char name[3 * MAX_PATH];
     do {
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-            each(Utf8Text(entry.cFileName));
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            continue;
+        const int n = WideCharToMultiByte(CP_UTF8, 0, entry.cFileName, -1, name, sizeof name, nullptr, nullptr);
+        if (n > 0)
+            each(0, std::string_view(name, static_cast<size_t>(n - 1)));
     } while (FindNextFileW(found.get(), &entry));
     return true;
 }

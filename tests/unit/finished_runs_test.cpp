@@ -2,6 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 #include "maplist/finished_runs.h"
 #include "tests/unit/temp_file.h"
@@ -97,7 +104,8 @@ TEST(IsPlayer, ComparesAsDemoNamesWriteTheName)
         {"player", "player", true},      {"PLAYER", "player", true},     {"player.de", "player", true},
         {"^1pla^7yer", "player", true},  {"player2", "player", false},   {"pla", "player", false},
         {"other", "player", false},      {"other.de", "", true},         {"p.l.ayer", "p.l", true},
-        {"p_layer", "player", false},
+        {"p_layer", "player", false},    {"player^7", "player", true},   {"player^7.de", "player", true},
+        {"play^7er2", "player", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsPlayer(c.demoPlayer, c.player), c.same) << c.demoPlayer << " / " << c.player;
@@ -121,6 +129,42 @@ TEST(ConfigPlayerName, TakesDfNameElseNameWithoutColourCodes)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ConfigPlayerName(c.config), c.name) << c.config;
+}
+
+// A big demo folder: every name handed on exactly once, whatever parts it is read in
+// (on ext4 in several at once, split by the positions the file system gives).
+TEST(ListFileNames, HandsOnEachNameOfABigFolderOnce)
+{
+    const fs::path folder = NewTempFolder("kivo-listing-");
+    std::set<std::string> written;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string name = "map" + std::to_string(i) + "[df.vq3]00.01.000(player).dm_68";
+        std::ofstream(folder / name).put('x');
+        written.insert(name);
+    }
+    fs::create_directories(folder / "sub");
+    std::mutex lock;
+    std::map<std::string, int> seen;
+    std::set<int> parts;
+    ASSERT_TRUE(ListFileNames(folder, [&](int part, std::string_view name) {
+        const std::lock_guard<std::mutex> held(lock);
+        ++seen[std::string(name)];
+        parts.insert(part);
+    }));
+    std::set<std::string> names;
+    for (const auto& [name, times] : seen) {
+        names.insert(name);
+        EXPECT_EQ(times, 1) << name;
+    }
+    EXPECT_EQ(names, written);  // and no folder
+#ifdef __linux__
+    struct statfs system {};
+    if (statfs(folder.c_str(), &system) == 0 && system.f_type == EXT4_SUPER_MAGIC) {
+        EXPECT_GT(parts.size(), 1u);
+    }
+#endif
+    EXPECT_FALSE(ListFileNames(folder / "nowhere", [](int, std::string_view) {}));
+    fs::remove_all(folder);
 }
 
 void WriteFile(const fs::path& path, const std::string& bytes)
