@@ -271,10 +271,10 @@ bool FinishedMaps::Update(const std::vector<fs::path>& gameFolders, const std::s
     }
 
     // Each part of a folder's listing gathers its maps on its own thread; they are
-    // joined after. A map already gathered costs no allocation. Each part's on
+    // joined after. A map already gathered costs no allocation. Each part is on
     // cache lines of its own, as each name is written into its `key`.
     struct alignas(64) PartMaps {
-        std::unordered_set<std::string> finished[2];
+        std::unordered_map<std::string, unsigned char> finished;
         std::string key;
     };
     PartMaps parts[kListingParts];
@@ -286,22 +286,30 @@ bool FinishedMaps::Update(const std::vector<fs::path>& gameFolders, const std::s
             PartMaps& maps = parts[part];
             maps.key.assign(run.map);
             ToMapKey(maps.key);
-            std::unordered_set<std::string>& finished = maps.finished[run.physics == Physics::Cpm ? 1 : 0];
-            if (finished.find(maps.key) == finished.end())
-                finished.insert(maps.key);
+            const auto bit = static_cast<unsigned char>(1u << static_cast<int>(run.physics));
+            const auto found = maps.finished.find(maps.key);
+            if (found != maps.finished.end())
+                found->second |= bit;
+            else
+                maps.finished.emplace(maps.key, bit);
         });
     }
-    for (auto& maps : m_finished)
-        maps.clear();
+    m_finished.clear();
     for (PartMaps& part : parts) {
-        for (int physics = 0; physics < 2; ++physics)
-            m_finished[physics].merge(part.finished[physics]);
+        m_finished.merge(part.finished);  // the maps not there yet, moved
+        for (const auto& [map, physics] : part.finished)
+            m_finished[map] |= physics;
     }
     return true;
 }
 
 bool FinishedMaps::Finished(std::string_view map, Physics physics) const
 {
-    const auto& maps = m_finished[physics == Physics::Cpm ? 1 : 0];
-    return maps.find(MapKey(map)) != maps.end();
+    return (FinishedIn(MapKey(map)) >> static_cast<int>(physics) & 1) != 0;
+}
+
+unsigned FinishedMaps::FinishedIn(const std::string& mapKey) const
+{
+    const auto found = m_finished.find(mapKey);
+    return found != m_finished.end() ? found->second : 0;
 }

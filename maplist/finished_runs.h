@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -69,6 +69,9 @@ public:
     bool Update(const std::vector<std::filesystem::path>& gameFolders, const std::string& player);
     // Whether the map of this chooser name has a finished run in that physics.
     bool Finished(std::string_view map, Physics physics) const;
+    // The physics the map of this key (MapKey) was finished in, a bit for each
+    // (1 << Physics); one look-up for both.
+    unsigned FinishedIn(const std::string& mapKey) const;
     // The player whose runs count; empty when no name was found (every demo counts).
     const std::string& Player() const { return m_player; }
 
@@ -77,7 +80,7 @@ private:
     bool m_read = false;
     std::string m_givenPlayer;
     std::string m_player;
-    std::unordered_set<std::string> m_finished[2];  // lower-case map names, by physics
+    std::unordered_map<std::string, unsigned char> m_finished;  // map keys, and FinishedIn's bits
 };
 
 // The map names of the chooser compared as the game compares them: ASCII case ignored.

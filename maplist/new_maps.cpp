@@ -2,6 +2,7 @@
 #include "maplist/new_maps.h"
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
 
 #include "maplist/random_pick.h"
@@ -29,13 +30,22 @@ int NewMapsDraw::Pick(const FinishedMaps& finished, bool finishedChanged, Physic
     if (m_stale || finishedChanged) {
         for (std::vector<int>& positions : m_unfinished)
             positions.clear();
-        std::unordered_set<std::string_view> seen;  // a name listed twice is one map
-        seen.reserve(m_keys.size());
+        // A name listed twice is one map: the first of each key is found in a table
+        // of chooser positions open-addressed by the key's hash, made in one piece.
+        size_t slots = 2;
+        while (slots < 2 * m_keys.size())
+            slots *= 2;
+        std::vector<int> first(slots, -1);
         for (size_t i = 0; i < m_keys.size(); ++i) {
-            if (!seen.insert(m_keys[i]).second)
+            size_t slot = std::hash<std::string>()(m_keys[i]) & (slots - 1);
+            while (first[slot] >= 0 && m_keys[static_cast<size_t>(first[slot])] != m_keys[i])
+                slot = (slot + 1) & (slots - 1);
+            if (first[slot] >= 0)
                 continue;
+            first[slot] = static_cast<int>(i);
+            const unsigned finishedIn = finished.FinishedIn(m_keys[i]);
             for (Physics p : {Physics::Vq3, Physics::Cpm}) {
-                if (!finished.Finished(m_keys[i], p))
+                if ((finishedIn >> static_cast<int>(p) & 1) == 0)
                     m_unfinished[static_cast<int>(p)].push_back(static_cast<int>(i));
             }
         }
