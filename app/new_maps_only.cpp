@@ -46,7 +46,7 @@ int CKivoDlg::PickNewMap(std::string& status)
             m_cbMapList.GetLBText(static_cast<int>(i), name);
             names[i] = name.GetString();
         }
-        m_newMapsDraw.SetMaps(names);
+        m_newMapsDraw.SetMaps(std::move(names));
         m_newMapsFill = m_chooserFills;
     }
     // The game folders kivo-maplist reads, found once; their demos folders are read

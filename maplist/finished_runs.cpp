@@ -102,8 +102,6 @@ bool ParseRunAt(std::string_view stem, size_t at, DemoRun& run)
     return true;
 }
 
-void ToMapKey(std::string& map) { std::transform(map.begin(), map.end(), map.begin(), Lower); }
-
 // The first megabyte of a regular file, never waiting on anything else.
 std::string ReadSmallFile(const fs::path& path)
 {
@@ -134,6 +132,8 @@ std::string_view NextToken(std::string_view line, size_t& at)
 }
 
 }  // namespace
+
+void ToMapKey(std::string& map) { std::transform(map.begin(), map.end(), map.begin(), Lower); }
 
 std::string MapKey(std::string_view map)
 {
@@ -271,10 +271,10 @@ bool FinishedMaps::Update(const std::vector<fs::path>& gameFolders, const std::s
     }
 
     // Each part of a folder's listing gathers its maps on its own thread; they are
-    // joined after. A map already gathered costs no allocation. Each part is on
-    // cache lines of its own, as each name is written into its `key`.
+    // joined after. Each part is on cache lines of its own, as each name is
+    // written into its `key`.
     struct alignas(64) PartMaps {
-        std::unordered_map<std::string, unsigned char> finished;
+        MapKeyBits finished;
         std::string key;
     };
     PartMaps parts[kListingParts];
@@ -286,20 +286,12 @@ bool FinishedMaps::Update(const std::vector<fs::path>& gameFolders, const std::s
             PartMaps& maps = parts[part];
             maps.key.assign(run.map);
             ToMapKey(maps.key);
-            const auto bit = static_cast<unsigned char>(1u << static_cast<int>(run.physics));
-            const auto found = maps.finished.find(maps.key);
-            if (found != maps.finished.end())
-                found->second |= bit;
-            else
-                maps.finished.emplace(maps.key, bit);
+            maps.finished.Add(maps.key, 1u << static_cast<int>(run.physics));
         });
     }
-    m_finished.clear();
-    for (PartMaps& part : parts) {
-        m_finished.merge(part.finished);  // the maps not there yet, moved
-        for (const auto& [map, physics] : part.finished)
-            m_finished[map] |= physics;
-    }
+    m_finished = MapKeyBits();
+    for (const PartMaps& part : parts)
+        m_finished.Add(part.finished);
     return true;
 }
 
@@ -308,8 +300,68 @@ bool FinishedMaps::Finished(std::string_view map, Physics physics) const
     return (FinishedIn(MapKey(map)) >> static_cast<int>(physics) & 1) != 0;
 }
 
-unsigned FinishedMaps::FinishedIn(const std::string& mapKey) const
+namespace {
+uint32_t KeyHash(std::string_view key) { return static_cast<uint32_t>(std::hash<std::string_view>()(key)); }
+}  // namespace
+
+unsigned MapKeyBits::Add(std::string_view key, unsigned bits) { return Add(key, KeyHash(key), bits); }
+
+void MapKeyBits::Add(const MapKeyBits& other)
 {
-    const auto found = m_finished.find(mapKey);
-    return found != m_finished.end() ? found->second : 0;
+    Reserve(m_entries.size() + other.m_entries.size());
+    for (const Entry& entry : other.m_entries)
+        Add(std::string_view(other.m_keys).substr(entry.at, entry.size), entry.hash, entry.bits);
+}
+
+unsigned MapKeyBits::Bits(std::string_view key) const
+{
+    if (m_slots.empty())
+        return 0;
+    const uint32_t slot = m_slots[Find(key, KeyHash(key))];
+    return slot != 0 ? m_entries[slot - 1].bits : 0;
+}
+
+void MapKeyBits::Reserve(size_t count)
+{
+    size_t slots = std::max<size_t>(64, m_slots.size());
+    while (slots < 2 * count)
+        slots *= 2;
+    m_entries.reserve(count);
+    if (slots == m_slots.size())
+        return;
+    m_slots.assign(slots, 0);
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        size_t slot = m_entries[i].hash & (slots - 1);
+        while (m_slots[slot] != 0)
+            slot = (slot + 1) & (slots - 1);
+        m_slots[slot] = static_cast<uint32_t>(i + 1);
+    }
+}
+
+unsigned MapKeyBits::Add(std::string_view key, uint32_t hash, unsigned bits)
+{
+    if (2 * (m_entries.size() + 1) > m_slots.size())
+        Reserve(std::max<size_t>(m_entries.size() + 1, 2 * m_entries.size()));
+    uint32_t& slot = m_slots[Find(key, hash)];
+    if (slot == 0) {
+        m_entries.push_back(Entry{hash, static_cast<uint32_t>(m_keys.size()), static_cast<uint32_t>(key.size()), 0});
+        m_keys.append(key);
+        slot = static_cast<uint32_t>(m_entries.size());
+    }
+    const unsigned before = m_entries[slot - 1].bits;
+    m_entries[slot - 1].bits |= bits;
+    return before;
+}
+
+size_t MapKeyBits::Find(std::string_view key, uint32_t hash) const
+{
+    const std::string_view keys(m_keys);
+    for (size_t i = hash & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+        const uint32_t slot = m_slots[i];
+        if (slot == 0)
+            return i;
+        const Entry& entry = m_entries[slot - 1];
+        if (entry.hash == hash && keys.substr(entry.at, entry.size) == key)
+            return i;
+    }
 }

@@ -7,7 +7,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -59,6 +58,37 @@ bool ListFileNames(const std::filesystem::path& folder, const std::function<void
 // not there.
 uint64_t ChangeStamp(const std::filesystem::path& path);
 
+// Map keys (MapKey) with a few bits each, such as the physics a map was finished
+// in: the keys kept one after another in one block and found through one table,
+// so that a key costs no allocation of its own.
+class MapKeyBits {
+public:
+    // Adds `bits` (not 0) to those of `key`; returns the bits it had before.
+    unsigned Add(std::string_view key, unsigned bits);
+    // Adds each key of `other` with its bits.
+    void Add(const MapKeyBits& other);
+    // The bits of `key`: 0 when it was never added.
+    unsigned Bits(std::string_view key) const;
+    // Room for `count` keys in all, made at once.
+    void Reserve(size_t count);
+
+private:
+    struct Entry {
+        uint32_t hash;
+        uint32_t at;  // the key in m_keys
+        uint32_t size;
+        unsigned bits;
+    };
+    unsigned Add(std::string_view key, uint32_t hash, unsigned bits);
+    // The slot of `key`, or the free one it would take.
+    size_t Find(std::string_view key, uint32_t hash) const;
+    std::string m_keys;
+    std::vector<Entry> m_entries;
+    // Open addressing by hash: an entry's number + 1, or 0 in a free slot; a power of
+    // two, at most half of them taken. Four bytes a slot, as fresh memory is slow to touch.
+    std::vector<uint32_t> m_slots;
+};
+
 // The maps that have a finished run of the player, in each physics.
 class FinishedMaps {
 public:
@@ -71,7 +101,7 @@ public:
     bool Finished(std::string_view map, Physics physics) const;
     // The physics the map of this key (MapKey) was finished in, a bit for each
     // (1 << Physics); one look-up for both.
-    unsigned FinishedIn(const std::string& mapKey) const;
+    unsigned FinishedIn(std::string_view mapKey) const { return m_finished.Bits(mapKey); }
     // The player whose runs count; empty when no name was found (every demo counts).
     const std::string& Player() const { return m_player; }
 
@@ -80,8 +110,10 @@ private:
     bool m_read = false;
     std::string m_givenPlayer;
     std::string m_player;
-    std::unordered_map<std::string, unsigned char> m_finished;  // map keys, and FinishedIn's bits
+    MapKeyBits m_finished;  // map keys, and FinishedIn's bits
 };
 
 // The map names of the chooser compared as the game compares them: ASCII case ignored.
 std::string MapKey(std::string_view map);
+// The same in place.
+void ToMapKey(std::string& map);

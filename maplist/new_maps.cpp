@@ -2,7 +2,6 @@
 #include "maplist/new_maps.h"
 
 #include <algorithm>
-#include <functional>
 #include <string_view>
 
 #include "maplist/random_pick.h"
@@ -13,13 +12,14 @@ NewMapsSettings& CommandLineNewMaps()
     return settings;
 }
 
-void NewMapsDraw::SetMaps(const std::vector<std::string>& names)
+void NewMapsDraw::SetMaps(std::vector<std::string> names)
 {
-    m_keys.clear();
-    m_drawnAt.clear();
-    for (const std::string& name : names) {
-        m_keys.push_back(MapKey(name));
-        m_drawnAt.push_back(m_drawn.count(m_keys.back()) != 0 ? 1 : 0);
+    m_keys = std::move(names);
+    m_drawnAt.assign(m_keys.size(), 0);
+    for (size_t i = 0; i < m_keys.size(); ++i) {
+        ToMapKey(m_keys[i]);
+        if (!m_drawn.empty() && m_drawn.count(m_keys[i]) != 0)
+            m_drawnAt[i] = 1;
     }
     m_stale = true;
 }
@@ -30,19 +30,11 @@ int NewMapsDraw::Pick(const FinishedMaps& finished, bool finishedChanged, Physic
     if (m_stale || finishedChanged) {
         for (std::vector<int>& positions : m_unfinished)
             positions.clear();
-        // A name listed twice is one map: the first of each key is found in a table
-        // of chooser positions open-addressed by the key's hash, made in one piece.
-        size_t slots = 2;
-        while (slots < 2 * m_keys.size())
-            slots *= 2;
-        std::vector<int> first(slots, -1);
+        MapKeyBits seen;  // a name listed twice is one map
+        seen.Reserve(m_keys.size());
         for (size_t i = 0; i < m_keys.size(); ++i) {
-            size_t slot = std::hash<std::string>()(m_keys[i]) & (slots - 1);
-            while (first[slot] >= 0 && m_keys[static_cast<size_t>(first[slot])] != m_keys[i])
-                slot = (slot + 1) & (slots - 1);
-            if (first[slot] >= 0)
+            if (seen.Add(m_keys[i], 1) != 0)
                 continue;
-            first[slot] = static_cast<int>(i);
             const unsigned finishedIn = finished.FinishedIn(m_keys[i]);
             for (Physics p : {Physics::Vq3, Physics::Cpm}) {
                 if ((finishedIn >> static_cast<int>(p) & 1) == 0)

@@ -19,7 +19,7 @@ NewMapsSettings& CommandLineNewMaps();
 class NewMapsDraw {
 public:
     // The chooser's names in its order, each time it was filled anew.
-    void SetMaps(const std::vector<std::string>& names);
+    void SetMaps(std::vector<std::string> names);
     // The chooser position of this pick: the generator's draw among the maps left,
     // in the chooser's order; `left` is how many there were. -1 (and `left` 0) when
     // every map is finished in this physics. `finishedChanged`: `finished` was read
