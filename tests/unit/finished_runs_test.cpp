@@ -11,6 +11,7 @@
 #endif
 
 #include "maplist/finished_runs.h"
+#include "maplist/new_maps.h"
 #include "tests/unit/temp_file.h"
 
 namespace fs = std::filesystem;
@@ -165,6 +166,48 @@ TEST(ListFileNames, HandsOnEachNameOfABigFolderOnce)
 #endif
     EXPECT_FALSE(ListFileNames(folder / "nowhere", [](int, std::string_view) {}));
     fs::remove_all(folder);
+}
+
+// The table the finished maps are kept in: bits joined for each key, through the
+// table's growth and from another table.
+TEST(MapKeyBits, KeepsEachKeysBitsAsItGrowsAndJoins)
+{
+    MapKeyBits maps;
+    MapKeyBits cpm;
+    for (int i = 0; i < 1000; ++i) {
+        EXPECT_EQ(maps.Add("map" + std::to_string(i), 1), 0u);
+        if (i % 3 == 0)
+            cpm.Add("map" + std::to_string(i), 2);
+    }
+    cpm.Add("only-cpm", 2);
+    EXPECT_EQ(maps.Add("map7", 2), 1u);  // the bits it had
+    maps.Add(cpm);
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ(maps.Bits("map" + std::to_string(i)), i % 3 == 0 || i == 7 ? 3u : 1u) << i;
+    EXPECT_EQ(maps.Bits("only-cpm"), 2u);
+    EXPECT_EQ(maps.Bits("map1000"), 0u);
+    EXPECT_EQ(maps.Bits("map"), 0u);
+    EXPECT_EQ(MapKeyBits().Bits("map1"), 0u);
+}
+
+// The chooser may list a map twice, in another case: it is one map of the round.
+TEST(NewMapsDraw, AMapListedTwiceIsDrawnAsOne)
+{
+    NewMapsDraw draw;
+    draw.SetMaps({"a", "A", "b", "b"});
+    const FinishedMaps none;
+    std::set<int> round;
+    for (int pick = 0; pick < 2; ++pick) {
+        int left = 0;
+        const int position = draw.Pick(none, false, Physics::Vq3, left);
+        EXPECT_EQ(left, 2 - pick);
+        EXPECT_TRUE(position == 0 || position == 2) << position;
+        round.insert(position);
+    }
+    EXPECT_EQ(round, (std::set<int>{0, 2}));
+    int left = 0;
+    draw.Pick(none, false, Physics::Vq3, left);
+    EXPECT_EQ(left, 2);  // a new round
 }
 
 void WriteFile(const fs::path& path, const std::string& bytes)
