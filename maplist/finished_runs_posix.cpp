@@ -43,23 +43,29 @@ int Parts(int fd)
     return 1;
 }
 
-// Hands on the names of `fd`'s folder from position `from` until the position to go
-// on from reaches `to`, where the next part begins; closes `fd`. A position that
-// cannot be sought (a folder not sorted by hash, whose positions are its bytes) is
-// past every name, all of which are in the first part.
-void ListPart(int fd, off_t from, off_t to, int part, const NameSink& each)
+using Folder = std::unique_ptr<DIR, int (*)(DIR*)>;
+
+// `folder` opened again, at `position`; none when it cannot be, as when the
+// folder's positions do not reach that far (a folder not sorted by hash, whose
+// positions are its bytes).
+Folder OpenAt(int folder, off_t position)
 {
-    if (from != 0 && lseek(fd, from, SEEK_SET) != from) {
-        close(fd);
-        return;
+    const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 && lseek(fd, position, SEEK_SET) == position) {
+        if (DIR* dir = fdopendir(fd))
+            return Folder(dir, &closedir);
     }
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), &closedir);
-    if (!dir) {
+    if (fd >= 0)
         close(fd);
-        return;
-    }
+    return Folder(nullptr, &closedir);
+}
+
+// Hands on the names of `dir` from position `from` until the position to go on
+// from reaches `to`, where the next part begins.
+void ListPart(DIR* dir, off_t from, off_t to, int part, const NameSink& each)
+{
     for (off_t at = from; at < to;) {
-        const dirent* entry = readdir(dir.get());
+        const dirent* entry = readdir(dir);
         if (entry == nullptr)
             break;
         at = entry->d_off;
@@ -75,29 +81,34 @@ bool ListFileNames(const std::filesystem::path& folder, const NameSink& each)
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    std::vector<int> fds{fd};  // one for each part
-    for (int part = 1, parts = Parts(fd); part < parts; ++part) {
-        const int partFd = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (partFd < 0) {
-            // Read in one part then.
-            std::for_each(fds.begin() + 1, fds.end(), close);
-            fds.resize(1);
-            break;
-        }
-        fds.push_back(partFd);
+    int parts = Parts(fd);
+    const Folder first(fdopendir(fd), &closedir);
+    if (!first) {
+        close(fd);
+        return false;
     }
     const off_t end = std::numeric_limits<off_t>::max();
-    const int parts = static_cast<int>(fds.size());
     const auto start = [&](int part) { return part < parts ? static_cast<off_t>(end / parts * part) : end; };
-    std::vector<std::thread> threads;
+    // The other parts are opened here, where they begin, so that their threads only
+    // read; when one cannot be, the folder is read in one part.
+    std::vector<Folder> others;
     for (int part = 1; part < parts; ++part) {
-        try {
-            threads.emplace_back(ListPart, fds[part], start(part), start(part + 1), part, std::cref(each));
-        } catch (const std::system_error&) {
-            ListPart(fds[part], start(part), start(part + 1), part, each);  // no thread to be had: listed here
+        others.push_back(OpenAt(fd, start(part)));
+        if (!others.back()) {
+            others.clear();
+            parts = 1;
         }
     }
-    ListPart(fd, 0, start(1), 0, each);
+    std::vector<std::thread> threads;
+    for (int part = 1; part < parts; ++part) {
+        DIR* const dir = others[static_cast<size_t>(part - 1)].get();
+        try {
+            threads.emplace_back(ListPart, dir, start(part), start(part + 1), part, std::cref(each));
+        } catch (const std::system_error&) {
+            ListPart(dir, start(part), start(part + 1), part, each);  // no thread to be had: listed here
+        }
+    }
+    ListPart(first.get(), 0, start(1), 0, each);
     for (std::thread& thread : threads)
         thread.join();
     return true;
