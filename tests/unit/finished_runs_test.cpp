@@ -143,6 +143,10 @@ TEST(ListFileNames, HandsOnEachNameOfABigFolderOnce)
         std::ofstream(folder / name).put('x');
         written.insert(name);
     }
+    // A player's name in another alphabet arrives as UTF-8 on every system.
+    const std::string wide = "map[df.vq3]00.01.000(\xd0\xb8\xd0\xb3\xd1\x80\xd0\xbe\xd0\xba).dm_68";
+    std::ofstream(folder / fs::u8path(wide)).put('x');
+    written.insert(wide);
     fs::create_directories(folder / "sub");
     std::mutex lock;
     std::map<std::string, int> seen;
