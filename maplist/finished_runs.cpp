@@ -240,14 +240,21 @@ std::vector<fs::path> DemoFolders(const std::vector<fs::path>& gameFolders)
 
 bool FinishedMaps::Update(const std::vector<fs::path>& gameFolders, const std::string& player)
 {
+    // The paths are made once for the same game folders: a held hot key runs a pass
+    // every few milliseconds.
+    if (!m_read || gameFolders != m_gameFolders) {
+        m_read = false;
+        m_gameFolders = gameFolders;
+        m_paths = DemoFolders(gameFolders);
+        m_demoFolders = m_paths.size();
+        for (fs::path& file : PlayerConfigFiles(gameFolders))
+            m_paths.push_back(std::move(file));
+    }
     // A folder's time changes when a file is added to it or removed, a file's when it is written.
-    const std::vector<fs::path> demoFolders = DemoFolders(gameFolders);
-    const std::vector<fs::path> configFiles = PlayerConfigFiles(gameFolders);
-    std::vector<std::pair<fs::path, uint64_t>> stamps;
-    for (const fs::path& path : demoFolders)
-        stamps.emplace_back(path, ChangeStamp(path));
-    for (const fs::path& path : configFiles)
-        stamps.emplace_back(path, ChangeStamp(path));
+    std::vector<uint64_t> stamps;
+    stamps.reserve(m_paths.size());
+    for (const fs::path& path : m_paths)
+        stamps.push_back(ChangeStamp(path));
     if (m_read && stamps == m_stamps && player == m_givenPlayer)
         return false;
     m_read = true;
@@ -258,14 +265,13 @@ bool FinishedMaps::Update(const std::vector<fs::path>& gameFolders, const std::s
     m_player = PlainPlayerName(player);
     if (m_player.empty()) {
         uint64_t newest = 0;
-        for (const auto& [path, time] : m_stamps) {
-            if (time == 0 || (!m_player.empty() && time <= newest) ||
-                std::find(configFiles.begin(), configFiles.end(), path) == configFiles.end())
+        for (size_t i = m_demoFolders; i < m_paths.size(); ++i) {
+            if (m_stamps[i] == 0 || (!m_player.empty() && m_stamps[i] <= newest))
                 continue;
-            std::string name = ConfigPlayerName(ReadSmallFile(path));
+            std::string name = ConfigPlayerName(ReadSmallFile(m_paths[i]));
             if (!name.empty()) {
                 m_player = std::move(name);
-                newest = time;
+                newest = m_stamps[i];
             }
         }
     }
@@ -278,8 +284,8 @@ bool FinishedMaps::Update(const std::vector<fs::path>& gameFolders, const std::s
         std::string key;
     };
     PartMaps parts[kListingParts];
-    for (const fs::path& folder : demoFolders) {
-        ListFileNames(folder, [&](int part, std::string_view name) {
+    for (size_t i = 0; i < m_demoFolders; ++i) {
+        ListFileNames(m_paths[i], [&](int part, std::string_view name) {
             DemoRun run;
             if (!ParseDemoName(name, run) || !IsPlayer(run.player, m_player))
                 return;

@@ -106,7 +106,10 @@ public:
     const std::string& Player() const { return m_player; }
 
 private:
-    std::vector<std::pair<std::filesystem::path, uint64_t>> m_stamps;
+    std::vector<std::filesystem::path> m_gameFolders;
+    std::vector<std::filesystem::path> m_paths;  // the demo folders, then the configuration files
+    size_t m_demoFolders = 0;
+    std::vector<uint64_t> m_stamps;              // the ChangeStamp of each of m_paths
     bool m_read = false;
     std::string m_givenPlayer;
     std::string m_player;

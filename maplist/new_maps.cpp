@@ -26,6 +26,8 @@ void NewMapsDraw::SetMaps(std::vector<std::string> names)
 
 int NewMapsDraw::Pick(const FinishedMaps& finished, bool finishedChanged, Physics physics, int& left)
 {
+    // Counted as it goes and walked in place: a held hot key runs a pass every few milliseconds.
+    const auto undrawn = [this](int i) { return m_drawnAt[static_cast<size_t>(i)] == 0; };
     // Made again only when the chooser or the demos changed, not at every pick.
     if (m_stale || finishedChanged) {
         for (std::vector<int>& positions : m_unfinished)
@@ -42,24 +44,29 @@ int NewMapsDraw::Pick(const FinishedMaps& finished, bool finishedChanged, Physic
             }
         }
         m_stale = false;
+        for (int p = 0; p < 2; ++p)
+            m_left[p] = static_cast<int>(std::count_if(m_unfinished[p].begin(), m_unfinished[p].end(), undrawn));
     }
-    const std::vector<int>& unfinished = m_unfinished[static_cast<int>(physics)];
+    const int p = static_cast<int>(physics);
     left = 0;
-    if (unfinished.empty())
+    if (m_unfinished[p].empty())
         return -1;
-    // Counted and walked in place: a held hot key runs a pass every few milliseconds.
-    const auto undrawn = [this](int i) { return m_drawnAt[static_cast<size_t>(i)] == 0; };
-    left = static_cast<int>(std::count_if(unfinished.begin(), unfinished.end(), undrawn));
-    if (left == 0) {
+    if (m_left[p] == 0) {
         // Every map left was drawn once: a new round.
         m_drawn.clear();
         std::fill(m_drawnAt.begin(), m_drawnAt.end(), 0);
-        left = static_cast<int>(unfinished.size());
+        for (int q = 0; q < 2; ++q)
+            m_left[q] = static_cast<int>(m_unfinished[q].size());
     }
+    left = m_left[p];
     int position = PickRandomIndex(left);
-    const int pick = *std::find_if(unfinished.begin(), unfinished.end(),
+    const int pick = *std::find_if(m_unfinished[p].begin(), m_unfinished[p].end(),
                                    [&](int i) { return undrawn(i) && position-- == 0; });
     m_drawnAt[static_cast<size_t>(pick)] = 1;
+    for (int q = 0; q < 2; ++q) {
+        if (std::binary_search(m_unfinished[q].begin(), m_unfinished[q].end(), pick))
+            --m_left[q];
+    }
     m_drawn.insert(m_keys[static_cast<size_t>(pick)]);
     return pick;
 }
