@@ -14,8 +14,8 @@ enum class Physics { Vq3, Cpm };
 
 // What a demo's file name says of its run: parts of the name itself.
 struct DemoRun {
-    std::string_view map;     // as written
-    std::string_view mode;    // df, mdf (online), fc or mfc (fast caps), lower case
+    std::string_view map;   // as written
+    std::string_view mode;  // df, mdf (online), fc or mfc (fast caps), lower case
     Physics physics = Physics::Vq3;
     std::string_view time;    // minutes.seconds.milliseconds, as written
     std::string_view player;  // as written, with the country that may follow a dot
@@ -52,7 +52,8 @@ constexpr int kListingParts = 4;
 // listed in parts on threads of their own: `each` is then called from several
 // threads at once, the names of one part one after another on one thread. One
 // implementation per system.
-bool ListFileNames(const std::filesystem::path& folder, const std::function<void(int part, std::string_view name)>& each);
+bool ListFileNames(const std::filesystem::path& folder,
+                   const std::function<void(int part, std::string_view name)>& each);
 // When a file was last written or a folder's names last changed, to the system's
 // finest step (the C library's times on Windows are whole seconds); 0 when it is
 // not there.
@@ -109,7 +110,7 @@ private:
     std::vector<std::filesystem::path> m_gameFolders;
     std::vector<std::filesystem::path> m_paths;  // the demo folders, then the configuration files
     size_t m_demoFolders = 0;
-    std::vector<uint64_t> m_stamps;              // the ChangeStamp of each of m_paths
+    std::vector<uint64_t> m_stamps;  // the ChangeStamp of each of m_paths
     bool m_read = false;
     std::string m_givenPlayer;
     std::string m_player;

@@ -13,8 +13,8 @@ bool ListFileNames(const std::filesystem::path& folder, const std::function<void
     const std::wstring pattern = SystemPath(folder.u8string() + "\\*");
     WIN32_FIND_DATAW entry;
     // The short names are not needed; large fetches read a big folder in fewer calls.
-    const HANDLE first =
-        FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    const HANDLE first = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
+                                          FIND_FIRST_EX_LARGE_FETCH);
     if (first == INVALID_HANDLE_VALUE)
         return false;
     const std::unique_ptr<std::remove_pointer_t<HANDLE>, BOOL(WINAPI*)(HANDLE)> found(first, &FindClose);

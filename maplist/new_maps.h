@@ -27,10 +27,10 @@ public:
     int Pick(const FinishedMaps& finished, bool finishedChanged, Physics physics, int& left);
 
 private:
-    std::vector<std::string> m_keys;         // the chooser's names as map keys
-    std::vector<int> m_unfinished[2];        // by physics: positions of maps without a run, each map once
-    int m_left[2] = {0, 0};                  // by physics: how many of them were not drawn in this round
-    bool m_stale = true;                     // m_unfinished is to be made again
-    std::unordered_set<std::string> m_drawn; // this round's maps, kept when the chooser is filled anew
-    std::vector<char> m_drawnAt;             // the same by chooser position
+    std::vector<std::string> m_keys;          // the chooser's names as map keys
+    std::vector<int> m_unfinished[2];         // by physics: positions of maps without a run, each map once
+    int m_left[2] = {0, 0};                   // by physics: how many of them were not drawn in this round
+    bool m_stale = true;                      // m_unfinished is to be made again
+    std::unordered_set<std::string> m_drawn;  // this round's maps, kept when the chooser is filled anew
+    std::vector<char> m_drawnAt;              // the same by chooser position
 };
