@@ -151,7 +151,7 @@ TEST(ListFileNames, HandsOnEachNameOfABigFolderOnce)
     std::mutex lock;
     std::map<std::string, int> seen;
     std::set<int> parts;
-    ASSERT_TRUE(ListFileNames(folder, [&](int part, std::string_view name) {
+    EXPECT_TRUE(ListFileNames(folder, [&](int part, std::string_view name) {
         const std::lock_guard<std::mutex> held(lock);
         ++seen[std::string(name)];
         parts.insert(part);
