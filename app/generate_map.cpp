@@ -8,6 +8,7 @@
 
 #include "app/kivo_dlg.h"
 #include "app/progress_dlg.h"
+#include "files/file.h"
 #include "maplist/batch.h"
 #include "maplist/clipboard.h"
 #include "maplist/maplist.h"
@@ -73,9 +74,10 @@ void CKivoDlg::GenerateMapPass(int batchRunsLeft)
     UpdateData(TRUE);
     if (FollowInstalledMaps(batchRunsLeft))
         return;
-    bool missing = false;
-    OpenedFile list = OpenRegularFile(kMapListFile, &missing);
-    if (!list) {
+    std::error_code ec;
+    File list = File::OpenForReading(kMapListFile, ec);
+    if (!list.IsOpen()) {
+        const bool missing = NothingThere(ec);
         // Only a list that is not there is made: one that is there but cannot be
         // read is the player's, and stays as it is.
         // A game folder without its own maplist.bat (a first run on Debian) is
@@ -101,7 +103,7 @@ void CKivoDlg::GenerateMapPass(int batchRunsLeft)
     // Refilling the chooser is most of a pass; when it already holds the names of
     // exactly these bytes (a hot key held down, say), it is left as it is. The
     // list is read once; what the next pass compares with is its size and a hash.
-    std::string bytes = ReadAll(list.get());
+    std::string bytes = list.ReadAll();
     const ChooserList read{bytes.size(), std::hash<std::string_view>()(bytes), 0};
     int count = 0;
     if (m_chooserList && m_chooserList->size == read.size && m_chooserList->hash == read.hash) {
@@ -128,7 +130,7 @@ void CKivoDlg::GenerateMapPass(int batchRunsLeft)
     std::snprintf(status, sizeof status, "Mapcount: %d%s%s ", count, newMaps.c_str(),
                   m_listOutOfDate ? ", list out of date" : "");
     m_wndStatusBar.SetText(status, 1, 0);
-    list.reset();
+    list = File();
 
     const int pick = newPick >= 0 ? newPick : PickRandomIndex(count);
     if (!FileOpens(kMapListFile)) {

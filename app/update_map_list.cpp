@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/kivo_dlg.h"
+#include "files/file.h"
 #include "maker/list_record.h"
 #include "maplist/batch.h"
 #include "maplist/maplist.h"

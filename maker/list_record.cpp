@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "common/map_list_contract.h"
+#include "files/file.h"
 #include "maker/map_list.h"
 #include "maker/system.h"
 
@@ -25,7 +26,7 @@ constexpr int64_t kNotThere = std::numeric_limits<int64_t>::min();
 bool ReadWhole(const fs::path& path, std::string& bytes)
 {
     std::error_code ec;
-    SystemFile file = SystemFile::OpenForReading(path, ec);
+    File file = File::OpenForReading(path, ec);
     if (!file.IsOpen())
         return false;
     bytes.resize(file.Size());

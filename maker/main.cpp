@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/map_list_contract.h"
+#include "files/file.h"
 #include "maker/map_list.h"
 #include "maker/system.h"
 
@@ -74,10 +75,10 @@ int Run(int argc, char** argv)
     }
 
     // The progress file is the waiting program's: used only as it is, and never at the cost of the list.
-    SystemFile progressFile;
+    File progressFile;
     const fs::path progressPath = EnvironmentPath(kMapListProgressVariable);
     if (!progressPath.empty())
-        progressFile = SystemFile::OpenForAppending(progressPath, ec);
+        progressFile = File::OpenForAppending(progressPath, ec);
     ProgressReport::Writer write;
     if (progressFile.IsOpen()) {
         write = [&progressFile](std::string_view line) {

@@ -4,9 +4,9 @@
 #include <system_error>
 
 #include "common/map_list_contract.h"
+#include "files/file.h"
 #include "maker/list_record.h"
 #include "maker/map_scan.h"
-#include "maker/system.h"
 
 namespace fs = std::filesystem;
 
@@ -43,20 +43,6 @@ void ProgressReport::Finish()
 
 namespace {
 
-// A temporary file of this process; removed unless it was renamed into place.
-class TemporaryFile {
-public:
-    ~TemporaryFile()
-    {
-        std::error_code ignored;
-        file.Close(ignored);
-        if (!path.empty())
-            fs::remove(path, ignored);
-    }
-    SystemFile file;
-    fs::path path;
-};
-
 }  // namespace
 
 bool HoldsGameData(const fs::path& folder)
@@ -81,34 +67,21 @@ std::string MapListText(const std::vector<std::string>& lines)
 
 bool WriteMapList(const fs::path& target, const std::vector<std::string>& lines, std::string& error)
 {
-    // Named after this process, which no other running one shares; a name
-    // already taken (a run before that ended early, a link) is passed over.
-    TemporaryFile temporary;
+    Replacement replacement;
     std::error_code ec;
-    for (int attempt = 0; !temporary.file.IsOpen(); ++attempt) {
-        fs::path name = target;
-        name += "." + std::to_string(ProcessId()) + "-" + std::to_string(attempt) + ".tmp";
-        ec.clear();
-        temporary.file = SystemFile::CreateNew(name, ec);
-        if (temporary.file.IsOpen())
-            temporary.path = name;
-        else if (ec != std::errc::file_exists || attempt == 99) {
-            error = "cannot make a new map list beside " + target.string() + ": " + ec.message();
-            return false;
-        }
+    if (!replacement.Begin(target, ec)) {
+        error = "cannot make a new map list beside " + target.string() + ": " + ec.message();
+        return false;
     }
-    const std::string text = MapListText(lines);
-    if (!temporary.file.Write(text, ec) || !temporary.file.Close(ec)) {
-        error = "cannot write the new map list " + temporary.path.string() + ": " + ec.message() + " (" +
+    if (!replacement.Write(MapListText(lines), ec) || !replacement.Finish(ec)) {
+        error = "cannot write the new map list " + replacement.Path().string() + ": " + ec.message() + " (" +
                 target.string() + " is left as it was)";
         return false;
     }
-    fs::rename(temporary.path, target, ec);
-    if (ec) {
+    if (!replacement.Replace(ec)) {
         error = "cannot replace " + target.string() + ": " + ec.message();
         return false;
     }
-    temporary.path.clear();
     return true;
 }
 

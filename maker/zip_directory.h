@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "maker/system.h"
+#include "files/file.h"
 
 // Random access to an archive's bytes.
 class ByteSource {
@@ -30,16 +30,16 @@ private:
     std::string_view m_bytes;
 };
 
-// An archive on disk; see SystemFile::OpenForReading for what is refused.
+// An archive on disk; see File::OpenForReading for what is refused.
 class FileSource : public ByteSource {
 public:
-    FileSource(const std::filesystem::path& path, std::error_code& ec) : m_file(SystemFile::OpenForReading(path, ec)) {}
+    FileSource(const std::filesystem::path& path, std::error_code& ec) : m_file(File::OpenForReading(path, ec)) {}
     bool IsOpen() const { return m_file.IsOpen(); }
     uint64_t Size() const override { return m_file.Size(); }
     bool ReadAt(uint64_t offset, void* buffer, size_t length) override { return m_file.ReadAt(offset, buffer, length); }
 
 private:
-    SystemFile m_file;
+    File m_file;
 };
 
 // One entry of the central directory: its name as stored, and how its data is compressed.

@@ -1,6 +1,7 @@
 // What maplist.bat's run reports, the same on every system: its progress and its errors.
 #include "maplist/batch.h"
 
+#include "files/file.h"
 #include "maplist/maplist.h"
 
 bool MapListBatch::Progress(MapListProgress& progress) const

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "files/file.h"
 #include "maplist/batch.h"
 #include "maplist/maplist.h"
 #include "platform/unique_fd_posix.h"

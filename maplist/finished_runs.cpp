@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "files/file.h"
 #include "maplist/maplist.h"
 
 namespace fs = std::filesystem;
@@ -105,13 +106,8 @@ bool ParseRunAt(std::string_view stem, size_t at, DemoRun& run)
 // The first megabyte of a regular file, never waiting on anything else.
 std::string ReadSmallFile(const fs::path& path)
 {
-    std::string text;
-    if (OpenedFile file = OpenRegularFile(path.u8string().c_str())) {
-        char chunk[8192];
-        for (size_t n; text.size() < (1u << 20) && (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;)
-            text.append(chunk, n);
-    }
-    return text;
+    std::error_code ec;
+    return File::OpenForReading(path, ec).Read(0, 1u << 20);
 }
 
 // The next word of a configuration line at `at`: a quoted text, or up to a blank.

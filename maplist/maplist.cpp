@@ -1,11 +1,10 @@
 // Reading the map list file and turning its text into map names.
 #include "maplist/maplist.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "files/file.h"
 #include "framework/afxstr.h"
 
 int TextModeReader::RawByte()
@@ -128,45 +127,21 @@ int ReadMapList(std::string_view bytes, const std::function<void(const char*)>& 
     return ReadNames(reader, add);
 }
 
-std::string ReadAll(std::FILE* file)
-{
-    std::string bytes;
-    // Room for the whole file at once where its size can be told: a list of a
-    // million maps is not copied from buffer to ever larger buffer.
-    struct stat status {};
-    if (fstat(fileno(file), &status) == 0 && status.st_size > 0)
-        bytes.reserve(static_cast<size_t>(status.st_size));
-    char chunk[1 << 16];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        bytes.append(chunk, n);
-    return bytes;
-}
-
-bool FileOpens(const char* name)
-{
-    return OpenRegularFile(name) != nullptr;
-}
-
 std::string ReadFileTail(const std::string& name, long bytes)
 {
-    const OpenedFile opened = name.empty() ? nullptr : OpenRegularFile(name.c_str());
-    if (!opened)
+    std::error_code ec;
+    File file = name.empty() ? File() : File::OpenForReading(Utf8Path(name), ec);
+    if (!file.IsOpen())
         return std::string();
-    std::FILE* file = opened.get();
-    std::string tail;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        // One byte before the tail as well, to see whether the tail starts a line.
-        const long from = size > bytes ? size - bytes - 1 : 0;
-        if (size >= 0 && std::fseek(file, from, SEEK_SET) == 0) {
-            tail.resize(static_cast<size_t>(size - from));
-            tail.resize(std::fread(tail.data(), 1, tail.size(), file));
-            // A piece cut at the front is no line: start after its end.
-            if (size > bytes) {
-                const size_t cut = tail.find('\n');
-                tail.erase(0, cut == std::string::npos ? tail.size() : cut + 1);
-            }
-        }
+    const uint64_t size = file.Size();
+    const uint64_t most = bytes > 0 ? static_cast<uint64_t>(bytes) : 0;
+    // One byte before the tail as well, to see whether the tail starts a line.
+    const uint64_t from = size > most ? size - most - 1 : 0;
+    std::string tail = file.Read(from, static_cast<size_t>(size - from));
+    // A piece cut at the front is no line: start after its end.
+    if (size > most) {
+        const size_t cut = tail.find('\n');
+        tail.erase(0, cut == std::string::npos ? tail.size() : cut + 1);
     }
     return tail;
 }

@@ -49,24 +49,6 @@ int ReadMapList(std::FILE* file, const std::function<void(const char*)>& add);
 // The same from the list's bytes, read beforehand.
 int ReadMapList(std::string_view bytes, const std::function<void(const char*)>& add);
 
-// The rest of a file from where it stands, as bytes; a read error ends it early.
-std::string ReadAll(std::FILE* file);
-
-// A stream of the C library, closed when its owner goes.
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using OpenedFile = std::unique_ptr<std::FILE, FileCloser>;
-
-// Opens a regular file for reading, as bytes; never waits on what is not one (a
-// FIFO, a device, a socket is not opened at all, or only without blocking). Null
-// when it cannot be read; then `missing` (when given) tells whether the name is
-// not there at all, as opposed to there but unreadable (no permission, a folder...).
-OpenedFile OpenRegularFile(const char* name, bool* missing = nullptr);
-
-// Whether the file can be opened for reading now; it is closed again at once.
-bool FileOpens(const char* name);
-
 // The last line of `text` that holds more than blanks, without them at its ends,
 // control characters made blanks, cut at 300 bytes; empty when there is none.
 std::string LastErrorLine(const std::string& text);

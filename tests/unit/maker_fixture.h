@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "files/file.h"
 #include "maker/system.h"
 
 inline void WriteFile(const std::filesystem::path& path, const std::string& bytes)

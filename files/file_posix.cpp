@@ -1,0 +1,122 @@
+// Files on a POSIX system.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "files/file.h"
+
+namespace {
+
+std::error_code LastError() { return std::error_code(errno, std::generic_category()); }
+
+std::error_code NotRegular(const struct stat& info)
+{
+    return std::make_error_code(S_ISDIR(info.st_mode) ? std::errc::is_a_directory : std::errc::invalid_argument);
+}
+
+// Opens `path` with `flags` when it is a regular file. The type first, so that a
+// FIFO or a device is never opened at all; then, as another may have taken the name
+// meanwhile, an open that cannot block (O_NONBLOCK: a FIFO opens at once instead of
+// waiting for its other end) and the type again.
+UniqueFd OpenRegular(const std::filesystem::path& path, int flags, uint64_t& size, std::error_code& ec)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        ec = LastError();
+        return UniqueFd();
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ec = NotRegular(info);
+        return UniqueFd();
+    }
+    UniqueFd fd;
+    do
+        fd.reset(::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    while (!fd && errno == EINTR);
+    if (!fd) {
+        ec = LastError();
+        return UniqueFd();
+    }
+    if (::fstat(fd.get(), &info) != 0) {
+        ec = LastError();
+        return UniqueFd();
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ec = NotRegular(info);
+        return UniqueFd();
+    }
+    // Reads and writes wait as usual from here on (O_APPEND stays).
+    const int status = ::fcntl(fd.get(), F_GETFL);
+    if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) {
+        ec = LastError();
+        return UniqueFd();
+    }
+    size = static_cast<uint64_t>(info.st_size);
+    return fd;
+}
+
+}  // namespace
+
+File File::OpenForReading(const std::filesystem::path& path, std::error_code& ec)
+{
+    File file;
+    file.m_owner = OpenRegular(path, O_RDONLY, file.m_size, ec);
+    return file;
+}
+
+File File::CreateNew(const std::filesystem::path& path, std::error_code& ec)
+{
+    File file;
+    file.m_owner.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+    if (!file.m_owner)
+        ec = LastError();
+    return file;
+}
+
+File File::OpenForAppending(const std::filesystem::path& path, std::error_code& ec)
+{
+    File file;
+    file.m_owner = OpenRegular(path, O_WRONLY | O_APPEND | O_NOFOLLOW, file.m_size, ec);
+    return file;
+}
+
+int64_t File::ReadSome(uint64_t offset, void* buffer, size_t length)
+{
+    ssize_t n;
+    do
+        n = ::pread(m_owner.get(), buffer, length, static_cast<off_t>(offset));
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+bool File::Write(std::string_view bytes, std::error_code& ec)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(m_owner.get(), bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ec = LastError();
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+bool File::Close(std::error_code& ec)
+{
+    if (!m_owner)
+        return true;
+    // The descriptor is gone after close in any case, EINTR included.
+    if (::close(m_owner.release()) == 0 || errno == EINTR)
+        return true;
+    ec = LastError();
+    return false;
+}
+
+bool NothingThere(const std::error_code& ec) { return ec == std::errc::no_such_file_or_directory; }
+
+uint32_t ProcessId() { return static_cast<uint32_t>(::getpid()); }
