@@ -9,19 +9,14 @@
 #include "maplist/batch.h"
 #include "maplist/maplist.h"
 #include "maplist/new_maps.h"
+#include "platform/tell_player.h"
 
 namespace {
 
-#ifdef _WIN32
-constexpr const char* kProgram = "Kivo.exe";
-#else
-constexpr const char* kProgram = "kivo";
-#endif
-
 std::string Usage()
 {
-    return std::string("Usage: ") + kProgram + " [--game PROGRAM] [--player-folder | GAME_FOLDER]\n" +
-           "       " + kProgram + " --next | --help | --version\n";
+    return std::string("Usage: ") + kCommandName + " [--game PROGRAM] [--player-folder | GAME_FOLDER]\n" +
+           "       " + kCommandName + " --next | --help | --version\n";
 }
 
 std::string Help()
@@ -63,7 +58,7 @@ std::string Help()
 
 int Wrong(CommandLineOutput say, const std::string& what)
 {
-    say(true, std::string(kProgram) + ": " + what + "\n" + Usage());
+    say(true, PlayerLine(what) + Usage());
     return 2;
 }
 
@@ -103,7 +98,7 @@ std::string PlayerFolderAdvice()
     return "--player-folder is the folder KIVO_GAME_FOLDER names, else %APPDATA%\\Quake3, the folder "
            "ioquake3 keeps your maps and settings in.\n"
            "Put Kivo.exe in your game folder and start it there, or name the game folder in the shortcut's "
-           "target (Kivo.exe \"C:\\Games\\Quake3\"), or set KIVO_GAME_FOLDER to it.\n";
+           "target (Kivo.exe \"C:\\Games\\Quake3\"), or set KIVO_GAME_FOLDER to it.";
 #else
     return "--player-folder is the folder KIVO_GAME_FOLDER names, else ~/.q3a, ~/.local/share/Quake3 or "
            "ioquake3's Flatpak folder ~/.var/app/org.ioquake3.ioquake3/data/q3a, the folder the game keeps your "
@@ -111,7 +106,7 @@ std::string PlayerFolderAdvice()
            "Start the game once, or create the folder (mkdir ~/.q3a) and put your maps in its defrag/ folder; "
            "or start Kivo in your game folder (kivo GAME_FOLDER).\n"
            "To change where the menu entry starts Kivo, copy /usr/share/applications/kivo.desktop to "
-           "~/.local/share/applications/ and change its Exec line to kivo GAME_FOLDER.\n";
+           "~/.local/share/applications/ and change its Exec line to kivo GAME_FOLDER.";
 #endif
 }
 
@@ -180,7 +175,7 @@ int FollowCommandLine(int argc, char** argv, CommandLineOutput say, const std::s
                 return kAskForPick;
             }
             if (arg == "--version") {
-                say(false, std::string(kProgram) + " " KIVO_VERSION "\n");
+                say(false, std::string(kCommandName) + " " KIVO_VERSION "\n");
                 return 0;
             }
             if (arg == "--game") {
@@ -234,10 +229,9 @@ int FollowCommandLine(int argc, char** argv, CommandLineOutput say, const std::s
         std::error_code error;
         std::filesystem::current_path(FolderPath(folder), error);
         if (error) {
-            std::string text = std::string(kProgram) + ": cannot enter the game folder '" + folder + "': " +
-                               error.message() + "\n";
+            std::string text = PlayerLine("cannot enter the game folder '" + folder + "': " + error.message());
             if (playerFolder)
-                text += std::string(kProgram) + ": " + PlayerFolderAdvice();
+                text += PlayerLine(PlayerFolderAdvice());
             say(true, text);
             return 2;
         }
@@ -259,9 +253,9 @@ int FollowCommandLine(int argc, char** argv, CommandLineOutput say, const std::s
         if (!player.empty() && std::filesystem::is_directory(player, error)) {
             std::filesystem::current_path(player, error);
             if (!error)
-                say(true, std::string(kProgram) + ": no game folder here (no " + kMapListFile + ", " +
-                              kMapListBatch + ", baseq3/ or defrag/): working in the player's folder " + player +
-                              " (as --player-folder)\n");
+                say(true, PlayerLine(std::string("no game folder here (no ") + kMapListFile + ", " + kMapListBatch +
+                                     ", baseq3/ or defrag/): working in the player's folder " + player +
+                                     " (as --player-folder)"));
         }
     }
 #endif
@@ -269,8 +263,8 @@ int FollowCommandLine(int argc, char** argv, CommandLineOutput say, const std::s
         std::string problem;
         const std::string program = FindNamedGame(gameName, problem);
         if (!problem.empty()) {
-            say(true, std::string(kProgram) + (program.empty() ? ": cannot find" : ": cannot start") + " the game '" +
-                          (program.empty() ? gameName : program) + "' (--game or KIVO_GAME): " + problem + "\n");
+            say(true, PlayerLine(std::string(program.empty() ? "cannot find" : "cannot start") + " the game '" +
+                                 (program.empty() ? gameName : program) + "' (--game or KIVO_GAME): " + problem));
             return 2;
         }
         SetNamedGame(program);

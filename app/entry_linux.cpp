@@ -9,6 +9,7 @@
 #include "app/kivo_dlg.h"
 #include "framework/afxwin.h"
 #include "platform/qt/kivo_platform.h"
+#include "platform/tell_player.h"
 
 static std::string g_errors;
 
@@ -46,13 +47,14 @@ static int AskRunningKivo()
     std::string why;
     if (AskForPick(why))
         return 0;
-    Print(true, "kivo: --next: " + why + "\n");
+    Print(true, PlayerLine("--next: " + why));
     return 1;
 }
 
 int main(int argc, char** argv)
 {
     FillClosedStandardDescriptors();
+    SetProgramName(argv[0]);  // as Qt names the application
     static int platformArgc = 1;  // Kivo's arguments are its own, not Qt's; Qt keeps the count.
     // --help and --version need no display, and the game folder comes first.
     int status = FollowCommandLine(argc, argv, Print);
@@ -62,7 +64,7 @@ int main(int argc, char** argv)
         if (ShowErrorsInBox()) {
             KivoPlatform platform(platformArgc, argv);
             if (platform)
-                MessageBoxA(nullptr, g_errors.c_str(), "Kivo", MB_ICONSTOP);
+                MessageBoxUtf8(nullptr, g_errors.c_str(), "Kivo", MB_ICONSTOP);
         }
         return status;
     }

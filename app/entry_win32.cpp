@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "app/kivo_dlg.h"
 #include "framework/afxwin.h"
+#include "platform/tell_player.h"
 #include "platform/wide_path_win32.h"
 
 // Kivo.exe has no console of its own: it writes to the standard handles it was
@@ -21,6 +22,9 @@ static void Print(bool error, const std::string& text)
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
+    // The executable's own name, after which the application is named (a command
+    // interpreter may give it without .exe).
+    SetProgramName(Utf8Text(ProgramPath()).c_str());
     // The wide command line, so that a game folder named in any language arrives whole.
     std::vector<std::string> arguments = Utf8Arguments();
     std::vector<char*> argv;
@@ -33,7 +37,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         std::string why;
         if (AskForPick(why))
             return 0;
-        Print(true, "Kivo.exe: --next: " + why + "\n");
+        Print(true, PlayerLine("--next: " + why));
         return 1;
     }
     if (status != kOpenWindow)

@@ -58,7 +58,8 @@ void CKivoDlg::SayWhyNoMapList(const std::string& errors, const char* outcome)
 void CKivoDlg::ShowListProblem(const std::string& text)
 {
     m_makingList = true;  // the hot key does not run the batch again behind the box
-    MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+    // Its paths and kivo-maplist's words are UTF-8.
+    MessageBoxUtf8(m_hWnd, text.c_str(), AfxGetApp()->m_strAppName, MB_OK | MB_ICONEXCLAMATION);
     m_makingList = false;
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/kivo_dlg.h"
 #include "launch/launch.h"
+#include "platform/tell_player.h"
 
 namespace {
 // What launch threads could not start, waiting for the dialog's thread to show it.
@@ -23,7 +24,7 @@ void ReportLaunchFailure(const std::string& text)
     std::string line = text;
     for (size_t at; (at = line.find("\n\n")) != std::string::npos;)
         line.replace(at, 2, " ");
-    std::fprintf(stderr, "%s\n", line.c_str());
+    TellPlayer(line);
     {
         std::lock_guard<std::mutex> lock(g_failuresMutex);
         g_failures.push_back(text);

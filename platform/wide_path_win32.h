@@ -95,21 +95,27 @@ inline std::vector<std::string> Utf8Arguments()
     return ArgumentsOf(GetCommandLineW());
 }
 
-// The folder this program's executable is in (UTF-8, without a final backslash).
-inline std::string ProgramFolder()
+// This program's executable, wide.
+inline std::wstring ProgramPath()
 {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (n == 0)
-            return std::string();
+            return std::wstring();
         if (n < path.size()) {
             path.resize(n);
-            break;
+            return path;
         }
         path.resize(path.size() * 2);
     }
-    return Utf8Text(path.substr(0, path.find_last_of(L"\\/")));
+}
+
+// The folder this program's executable is in (UTF-8, without a final backslash).
+inline std::string ProgramFolder()
+{
+    const std::wstring path = ProgramPath();
+    return path.empty() ? std::string() : Utf8Text(path.substr(0, path.find_last_of(L"\\/")));
 }
 
 // `path` in a form that programs unaware of long paths take (the command

@@ -14,6 +14,7 @@
 #include "platform/qt/startup.h"
 #include "platform/qt/wayland.h"
 #include "platform/qt/x11.h"
+#include "platform/tell_player.h"
 #include "platform/winapi.h"
 
 using namespace kivo_qt;
@@ -73,13 +74,13 @@ KivoPlatform::KivoPlatform(int& argc, char** argv)
     if (OnDisplay()) {
         const char* display = std::getenv("DISPLAY");
         if (display == nullptr || *display == '\0') {
-            std::fprintf(stderr, "kivo: cannot open the display: DISPLAY is not set%s\n",
-                         OnWaylandDesktop() ? " (on a Wayland desktop Kivo needs XWayland)" : "");
+            TellPlayer(std::string("cannot open the display: DISPLAY is not set") +
+                       (OnWaylandDesktop() ? " (on a Wayland desktop Kivo needs XWayland)" : ""));
             return;
         }
         probe = ConnectDisplay();
         if (probe == nullptr) {
-            std::fprintf(stderr, "kivo: cannot open the display %s\n", display);
+            TellPlayer(std::string("cannot open the display ") + display);
             return;
         }
         // X11 even under Wayland (XWayland), as the application's own argument: the

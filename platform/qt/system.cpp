@@ -10,6 +10,7 @@
 
 #include "platform/qt/icons.h"
 #include "platform/qt/system.h"
+#include "platform/tell_player.h"
 #include "platform/winapi.h"
 #include "platform/winapi/resources.h"
 
@@ -71,5 +72,5 @@ void kivo_qt::Say(const char* format, ...)
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), text);
+    TellPlayer(text);
 }

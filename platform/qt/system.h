@@ -4,7 +4,7 @@
 
 namespace kivo_qt {
 
-// One line on standard error, after the program's name.
+// One line on standard error, after the program's name (TellPlayer).
 void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace kivo_qt
