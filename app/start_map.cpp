@@ -1,7 +1,6 @@
 // "Start Map": the game on the selected map, with the chosen physics and mode,
 // on a launch thread of its own.
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>

@@ -11,9 +11,13 @@ namespace {
 
 std::error_code LastError() { return std::error_code(errno, std::generic_category()); }
 
-std::error_code NotRegular(const struct stat& info)
+// Whether `info` is a regular file's; else `ec` says that something else stands there.
+bool Regular(const struct stat& info, std::error_code& ec)
 {
-    return std::make_error_code(S_ISDIR(info.st_mode) ? std::errc::is_a_directory : std::errc::invalid_argument);
+    if (S_ISREG(info.st_mode))
+        return true;
+    ec = std::make_error_code(S_ISDIR(info.st_mode) ? std::errc::is_a_directory : std::errc::invalid_argument);
+    return false;
 }
 
 // Opens `path` with `flags` when it is a regular file. The type first, so that a
@@ -27,10 +31,8 @@ UniqueFd OpenRegular(const std::filesystem::path& path, int flags, uint64_t& siz
         ec = LastError();
         return UniqueFd();
     }
-    if (!S_ISREG(info.st_mode)) {
-        ec = NotRegular(info);
+    if (!Regular(info, ec))
         return UniqueFd();
-    }
     UniqueFd fd;
     do
         fd.reset(::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -43,10 +45,8 @@ UniqueFd OpenRegular(const std::filesystem::path& path, int flags, uint64_t& siz
         ec = LastError();
         return UniqueFd();
     }
-    if (!S_ISREG(info.st_mode)) {
-        ec = NotRegular(info);
+    if (!Regular(info, ec))
         return UniqueFd();
-    }
     // Reads and writes wait as usual from here on (O_APPEND stays).
     const int status = ::fcntl(fd.get(), F_GETFL);
     if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) {

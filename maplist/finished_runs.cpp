@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "files/file.h"
-#include "maplist/maplist.h"
 
 namespace fs = std::filesystem;
 
