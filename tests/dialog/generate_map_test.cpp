@@ -125,6 +125,25 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// The reason the batch gave is shown whole in any language (a game folder's name, say).
+TEST_F(GenerateMapTest, TheBatchsReasonIsShownWholeInAnyLanguage)
+{
+    const std::string reason = "\xd0\x9a\xd0\xb2\xd0\xb5\xd0\xb9\xd0\xba 3: no maps here";  // "Квейк 3"
+    // Passed on as bytes (cmd.exe's echo would read them in its code page): the first line is
+    // /bin/sh's, a label to cmd.exe.
+    GameFolder::Write("reason.txt", reason + "\n");
+    GameFolder::Write("maplist.bat", ":; cat reason.txt 1>&2; exit 0\n@type reason.txt 1>&2\n");
+    std::string text;
+    // The box comes up during the set-up, before the dialog shows.
+    MessageBoxWatcher watcher(nullptr, IDOK, [&text](HWND box) {
+        text = BoxText(box);
+        return true;
+    });
+    m_dlg.Run({[&](HWND dialog) { EXPECT_EQ(ChooserEntries(dialog), (Entries{"can not open maplist"})); }});
+    EXPECT_TRUE(watcher.seen().shown);
+    EXPECT_EQ(text, "maplist.bat made no map list (maplistdf.txt):\n\n" + reason);
+}
+
 // Opening the list, whatever stands at its name; the batch file, when there, would make a list.
 enum class ListKind { Missing, Unreadable, Folder, Fifo };
 

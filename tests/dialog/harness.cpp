@@ -167,6 +167,17 @@ std::string WindowText(HWND hwnd)
     return text;
 }
 
+std::string BoxText(HWND box)
+{
+#ifdef _WIN32
+    wchar_t text[4096] = {};
+    GetWindowTextW(GetDlgItem(box, 0xFFFF), text, 4096);
+    return Utf8Text(text);
+#else
+    return WindowText(GetDlgItem(box, 0xFFFF));
+#endif
+}
+
 std::string ClassName(HWND hwnd)
 {
     char name[64] = {};

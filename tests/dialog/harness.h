@@ -77,6 +77,9 @@ void PressKey(HWND target, WPARAM key);
 
 // Reading helpers.
 std::string WindowText(HWND hwnd);
+// A message box's text as Kivo wrote it (UTF-8). On Windows read wide: the ANSI
+// read gives "?" for what the code page lacks, as the ANSI box would have shown.
+std::string BoxText(HWND box);
 std::string ClassName(HWND hwnd);
 bool IsChecked(HWND dialog, int id);
 std::string StatusText(HWND dialog, int part);

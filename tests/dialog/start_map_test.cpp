@@ -92,19 +92,6 @@ TEST_F(StartMapTest, FastCapsAndNoSelectionStartNothing)
     }});
 }
 
-// A message box's text as Kivo wrote it (UTF-8). On Windows read wide: the ANSI
-// read gives "?" for what the code page lacks, as the ANSI box would have shown.
-std::string BoxText(HWND box)
-{
-#ifdef _WIN32
-    wchar_t text[4096] = {};
-    GetWindowTextW(GetDlgItem(box, 0xFFFF), text, 4096);
-    return Utf8Text(text);
-#else
-    return WindowText(GetDlgItem(box, 0xFFFF));
-#endif
-}
-
 // With no game to start, or one that cannot start, each click on Start Map
 // gives one box over the dialog saying why and how to name the game, its
 // folder's name whole whatever its language.
