@@ -46,10 +46,9 @@ void CKivoDlg::UpdateMapList()
     }
     const fs::path game = WorkingFolder();
     if (FileOpens(kMapListFile) && !MapListMadeByMaker(game)) {
-        // The player's own list is kept, replacing an older copy.
+        // The player's own list is kept, replacing an older copy whole.
         std::error_code ec;
-        fs::copy_file(game / kMapListFile, game / kMapListBackupFile, fs::copy_options::overwrite_existing, ec);
-        if (ec) {
+        if (!CopyReplacing(game / kMapListFile, game / kMapListBackupFile, ec)) {
             ShowListProblem(std::string("The map list (") + kMapListFile + ") was not updated: it could not be kept as " +
                             kMapListBackupFile + ": " + ec.message());
             return;

@@ -71,6 +71,20 @@ bool Replacement::Begin(const fs::path& target, std::error_code& ec)
     }
 }
 
+bool CopyReplacing(const fs::path& from, const fs::path& to, std::error_code& ec)
+{
+    File source = File::OpenForReading(from, ec);
+    if (!source.IsOpen())
+        return false;
+    const std::string bytes = source.ReadAll();
+    if (bytes.size() != source.Size()) {
+        ec = std::make_error_code(std::errc::io_error);  // no copy of a part
+        return false;
+    }
+    Replacement copy;
+    return copy.Begin(to, ec) && copy.Write(bytes, ec) && copy.Finish(ec) && copy.Replace(ec);
+}
+
 bool Replacement::Replace(std::error_code& ec)
 {
     fs::rename(m_path, m_target, ec);

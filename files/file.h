@@ -92,3 +92,7 @@ private:
     std::filesystem::path m_path;
     std::filesystem::path m_target;
 };
+
+// Replaces `to` whole with a copy of the regular file `from` (a link at `to` is
+// replaced, not written through); false, with the reason in `ec`, when it could not.
+bool CopyReplacing(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec);

@@ -8,6 +8,10 @@
 #include <filesystem>
 #include <memory>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "tests/dialog/game_folder.h"
 #include "tests/dialog/harness.h"
 #include "tests/unit/zip_maker.h"
@@ -164,6 +168,46 @@ TEST_F(UpdateMapListTest, UpdateMapListMakesTheListAgainAndKeepsAHandMadeOneAsBa
         EXPECT_EQ(GameFolder::Read("maplistdf.txt.bak"), "maps/mine.bsp\n");
     }});
     EXPECT_EQ(GameFolder::Read("maplistdf.txt"), "maps/another.bsp\nmaps/newer.bsp\n");
+}
+
+// Whatever stands at the copy's name is replaced by the copy, never written through
+// or waited on: a link (its target untouched), a FIFO. (Windows lets only its
+// administrators make links, and has no FIFOs.)
+TEST_F(UpdateMapListTest, TheCopyOfAHandMadeListReplacesWhatStandsAtItsName)
+{
+    const struct {
+        const char* what;
+        bool (*make)();
+    } cases[] = {
+        {"nothing", [] { return true; }},
+#ifndef _WIN32
+        {"a link to nothing", [] { return symlink("elsewhere.txt", "maplistdf.txt.bak") == 0; }},
+        {"a link to a file",
+         [] {
+             GameFolder::Write("elsewhere.txt", "kept\n");
+             return symlink("elsewhere.txt", "maplistdf.txt.bak") == 0;
+         }},
+        {"a FIFO", [] { return GameFolder::MakeFifo("maplistdf.txt.bak"); }},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HandMadeListBehind("maps/mine.bsp\n");
+        ASSERT_TRUE(c.make());
+        MessageBoxWatcher watcher;  // a box would say that the copy could not be kept
+        TestKivoDlg dlg;
+        dlg.Run({[](HWND dialog) {
+            OpenUpdateMapList(dialog);
+            EXPECT_EQ(ChooserEntries(dialog), Entries({"newer"}));
+        }});
+        EXPECT_FALSE(watcher.seen().shown) << watcher.seen().text;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("maplistdf.txt.bak")));
+        EXPECT_EQ(GameFolder::Read("maplistdf.txt.bak"), "maps/mine.bsp\n");
+        EXPECT_EQ(GameFolder::Read("elsewhere.txt"), std::string(c.what) == "a link to a file" ? "kept\n" : "");
+        for (const char* name : {"maplistdf.txt", "maplistdf.txt.kivo", "maplistdf.txt.bak", "elsewhere.txt", "defrag"})
+            fs::remove_all(name);
+        fs::create_directories("defrag");
+    }
 }
 
 TEST_F(UpdateMapListTest, AFailedUpdateKeepsTheOldListAndSaysWhy)
