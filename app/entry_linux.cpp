@@ -54,7 +54,8 @@ static int AskRunningKivo()
 int main(int argc, char** argv)
 {
     FillClosedStandardDescriptors();
-    SetProgramName(argv[0]);  // as Qt names the application
+    // The lines for the player start with the name Qt gives the application.
+    SetProgramName(argv[0]);
     static int platformArgc = 1;  // Kivo's arguments are its own, not Qt's; Qt keeps the count.
     // --help and --version need no display, and the game folder comes first.
     int status = FollowCommandLine(argc, argv, Print);

@@ -62,14 +62,16 @@ std::set<std::string> Names(const fs::path& folder)
     return names;
 }
 
+// What stands at the name, and what each opening and a replacement make of it.
 struct StandsThere {
     const char* what;
-    std::function<bool(const fs::path& name, const fs::path& root)> make;  // false: not on this system
-    bool reads;        // opens for reading, with its bytes
-    bool nothing;      // else: whether the error says that nothing has the name
-    bool appends;      // opens for appending (links are not followed)
-    bool creates;      // opens as a new file
-    bool replaced;     // a replacement takes its place
+    // Puts it there beside `root`'s other files; false when a test cannot have it here.
+    std::function<bool(const fs::path& name, const fs::path& root)> make;
+    bool reads;     // opens for reading, with its bytes
+    bool nothing;   // else: whether the error says that nothing has the name
+    bool appends;   // opens for appending (links are not followed)
+    bool creates;   // opens as a new file
+    bool replaced;  // a replacement takes its place
 };
 
 bool Write(const fs::path& name, const fs::path&)
