@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/kivo_dlg.h"
 #include "app/progress_dlg.h"
@@ -111,10 +113,11 @@ void CKivoDlg::GenerateMapPass(int batchRunsLeft)
         count = m_chooserList->count;
     } else {
         m_cbMapList.ResetContent();
-        // The names are sorted here and handed to the chooser in its own order, in one move.
-        ChooserNames names;
-        count = ReadMapList(bytes, [&names](const char* name) { names.Add(name); });
-        std::string().swap(bytes);  // a long list's bytes go before the sort needs its room
+        // The names are made in the list's own bytes, sorted here and handed to the
+        // chooser in its own order, in one move.
+        std::vector<size_t> starts;
+        count = TakeMapNames(bytes, starts);
+        ChooserNames names(std::move(bytes), std::move(starts));
         names.Sort();
         m_cbMapList.AddSortedNames(names);
         m_chooserList.reset(new ChooserList{read.size, read.hash, count});

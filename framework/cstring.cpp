@@ -1,6 +1,7 @@
 // CString: the framework's byte string.
 #include "framework/afxstr.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -81,6 +82,49 @@ int ReplaceByCharacters(std::string& text, const char* oldText, const char* newT
 int Replace(std::string& text, const char* oldText, const char* newText)
 {
     return ReplaceByCharacters(text, oldText, newText, CodePageHasLeadBytes() ? SystemLeadByte : nullptr);
+}
+
+size_t Remove(char* text, size_t length, std::string_view oldText)
+{
+    const size_t oldLength = oldText.size();
+    if (oldLength == 0 || oldLength > length)
+        return length;
+    if (CodePageHasLeadBytes()) {
+        std::string walked(text, length);
+        Replace(walked, std::string(oldText).c_str(), "");
+        std::memcpy(text, walked.data(), walked.size());
+        return walked.size();
+    }
+    // Each byte a character: every match counts. Matches are looked for at a byte of
+    // `oldText` that is no letter or digit where it has one ("/" of "maps/"), which
+    // few other places of a text hold.
+    const auto common = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+    size_t anchor = 0;
+    while (anchor + 1 < oldLength && common(oldText[anchor]))
+        ++anchor;
+    if (common(oldText[anchor]))
+        anchor = 0;
+    const char* const end = text + length;
+    const char* read = text;  // the text from here on is not written yet
+    char* written = text;
+    for (const char* at = text; end - at >= static_cast<ptrdiff_t>(oldLength);) {
+        const char* hit = static_cast<const char*>(
+            std::memchr(at + anchor, oldText[anchor], static_cast<size_t>(end - at) - oldLength + 1));
+        if (hit == nullptr)
+            break;
+        at = hit - anchor;
+        if (std::memcmp(at, oldText.data(), oldLength) != 0) {
+            ++at;
+            continue;
+        }
+        if (written != read)
+            std::memmove(written, read, static_cast<size_t>(at - read));
+        written += at - read;
+        read = at += oldLength;
+    }
+    if (written != read)
+        std::memmove(written, read, static_cast<size_t>(end - read));
+    return static_cast<size_t>(written - text) + static_cast<size_t>(end - read);
 }
 
 }  // namespace afx

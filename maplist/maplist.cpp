@@ -57,17 +57,28 @@ bool TextModeReader::ReadPiece(char* buffer, int size)
     while (n < size - 1) {
         // Bytes that the text-mode rules leave as they are, copied straight from the buffer.
         if (!m_ended && m_pos < m_length) {
+            const unsigned char* const data = m_data;
             const size_t end = std::min(m_length, m_pos + static_cast<size_t>(size - 1 - n));
-            size_t i = m_pos;
-            while (i < end && m_data[i] != '\n' && m_data[i] != '\r' && m_data[i] != 0x1A)
-                ++i;
-            const bool lineEnd = i < end && m_data[i] == '\n';
+            // The run ends at the first LF, CR or 0x1A, or at `end`.
+            size_t i = end;
+            for (const int stop : {int{'\n'}, int{'\r'}, 0x1A}) {
+                if (const void* at = std::memchr(data + m_pos, stop, i - m_pos))
+                    i = static_cast<size_t>(static_cast<const unsigned char*>(at) - data);
+            }
+            // CR LF with both in the buffer ends the line as LF does; one cut by the
+            // buffer's end, a lone CR and 0x1A take the way through Next.
+            const bool crLf = i < end && data[i] == '\r' && i + 1 < m_length && data[i + 1] == '\n';
+            const bool lineEnd = i < end && data[i] == '\n';
             if (lineEnd)
                 ++i;
-            std::memcpy(buffer + n, m_data + m_pos, i - m_pos);
+            std::memcpy(buffer + n, data + m_pos, i - m_pos);
             n += static_cast<int>(i - m_pos);
             m_pos = i;
-            if (lineEnd) {
+            if (crLf) {
+                buffer[n++] = '\n';
+                m_pos += 2;
+            }
+            if (lineEnd || crLf) {
                 buffer[n] = '\0';
                 return true;
             }
@@ -85,46 +96,82 @@ bool TextModeReader::ReadPiece(char* buffer, int size)
     return n > 0;
 }
 
+namespace {
+// The name a piece makes, written over the piece: its length, 0 when the piece is
+// to be skipped.
+size_t CleanInPlace(char* piece)
+{
+    size_t length = std::strlen(piece);  // up to the first zero byte
+    for (std::string_view removal : kMapListRemovals)
+        length = afx::Remove(piece, length, removal);
+    // Removals hold no line end: a piece's LF stays its last byte.
+    if (length > 0 && piece[length - 1] == '\n')
+        --length;
+    piece[length] = '\0';
+    return length;
+}
+}  // namespace
+
 bool CleanMapName(const char* piece, std::string& name)
 {
-    // CString's replacement, made in the caller's string: no string is made for each piece.
-    name.assign(piece);  // up to the first zero byte
-    for (const char* removal : kMapListRemovals)
-        afx::Replace(name, removal, "");
-    if (name.empty() || name == "\n")
-        return false;
-    if (name.back() == '\n')
-        name.pop_back();
-    return true;
+    name.assign(piece);
+    name.resize(CleanInPlace(name.data()));
+    return !name.empty();
 }
 
-namespace {
-int ReadNames(TextModeReader& reader, const std::function<void(const char*)>& add)
+int ReadMapList(std::FILE* file, const std::function<void(const char*)>& add)
 {
+    TextModeReader reader(file);
     reader.SkipByteOrderMark();
     char piece[80];
-    std::string name;
     int count = 0;
     while (reader.ReadPiece(piece, sizeof piece)) {
-        if (CleanMapName(piece, name)) {
-            add(name.c_str());
+        if (CleanInPlace(piece) > 0) {
+            add(piece);
             ++count;
         }
     }
     return count;
 }
-}  // namespace
 
-int ReadMapList(std::FILE* file, const std::function<void(const char*)>& add)
+int TakeMapNames(std::string& bytes, std::vector<size_t>& starts)
 {
-    TextModeReader reader(file);
-    return ReadNames(reader, add);
-}
-
-int ReadMapList(std::string_view bytes, const std::function<void(const char*)>& add)
-{
+    starts.clear();
+    // Room for a name a line, counted first: a million names are not moved from
+    // array to ever larger array.
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
+    size_t lines = 1;
+    while ((at = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)))) != nullptr) {
+        ++at;
+        ++lines;
+    }
+    starts.reserve(lines);
     TextModeReader reader(bytes);
-    return ReadNames(reader, add);
+    reader.SkipByteOrderMark();
+    std::string copy;  // the bytes, read from here on once the names would run over them
+    char piece[80];
+    size_t written = 0;  // where the names written so far end
+    while (reader.ReadPiece(piece, sizeof piece)) {
+        const size_t length = CleanInPlace(piece);
+        if (length == 0)
+            continue;
+        // A name and its zero byte take no more room than its piece took in the file,
+        // but for one byte where the piece had no line end (a line cut after 79
+        // characters, the last line): names that would run over bytes not read yet
+        // go on from a copy of the bytes.
+        if (copy.empty() && written + length + 1 > reader.Position()) {
+            copy = bytes;
+            reader.GoOnIn(copy);
+        }
+        if (written + length + 1 > bytes.size())
+            bytes.resize(written + length + 1);
+        std::memcpy(&bytes[written], piece, length + 1);
+        starts.push_back(written);
+        written += length + 1;
+    }
+    bytes.resize(written);
+    return static_cast<int>(starts.size());
 }
 
 std::string ReadFileTail(const std::string& name, long bytes)

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/map_list_contract.h"
 
@@ -23,6 +24,9 @@ public:
     // Passes over a UTF-8 byte-order mark at the very start of the file (as an
     // editor such as Notepad writes it); call before the first piece.
     void SkipByteOrderMark();
+    // Of bytes in memory: how many are read, and going on in a copy of them from there.
+    size_t Position() const { return m_pos; }
+    void GoOnIn(std::string_view copy) { m_data = reinterpret_cast<const unsigned char*>(copy.data()); }
 
 private:
     int Next();      // the next character after the text-mode rules, -1 at the end
@@ -45,8 +49,10 @@ bool CleanMapName(const char* piece, std::string& name);
 // name; one further on stays as bytes), handing each map name to `add` as soon as it is made;
 // gives the number of names.
 int ReadMapList(std::FILE* file, const std::function<void(const char*)>& add);
-// The same from the list's bytes, read beforehand.
-int ReadMapList(std::string_view bytes, const std::function<void(const char*)>& add);
+// The same from the list's bytes, read beforehand, made into its names in the same
+// memory: `bytes` then holds each name ended by a zero byte, and `starts` where
+// each begins, in the list's order.
+int TakeMapNames(std::string& bytes, std::vector<size_t>& starts);
 
 // The last line of `text` that holds more than blanks, without them at its ends,
 // control characters made blanks, cut at 300 bytes; empty when there is none.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 inline unsigned char AsciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
@@ -51,6 +52,10 @@ inline bool StartsWithTyped(std::string_view entry, char typed)
 // a million of them cost their bytes and one number each, not a string object each.
 class ChooserNames {
 public:
+    ChooserNames() = default;
+    // Takes names already made: each ends with a zero byte in `texts`, and starts where `starts` says.
+    ChooserNames(std::string texts, std::vector<size_t> starts) : m_texts(std::move(texts)), m_starts(std::move(starts)) {}
+
     void Add(std::string_view name)
     {
         m_starts.push_back(m_texts.size());

@@ -83,6 +83,12 @@ TEST(CStringTest, ReplaceGivesWhatTheCharacterWalkGives)
             ASSERT_EQ(afx::ReplaceByCharacters(actual, oldText, newText, lead), expectedCount) << text << " " << oldText;
             ASSERT_EQ(actual, expected) << text << " " << oldText << " " << newText << (lead ? " double-byte" : "");
         }
+        // Removal over the text's own bytes, in Linux's code page without lead bytes.
+        std::string removed = text;
+        ReplaceOneCharacterAtATime(removed, oldText, "", nullptr);
+        std::string bytes = text;
+        bytes.resize(afx::Remove(bytes.data(), bytes.size(), oldText));
+        ASSERT_EQ(bytes, removed) << text << " " << oldText;
     }
 }
 

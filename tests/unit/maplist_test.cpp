@@ -15,6 +15,7 @@ namespace {
 
 using Names = std::vector<std::string>;
 
+// The names read from the file, which the names made in the bytes' own memory match.
 Names ReadNames(const std::string& bytes, int* count = nullptr)
 {
     TempFile file(bytes);
@@ -24,6 +25,13 @@ Names ReadNames(const std::string& bytes, int* count = nullptr)
     std::fclose(f);
     if (count != nullptr)
         *count = n;
+    std::string inPlace = bytes;
+    std::vector<size_t> starts;
+    EXPECT_EQ(TakeMapNames(inPlace, starts), n);
+    Names made;
+    for (size_t start : starts)
+        made.emplace_back(inPlace.c_str() + start);
+    EXPECT_EQ(made, names) << "made in place";
     return names;
 }
 
@@ -139,6 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"80 characters", std::string(80, 'c') + "\n", {std::string(79, 'c'), "c"}},
         ReadCase{"79 characters in crlf", std::string(79, 'd') + "\r\n", {std::string(79, 'd')}},
         ReadCase{"99 characters", "maps/" + k90 + ".bsp\n", {std::string(74, 'q'), std::string(16, 'q')}},
+        // Each piece's name ends one byte further than the piece did.
+        ReadCase{"long line without a line end", std::string(79 * 3 + 5, 'r'),
+                 {std::string(79, 'r'), std::string(79, 'r'), std::string(79, 'r'), std::string(5, 'r')}},
         // ".b" ends the first piece and "sp" begins the next: neither is removed.
         ReadCase{"removal across pieces", std::string(77, 'x') + ".bsp\n", {std::string(77, 'x') + ".b", "sp"}}),
     [](const testing::TestParamInfo<ReadCase>& info) {
