@@ -10,7 +10,7 @@ set -euo pipefail
 # display with a screenshot when there is no display.
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libxcb1-dev libx11-dev libxi-dev libgl-dev libwayland-dev binutils-mingw-w64-x86-64
+  qt6-base-dev libxcb1-dev libxcb-xinput-dev libxcb-xkb-dev libx11-dev libxi-dev libgl-dev libwayland-dev binutils-mingw-w64-x86-64
   libwayland-bin librust-wayland-protocols-dev
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine
   xvfb xauth x11-utils imagemagick

@@ -6,15 +6,20 @@
 #include <QApplication>
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
+// xkb.h names a field "explicit", a word of C++.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <bitset>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,45 +50,65 @@ xcb_connection_t* XcbConnection(Display** display)
     return x11->connection();
 }
 
-// The keycode that makes the symbol now, asked of the server: Xlib's copy of the
-// keyboard map stays the one read at start, and the map changes under a running
-// program (a Wayland desktop hands XWayland the map of whichever keyboard typed last).
-unsigned KeycodeOf(xcb_connection_t* connection, xcb_keysym_t symbol)
-{
-    const xcb_setup_t* setup = xcb_get_setup(connection);
-    const unsigned first = setup->min_keycode;
-    const unsigned count = setup->max_keycode - first + 1;
-    xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
-        connection, xcb_get_keyboard_mapping(connection, static_cast<xcb_keycode_t>(first), static_cast<uint8_t>(count)),
-        nullptr);
-    if (reply == nullptr)
-        return 0;
-    const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(reply);
-    const unsigned perKey = reply->keysyms_per_keycode;
-    unsigned keycode = 0;
-    for (unsigned i = 0; i < count * perKey && keycode == 0; ++i) {
-        if (symbols[i] == symbol)
-            keycode = first + i / perKey;
-    }
-    std::free(reply);
-    return keycode;
-}
+// A reply of the server, freed with its owner.
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-// The modifier mask of Num Lock, which the X server reports with every key while it is on.
-unsigned NumLockMask(Display* display, xcb_connection_t* connection)
-{
-    unsigned mask = 0;
-    XModifierKeymap* map = XGetModifierMapping(display);
-    const unsigned numLock = KeycodeOf(connection, XK_Num_Lock);
-    for (int m = 0; m < 8 && numLock != 0; ++m) {
-        for (int k = 0; k < map->max_keypermod; ++k) {
-            if (map->modifiermap[m * map->max_keypermod + k] == numLock)
-                mask = 1u << m;
-        }
+// The keyboard map and the modifier map of now, asked of the server in one round trip:
+// Xlib's copy of the keyboard map stays the one read at start, and the map changes under
+// a running program (a Wayland desktop hands XWayland the map of whichever keyboard
+// typed last).
+class Keyboard {
+public:
+    explicit Keyboard(xcb_connection_t* connection)
+        : m_first(xcb_get_setup(connection)->min_keycode),
+          m_count(xcb_get_setup(connection)->max_keycode - m_first + 1),
+          m_symbols(nullptr, std::free),
+          m_modifiers(nullptr, std::free)
+    {
+        const auto symbols = xcb_get_keyboard_mapping(connection, static_cast<xcb_keycode_t>(m_first), static_cast<uint8_t>(m_count));
+        const auto modifiers = xcb_get_modifier_mapping(connection);
+        m_symbols.reset(xcb_get_keyboard_mapping_reply(connection, symbols, nullptr));
+        m_modifiers.reset(xcb_get_modifier_mapping_reply(connection, modifiers, nullptr));
     }
-    XFreeModifiermap(map);
-    return mask;
-}
+
+    // The first keycode that makes the symbol, or 0.
+    unsigned KeycodeOf(xcb_keysym_t symbol) const
+    {
+        if (!m_symbols)
+            return 0;
+        const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(m_symbols.get());
+        const unsigned perKey = m_symbols->keysyms_per_keycode;
+        for (unsigned i = 0; i < m_count * perKey; ++i) {
+            if (symbols[i] == symbol)
+                return m_first + i / perKey;
+        }
+        return 0;
+    }
+
+    // The modifier mask that the key sets, or 0 (also for keycode 0).
+    unsigned MaskOf(unsigned keycode) const
+    {
+        if (!m_modifiers || keycode == 0)
+            return 0;
+        const xcb_keycode_t* keys = xcb_get_modifier_mapping_keycodes(m_modifiers.get());
+        const unsigned perModifier = m_modifiers->keycodes_per_modifier;
+        unsigned mask = 0;
+        for (unsigned m = 0; m < 8; ++m) {
+            for (unsigned k = 0; k < perModifier; ++k) {
+                if (keys[m * perModifier + k] == keycode)
+                    mask = 1u << m;
+            }
+        }
+        return mask;
+    }
+
+private:
+    unsigned m_first;
+    unsigned m_count;
+    Reply<xcb_get_keyboard_mapping_reply_t> m_symbols;
+    Reply<xcb_get_modifier_mapping_reply_t> m_modifiers;
+};
 
 unsigned XModifiers(UINT modifiers)
 {
@@ -154,24 +179,26 @@ void FollowRawKey(Display* display, unsigned keycode, bool press)
 // Asks the server for the raw key events of every keyboard, on the root window, with
 // the keys down now. Qt has told the server which version of XInput 2 it speaks (2.2 or
 // later: raw events reach every client that asked, also during another's grab), on the
-// connection Kivo shares. Without XInput 2 the grab alone gives the picks.
-void FollowRawKeys(Display* display)
+// connection Kivo shares, and knows the extension already. Without XInput 2 the grab
+// alone gives the picks.
+void FollowRawKeys(xcb_connection_t* connection)
 {
-    int event = 0, error = 0;
-    if (!XQueryExtension(display, "XInputExtension", &g_raw.opcode, &event, &error)) {
+    const xcb_query_extension_reply_t* input = xcb_get_extension_data(connection, &xcb_input_id);
+    if (input == nullptr || !input->present) {
         g_raw.opcode = -1;
         return;
     }
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_RawKeyPress);
-    XISetMask(bits, XI_RawKeyRelease);
-    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
-    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
-    char keys[32] = {};
-    XQueryKeymap(display, keys);
-    for (unsigned k = 0; k < g_raw.down.size(); ++k)
-        g_raw.down[k] = (keys[k / 8] >> (k % 8)) & 1;
-    XFlush(display);
+    g_raw.opcode = input->major_opcode;
+    struct {
+        xcb_input_event_mask_t head;
+        uint32_t bits;
+    } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_input_xi_select_events(connection, root, 1, &mask.head);
+    // Asked after the selection: a key pressed in between is in one or the other.
+    const Reply<xcb_query_keymap_reply_t> keys(xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr), std::free);
+    for (unsigned k = 0; keys && k < g_raw.down.size(); ++k)
+        g_raw.down[k] = (keys->keys[k / 8] >> (k % 8)) & 1;
 }
 
 }  // namespace
@@ -203,23 +230,28 @@ const char kHeld[] = "another program, or another copy of Kivo, holds it";
 // Grabs the key that makes the hot key's symbol in the keyboard map of now, on the root
 // window, with and without Caps Lock and Num Lock. Null, or why not: no key makes the
 // symbol (keycode 0 would be a grab of every key: no grab at all then), or the server
-// refuses (BadAccess: another client holds the key).
-const char* Grab(xcb_connection_t* connection, Display* display, HotKey& hotKey)
+// refuses any of the grabs (BadAccess: another client holds the key).
+const char* Grab(xcb_connection_t* connection, HotKey& hotKey)
 {
+    const Keyboard keyboard(connection);
     const char symbol[2] = {static_cast<char>(std::tolower(static_cast<int>(hotKey.key))), '\0'};
-    hotKey.keycode = KeycodeOf(connection, static_cast<xcb_keysym_t>(XStringToKeysym(symbol)));
+    hotKey.keycode = keyboard.KeycodeOf(static_cast<xcb_keysym_t>(XStringToKeysym(symbol)));
     hotKey.variants.clear();
     if (hotKey.keycode == 0)
         return kNoKey;
     const unsigned base = XModifiers(hotKey.modifiers);
-    const unsigned numLock = NumLockMask(display, connection);
+    const unsigned numLock = keyboard.MaskOf(keyboard.KeycodeOf(XK_Num_Lock));
     hotKey.variants = {base, base | XCB_MOD_MASK_LOCK, base | numLock, base | XCB_MOD_MASK_LOCK | numLock};
-    bool refused = false;
-    for (unsigned mods : hotKey.variants) {
-        xcb_generic_error_t* error = xcb_request_check(
-            connection, xcb_grab_key_checked(connection, 1, Root(connection), static_cast<uint16_t>(mods),
+    // All the grabs are sent at once, and checked from the last: once the server has
+    // answered it, it has answered those before, whose checks then wait no more.
+    std::vector<xcb_void_cookie_t> grabs;
+    for (unsigned mods : hotKey.variants)
+        grabs.push_back(xcb_grab_key_checked(connection, 1, Root(connection), static_cast<uint16_t>(mods),
                                              static_cast<xcb_keycode_t>(hotKey.keycode), XCB_GRAB_MODE_ASYNC,
                                              XCB_GRAB_MODE_ASYNC));
+    bool refused = false;
+    for (auto grab = grabs.rbegin(); grab != grabs.rend(); ++grab) {
+        xcb_generic_error_t* error = xcb_request_check(connection, *grab);
         refused = refused || error != nullptr;
         std::free(error);
     }
@@ -245,7 +277,7 @@ void GrabAnew()
         const bool had = h.keycode != 0;
         if (had)
             UngrabAll(connection, h);
-        const char* why = Grab(connection, display, h);
+        const char* why = Grab(connection, h);
         const bool has = why == nullptr;
         const std::string name = HotKeyName(h.modifiers, h.key);
         if (had && !has) {
@@ -260,11 +292,11 @@ void GrabAnew()
 
 class HotKeyFilter : public QAbstractNativeEventFilter {
 public:
-    explicit HotKeyFilter(Display* display) : display_(display)
+    HotKeyFilter(Display* display, xcb_connection_t* connection) : display_(display)
     {
-        int opcode = 0, error = 0;
-        if (!XQueryExtension(display, "XKEYBOARD", &opcode, &xkbEvent_, &error))
-            xkbEvent_ = -1;
+        // Qt uses XKB on this connection: the extension is known without a round trip.
+        const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(connection, &xcb_xkb_id);
+        xkbEvent_ = xkb != nullptr && xkb->present ? xkb->first_event : -1;
     }
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
@@ -286,12 +318,12 @@ public:
         if (kind == XCB_GE_GENERIC && g_raw.opcode >= 0) {
             auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event);
             if (generic->extension == g_raw.opcode &&
-                (generic->event_type == XI_RawKeyPress || generic->event_type == XI_RawKeyRelease)) {
+                (generic->event_type == XCB_INPUT_RAW_KEY_PRESS || generic->event_type == XCB_INPUT_RAW_KEY_RELEASE)) {
                 // The key's code, after the fixed header, as the protocol lays out raw events.
                 uint32_t keycode = 0;
                 std::memcpy(&keycode, reinterpret_cast<const char*>(event) + 16, sizeof keycode);
                 if (keycode < g_raw.down.size())
-                    FollowRawKey(display_, keycode, generic->event_type == XI_RawKeyPress);
+                    FollowRawKey(display_, keycode, generic->event_type == XCB_INPUT_RAW_KEY_PRESS);
                 return true;
             }
         }
@@ -331,13 +363,13 @@ BOOL kivo_qt::GrabHotKey(HWND hwnd, int id, UINT modifiers, UINT key, std::strin
         return TRUE;
     }
     // Another holder keeps the key; a keyboard map without it may change, and is followed.
-    const char* why = Grab(connection, display, hotKey);
+    const char* why = Grab(connection, hotKey);
     if (why == kHeld)
         return Unavailable(modifiers, key, why, reason);
-    static HotKeyFilter* filter = [display] {
-        auto* f = new HotKeyFilter(display);
+    static HotKeyFilter* filter = [display, connection] {
+        auto* f = new HotKeyFilter(display, connection);
         qApp->installNativeEventFilter(f);
-        FollowRawKeys(display);
+        FollowRawKeys(connection);
         return f;
     }();
     static_cast<void>(filter);
