@@ -71,6 +71,7 @@ int main(int argc, char** argv)
     }
     if (CommandLineNewMaps().on)
         StartReadingFinishedRuns();
+    StartReadingMapList();
     KivoPlatform platform(platformArgc, argv);
     if (!platform)
         return 1;

@@ -2,7 +2,9 @@
 // show the count, pick one entry at random, select it and copy it.
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,7 +25,59 @@ namespace {
 constexpr int kMapListBatchRuns = 1;
 // How long a batch runs before the player is shown that the list is being made.
 constexpr unsigned kQuietBatchMilliseconds = 1000;
+
+// The names of a list's bytes, made in those bytes' own memory, in the chooser's order.
+ChooserNames SortedNames(std::string bytes, int& count)
+{
+    std::vector<size_t> starts;
+    count = TakeMapNames(bytes, starts);
+    ChooserNames names(std::move(bytes), std::move(starts));
+    names.Sort();
+    return names;
+}
+
+// A list read before the first pass: the file still open, what tells its bytes, and its names.
+struct ReadAhead {
+    File list;
+    size_t size;
+    size_t hash;
+    int count;
+    ChooserNames names;
+};
+
+std::future<std::optional<ReadAhead>>& ReadingAhead()
+{
+    static std::future<std::optional<ReadAhead>> reading;
+    return reading;
+}
+
+// The list read ahead, once it is read; empty when none was, or it was taken.
+std::optional<ReadAhead> TakeReadAhead()
+{
+    std::future<std::optional<ReadAhead>>& reading = ReadingAhead();
+    return reading.valid() ? reading.get() : std::nullopt;
+}
 }  // namespace
+
+void StartReadingMapList()
+{
+    ReadingAhead() = std::async(std::launch::async, []() -> std::optional<ReadAhead> {
+        std::error_code ec;
+        File list = File::OpenForReading(kMapListFile, ec);
+        if (!list.IsOpen())
+            return std::nullopt;
+        std::string bytes = list.ReadAll();
+        ReadAhead read{std::move(list), bytes.size(), HashOfList(bytes), 0, ChooserNames()};
+        read.names = SortedNames(std::move(bytes), read.count);
+        return read;
+    });
+}
+
+void WaitForMapListReadAhead()
+{
+    if (ReadingAhead().valid())
+        ReadingAhead().wait();
+}
 
 void CKivoDlg::GenerateMap()
 {
@@ -77,8 +131,13 @@ void CKivoDlg::GenerateMapPass(int batchRunsLeft)
     UpdateData(TRUE);
     if (FollowInstalledMaps(batchRunsLeft))
         return;
+    // The first pass takes the names read ahead while the window was being made, when
+    // the list is still that file and holds the same bytes; it reads the file it has open.
+    std::optional<ReadAhead> ahead = TakeReadAhead();
+    if (ahead && !ahead->list.Names(kMapListFile))
+        ahead.reset();
     std::error_code ec;
-    File list = File::OpenForReading(kMapListFile, ec);
+    File list = ahead ? std::move(ahead->list) : File::OpenForReading(kMapListFile, ec);
     if (!list.IsOpen()) {
         const bool missing = NothingThere(ec);
         // Only a list that is not there is made: one that is there but cannot be
@@ -106,19 +165,27 @@ void CKivoDlg::GenerateMapPass(int batchRunsLeft)
     // Refilling the chooser is most of a pass; when it already holds the names of
     // exactly these bytes (a hot key held down, say), it is left as it is. The
     // list is read once; what the next pass compares with is its size and a hash.
-    std::string bytes = list.ReadAll();
-    const ChooserList read{bytes.size(), std::hash<std::string_view>()(bytes), 0};
+    ChooserList read{0, 0, 0};
+    std::string bytes;
+    if (ahead) {
+        read.hash = HashOfList(list, read.size);
+        if (read.size != ahead->size || read.hash != ahead->hash)
+            ahead.reset();
+    }
+    if (!ahead) {
+        bytes = list.ReadAll();
+        read = {bytes.size(), HashOfList(bytes), 0};
+    }
     int count = 0;
     if (m_chooserList && m_chooserList->size == read.size && m_chooserList->hash == read.hash) {
         count = m_chooserList->count;
     } else {
         m_cbMapList.ResetContent();
-        // The names are made in the list's own bytes, sorted here and handed to the
+        // The names are made in the list's own bytes, sorted, and handed to the
         // chooser in its own order, in one move.
-        std::vector<size_t> starts;
-        count = TakeMapNames(bytes, starts);
-        ChooserNames names(std::move(bytes), std::move(starts));
-        names.Sort();
+        ChooserNames names = ahead ? std::move(ahead->names) : SortedNames(std::move(bytes), count);
+        if (ahead)
+            count = ahead->count;
         m_cbMapList.AddSortedNames(names);
         m_chooserList.reset(new ChooserList{read.size, read.hash, count});
         ++m_chooserFills;

@@ -27,6 +27,12 @@ std::string HotKeyLabel(HotKeyState state, const char* key);
 // folder's), so that they are read by the time the first pick needs them.
 void StartReadingFinishedRuns();
 
+// Starts reading the map list of the working folder, making its names and sorting them,
+// so that the first pick finds them made if the list is still the same then.
+void StartReadingMapList();
+// Waits until the list read ahead is read, for a caller that then changes it.
+void WaitForMapListReadAhead();
+
 // Where a minimized window draws its icon: centred, the halves rounded toward zero.
 POINT IconOrigin(const RECT& client, int iconWidth, int iconHeight);
 

@@ -33,6 +33,9 @@ public:
     static File OpenForAppending(const std::filesystem::path& path, std::error_code& ec);
 
     bool IsOpen() const { return static_cast<bool>(m_owner); }
+    // Whether `path` names this very file now, asked without opening it again; false
+    // wherever that cannot be told (Windows).
+    bool Names(const std::filesystem::path& path) const;
     // The size of the file when it was opened.
     uint64_t Size() const { return m_size; }
     // Exactly `length` bytes at `offset`; false when they are not all there.

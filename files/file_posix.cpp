@@ -59,6 +59,14 @@ UniqueFd OpenRegular(const std::filesystem::path& path, int flags, uint64_t& siz
 
 }  // namespace
 
+bool File::Names(const std::filesystem::path& path) const
+{
+    struct stat opened {};
+    struct stat named {};
+    return m_owner && fstat(m_owner.get(), &opened) == 0 && stat(path.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 File File::OpenForReading(const std::filesystem::path& path, std::error_code& ec)
 {
     File file;

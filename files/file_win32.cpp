@@ -51,6 +51,11 @@ UniqueHandle OpenRegular(const std::filesystem::path& path, DWORD access, DWORD 
 
 }  // namespace
 
+bool File::Names(const std::filesystem::path&) const
+{
+    return false;
+}
+
 File File::OpenForReading(const std::filesystem::path& path, std::error_code& ec)
 {
     File file;

@@ -174,6 +174,37 @@ int TakeMapNames(std::string& bytes, std::vector<size_t>& starts)
     return static_cast<int>(starts.size());
 }
 
+namespace {
+constexpr size_t kHashSlice = 1 << 16;
+
+size_t HashWithSlice(size_t hash, std::string_view slice)
+{
+    return hash * 1000003u ^ std::hash<std::string_view>()(slice);
+}
+}  // namespace
+
+size_t HashOfList(std::string_view bytes)
+{
+    size_t hash = 0;
+    for (size_t at = 0; at < bytes.size(); at += kHashSlice)
+        hash = HashWithSlice(hash, bytes.substr(at, kHashSlice));
+    return hash;
+}
+
+size_t HashOfList(File& file, size_t& size)
+{
+    size_t hash = 0;
+    size = 0;
+    for (;;) {
+        const std::string slice = file.Read(size, kHashSlice);
+        if (!slice.empty())
+            hash = HashWithSlice(hash, slice);
+        size += slice.size();
+        if (slice.size() < kHashSlice)
+            return hash;
+    }
+}
+
 std::string ReadFileTail(const std::string& name, long bytes)
 {
     std::error_code ec;

@@ -9,6 +9,8 @@
 
 #include "common/map_list_contract.h"
 
+class File;
+
 // Reads a file as the C library's text mode does on Windows, whatever the
 // system: CR LF reads as LF, a lone CR stays, a 0x1A byte ends the content.
 class TextModeReader {
@@ -53,6 +55,12 @@ int ReadMapList(std::FILE* file, const std::function<void(const char*)>& add);
 // memory: `bytes` then holds each name ended by a zero byte, and `starts` where
 // each begins, in the list's order.
 int TakeMapNames(std::string& bytes, std::vector<size_t>& starts);
+
+// A hash of a list's bytes, taken 64 KiB at a time: a list can be hashed as it is read,
+// without its bytes kept.
+size_t HashOfList(std::string_view bytes);
+// The same of a whole file, read from its start; `size` gets how many bytes it read.
+size_t HashOfList(File& file, size_t& size);
 
 // The last line of `text` that holds more than blanks, without them at its ends,
 // control characters made blanks, cut at 300 bytes; empty when there is none.

@@ -312,6 +312,38 @@ TEST_F(GenerateMapTest, MissingFilesAfterAGoodPassJoinTheEarlierNames)
     }});
 }
 
+// The names of a list read before the first pass are taken only while the list holds
+// the same bytes; one changed meanwhile, also to another of the same size, is read again.
+TEST_F(GenerateMapTest, TheFirstPassTakesTheListReadAheadOnlyWhileItIsTheSame)
+{
+    const std::string k(79, 'k');
+    const std::string j(79, 'j');
+    const struct {
+        std::string ahead;
+        std::string atPass;
+        std::string shown;
+        std::string gone;  // empty: none
+    } cases[] = {
+        {"c\nb\na\n", "c\nb\na\n", "a", ""},
+        {"c\nb\na\n", "z\ny\nx\n", "x", "a"},
+        {"c\nb\na\n", "q\n", "q", "a"},
+        {"a\n" + std::string(70000, 'k') + "\n", "a\n" + std::string(70000, 'j') + "\n", j, k},  // past the first 64 KiB
+    };
+    for (const auto& c : cases) {
+        GameFolder::Write("maplistdf.txt", c.ahead);
+        StartReadingMapList();
+        WaitForMapListReadAhead();
+        GameFolder::Write("maplistdf.txt", c.atPass);
+        TestKivoDlg dlg;
+        dlg.Run({[&](HWND dialog) {
+            const Entries entries = ChooserEntries(dialog);
+            const auto shows = [&entries](const std::string& e) { return std::find(entries.begin(), entries.end(), e) != entries.end(); };
+            EXPECT_TRUE(shows(c.shown)) << c.atPass.substr(0, 10);
+            EXPECT_TRUE(c.gone.empty() || !shows(c.gone)) << c.atPass.substr(0, 10);
+        }});
+    }
+}
+
 TEST_F(GenerateMapTest, EveryPassShowsTheListAsItIsNow)
 {
     GameFolder::Write("maplistdf.txt", "c\nb\na\n");

@@ -6,8 +6,11 @@
  *   grab_game watch FOLDER  no window: one line "open NAME" each time a program opens a
  *                    file of FOLDER: the list, which each pick reads, so that picks that
  *                    put the same name on the clipboard are counted too
+ *   grab_game numlock  no window: holds Ctrl+Alt+S with Num Lock on (a key grab on the
+ *                    root window), as another program may, and nothing else of it
  * Each prints "ready" first, once it holds what it takes, and runs until it is ended. */
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <stdio.h>
 #include <string.h>
@@ -19,6 +22,36 @@ static void ready(void)
 {
     printf("ready\n");
     fflush(stdout);
+}
+
+/* The modifier bit of Num Lock in the modifier map, 0 when no key sets it. */
+static unsigned num_lock_mask(Display* display)
+{
+    const KeyCode num_lock = XKeysymToKeycode(display, XK_Num_Lock);
+    XModifierKeymap* map = XGetModifierMapping(display);
+    unsigned mask = 0;
+    for (int i = 0; num_lock != 0 && i < 8 * map->max_keypermod; ++i) {
+        if (map->modifiermap[i] == num_lock)
+            mask = 1u << (i / map->max_keypermod);
+    }
+    XFreeModifiermap(map);
+    return mask;
+}
+
+static int hold_with_num_lock(void)
+{
+    Display* display = XOpenDisplay(NULL);
+    const unsigned num_lock = display != NULL ? num_lock_mask(display) : 0;
+    if (num_lock == 0) {
+        fprintf(stderr, "grab_game: no display, or no Num Lock\n");
+        return 1;
+    }
+    XGrabKey(display, XKeysymToKeycode(display, XK_s), ControlMask | Mod1Mask | num_lock, DefaultRootWindow(display),
+             False, GrabModeAsync, GrabModeAsync);
+    XSync(display, False);
+    ready();
+    for (XEvent event;;)
+        XNextEvent(display, &event);
 }
 
 static int watch(const char* folder)
@@ -51,8 +84,10 @@ int main(int argc, char** argv)
     const char* mode = argc > 1 ? argv[1] : "";
     if (strcmp(mode, "watch") == 0 && argc == 3)
         return watch(argv[2]);
+    if (strcmp(mode, "numlock") == 0)
+        return hold_with_num_lock();
     if (strcmp(mode, "grab") != 0 && strcmp(mode, "focus") != 0) {
-        fprintf(stderr, "usage: grab_game grab|focus|watch FOLDER\n");
+        fprintf(stderr, "usage: grab_game grab|focus|numlock|watch FOLDER\n");
         return 2;
     }
     Display* display = XOpenDisplay(NULL);

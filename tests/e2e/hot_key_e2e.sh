@@ -146,6 +146,17 @@ check "layout with S: the label says to press it" wait_until 20 label_says "Pres
 check "layout with S: a press gives a pick" press 1
 close_and_count "started without S"
 
+# 3b. Another program holds Ctrl+Alt+S with Num Lock on, and no other form of it: the
+# key is not Kivo's, which says so, and its label too.
+start holder "$build/grab_game" numlock
+holder_pid=$started
+round focus
+check "another program holds the key with Num Lock: Kivo says the key is not available" \
+  wait_until 10 grep -q 'hot key Ctrl+Alt+S is not available (another program, or another copy of Kivo, holds it)' "$work/kivo.err"
+check "another program holds the key with Num Lock: the label says the key is taken" wait_until 20 label_says "CTRL+ALT+S is taken;"
+kill "$holder_pid"
+close_and_count "another program holds the key"
+
 # 4. kivo --next, as a key bound in the desktop's own settings runs it: with no Kivo it
 # says so and fails; with one, it picks as the hot key does, also while the game holds
 # the keys, opening no window and writing nothing in the game folder it runs in.

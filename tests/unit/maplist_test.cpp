@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file.h"
 #include "maker/map_list.h"
 #include "maplist/maplist.h"
 #include "platform/chooser_order.h"
@@ -187,6 +188,29 @@ TEST(ReadMapList, ArbitraryBytesNeverGiveAnEmptyNameOrALineEnd)
             EXPECT_FALSE(name.empty());
             EXPECT_EQ(name.find('\n'), std::string::npos);
             EXPECT_LE(name.size(), 79u);
+        }
+    }
+}
+
+// The hash of a file read piecewise is that of its bytes, and tells apart bytes that
+// differ anywhere, also past the first 64 KiB.
+TEST(HashOfList, FileAndBytesAgreeAndAChangeAnywhereShows)
+{
+    for (size_t size : {0, 1, 65535, 65536, 65537, 200000}) {
+        std::string bytes(size, ' ');
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>('a' + i % 26);
+        TempFile temp(bytes);
+        std::error_code ec;
+        File file = File::OpenForReading(temp.name(), ec);
+        size_t read = 0;
+        const size_t hash = HashOfList(file, read);
+        EXPECT_EQ(read, size);
+        EXPECT_EQ(hash, HashOfList(bytes)) << size;
+        if (size > 0) {
+            std::string changed = bytes;
+            changed.back() = '!';
+            EXPECT_NE(HashOfList(changed), hash) << size;
         }
     }
 }
