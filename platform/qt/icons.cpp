@@ -40,13 +40,14 @@ QImage ImageFromDib(std::string_view dib, bool iconWithMask)
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const unsigned char*>(dib.data() + headerSize + stride * (height - 1 - y));
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));  // written a row at a time: no call for each pixel
         for (int x = 0; x < width; ++x) {
             if (bits == 16) {
                 const unsigned v = row[2 * x] | row[2 * x + 1] << 8;
-                image.setPixel(x, y, qRgb((v >> 10 & 31) * 255 / 31, (v >> 5 & 31) * 255 / 31, (v & 31) * 255 / 31));
+                out[x] = qRgb((v >> 10 & 31) * 255 / 31, (v >> 5 & 31) * 255 / 31, (v & 31) * 255 / 31);
             } else {
                 const unsigned char* p = row + x * (bits / 8);
-                image.setPixel(x, y, qRgb(p[2], p[1], p[0]));
+                out[x] = qRgb(p[2], p[1], p[0]);
             }
         }
     }

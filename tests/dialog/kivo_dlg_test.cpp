@@ -5,6 +5,14 @@
 
 #include "tests/dialog/harness.h"
 #include "tests/main_template.h"
+#ifndef _WIN32
+#include <QImage>
+
+#include <cstring>
+#include <string>
+
+#include "platform/qt/icons.h"
+#endif
 
 namespace {
 
@@ -374,5 +382,40 @@ TEST(MinimizedIcon, IsCentredWithHalvesRoundedTowardZero)
         EXPECT_EQ(at.y, c.x) << c.width;
     }
 }
+
+#ifndef _WIN32
+// A bitmap's rows are stored from the bottom, each pixel as blue, green and red (24 and
+// 32 bits) or as five bits of each (16 bits), each row padded to four bytes.
+TEST(Bitmap, PixelsComeOutAsTheBitmapHoldsThem)
+{
+    const struct {
+        uint16_t bits;
+        std::string rows;  // of two pixels each, the bottom row first
+        QRgb topLeft, topRight, bottomLeft, bottomRight;
+    } cases[] = {
+        {24, std::string("\x30\x20\x10\xF0\xE0\xD0\0\0" "\x03\x02\x01\x0F\x0E\x0D\0\0", 16),
+         qRgb(1, 2, 3), qRgb(13, 14, 15), qRgb(16, 32, 48), qRgb(208, 224, 240)},
+        {32, std::string("\x30\x20\x10\0\xF0\xE0\xD0\0" "\x03\x02\x01\0\x0F\x0E\x0D\0", 16),
+         qRgb(1, 2, 3), qRgb(13, 14, 15), qRgb(16, 32, 48), qRgb(208, 224, 240)},
+        {16, std::string("\0\0\xFF\x7F" "\x10\x7C\xE0\x03", 8),
+         qRgb(255, 0, 16 * 255 / 31), qRgb(0, 255, 0), qRgb(0, 0, 0), qRgb(255, 255, 255)},
+    };
+    for (const auto& c : cases) {
+        std::string dib(40, '\0');
+        const uint32_t header = 40;
+        const int32_t side = 2;
+        std::memcpy(&dib[0], &header, 4);
+        std::memcpy(&dib[4], &side, 4);
+        std::memcpy(&dib[8], &side, 4);
+        std::memcpy(&dib[14], &c.bits, 2);
+        const QImage image = kivo_qt::ImageFromDib(dib + c.rows, false);
+        ASSERT_EQ(image.size(), QSize(2, 2)) << c.bits;
+        EXPECT_EQ(image.pixel(0, 0), c.topLeft) << c.bits;
+        EXPECT_EQ(image.pixel(1, 0), c.topRight) << c.bits;
+        EXPECT_EQ(image.pixel(0, 1), c.bottomLeft) << c.bits;
+        EXPECT_EQ(image.pixel(1, 1), c.bottomRight) << c.bits;
+    }
+}
+#endif
 
 }  // namespace
