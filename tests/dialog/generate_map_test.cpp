@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <memory>
 #include <future>
 #include <thread>
@@ -312,8 +313,9 @@ TEST_F(GenerateMapTest, MissingFilesAfterAGoodPassJoinTheEarlierNames)
     }});
 }
 
-// The names of a list read before the first pass are taken only while the list holds
-// the same bytes; one changed meanwhile, also to another of the same size, is read again.
+// The names of a list read before the first pass are taken only while the list is the
+// same file with the same bytes; one changed meanwhile, also to another of the same
+// size, or replaced by another file (as kivo-maplist puts a new list in place), is read again.
 TEST_F(GenerateMapTest, TheFirstPassTakesTheListReadAheadOnlyWhileItIsTheSame)
 {
     const std::string k(79, 'k');
@@ -323,17 +325,23 @@ TEST_F(GenerateMapTest, TheFirstPassTakesTheListReadAheadOnlyWhileItIsTheSame)
         std::string atPass;
         std::string shown;
         std::string gone;  // empty: none
+        bool replaced;
     } cases[] = {
-        {"c\nb\na\n", "c\nb\na\n", "a", ""},
-        {"c\nb\na\n", "z\ny\nx\n", "x", "a"},
-        {"c\nb\na\n", "q\n", "q", "a"},
-        {"a\n" + std::string(70000, 'k') + "\n", "a\n" + std::string(70000, 'j') + "\n", j, k},  // past the first 64 KiB
+        {"c\nb\na\n", "c\nb\na\n", "a", "", false},
+        {"c\nb\na\n", "z\ny\nx\n", "x", "a", false},
+        {"c\nb\na\n", "q\n", "q", "a", false},
+        {"a\n" + std::string(70000, 'k') + "\n", "a\n" + std::string(70000, 'j') + "\n", j, k, false},  // past the first 64 KiB
+#ifndef _WIN32  // where a file open elsewhere can be replaced
+        {"c\nb\na\n", "z\ny\nx\n", "x", "a", true},
+#endif
     };
     for (const auto& c : cases) {
         GameFolder::Write("maplistdf.txt", c.ahead);
         StartReadingMapList();
         WaitForMapListReadAhead();
-        GameFolder::Write("maplistdf.txt", c.atPass);
+        GameFolder::Write(c.replaced ? "maplistdf.new" : "maplistdf.txt", c.atPass);
+        if (c.replaced)
+            std::rename("maplistdf.new", "maplistdf.txt");
         TestKivoDlg dlg;
         dlg.Run({[&](HWND dialog) {
             const Entries entries = ChooserEntries(dialog);
