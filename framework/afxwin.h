@@ -257,6 +257,9 @@ private:
 // The returned object belongs to the thread and may be gone by the time the caller looks.
 CWinThread* AfxBeginThread(AFX_THREADPROC proc, void* param, int priority = THREAD_PRIORITY_NORMAL, UINT stackSize = 0,
                            DWORD createFlags = 0, LPSECURITY_ATTRIBUTES security = nullptr);
+// How many threads started by AfxBeginThread have not ended yet (nothing waits for
+// them; a test waits for them to end before it looks at what they did).
+int AfxRunningThreads();
 
 // ---- Application ----------------------------------------------------------
 

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "maplist/random_pick.h"
@@ -119,25 +121,67 @@ TEST_F(CommandsTest, HotKeyPicksAgainAndCopiesTheSelectedEntryEvenAMessage)
     }});
 }
 
+// Another holder of the clipboard, as clipboard managers are: it takes the clipboard when
+// Kivo draws its map, however slow the machine, so that Kivo's first try to copy it is
+// refused, and lets it go after two of Kivo's pauses between tries, a small part of the
+// quarter second Kivo keeps trying.
+class ClipboardHolder {
+public:
+    ClipboardHolder() : m_thread([this] { Hold(); }) {}
+    ~ClipboardHolder() { m_thread.join(); }
+    // On Kivo's thread, as it draws: returns once the clipboard is held (or could not be).
+    void TakeNow()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_state = kTaking;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_state != kTaking; });
+    }
+    bool Held() const { return m_held; }
+
+private:
+    enum State { kWaiting, kTaking, kTaken };
+    void Hold()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_state == kTaking; });
+        m_held = OpenClipboard(nullptr) != FALSE;
+        m_state = kTaken;
+        m_changed.notify_all();
+        lock.unlock();
+        if (m_held) {
+            Sleep(20);
+            CloseClipboard();
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    State m_state = kWaiting;
+    bool m_held = false;
+    std::thread m_thread;  // last: it starts once the rest is made
+};
+
+ClipboardHolder* g_holder = nullptr;
+uint64_t SecondsWithAHolder()
+{
+    if (ClipboardHolder* holder = std::exchange(g_holder, nullptr))
+        holder->TakeNow();
+    return g_seconds;
+}
+
 TEST_F(CommandsTest, HotKeyCopiesOnceAnotherHolderLetsTheClipboardGo)
 {
     m_dlg.Run({[&](HWND dialog) {
         g_seconds = 0;  // draws "b"
-        // Another holder keeps the clipboard open for a moment, as clipboard managers do.
-        enum { kTrying, kHolding, kRefused };
-        std::atomic<int> holder{kTrying};
-        std::thread holding([&holder] {
-            holder = OpenClipboard(nullptr) ? kHolding : kRefused;
-            if (holder == kHolding) {
-                Sleep(100);
-                CloseClipboard();
-            }
-        });
-        while (holder == kTrying)
-            Sleep(1);
-        const bool held = holder == kHolding;
-        PressHotKey(dialog);
-        holding.join();
+        SetClipboardText("elsewhere");
+        bool held = false;
+        {
+            ClipboardHolder holder;
+            g_holder = &holder;
+            SetPickClock(PickClock{&SecondsWithAHolder, &Milliseconds});
+            PressHotKey(dialog);
+            held = holder.Held();
+        }
         ASSERT_TRUE(held);
         EXPECT_EQ(ClipboardText(), "b");
     }});

@@ -1,10 +1,12 @@
 // Tests of Start Map through the main dialog.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/dialog/game_folder.h"
@@ -19,6 +21,15 @@ void Choose(HWND dialog, int physicsId, int modeId)
 {
     for (int id : {IDC_PHYSICS_VQ3, IDC_PHYSICS_CPM, IDC_MODE_DEFRAG, IDC_MODE_FREESTYLE, IDC_MODE_FASTCAPS})
         CheckDlgButton(dialog, id, id == physicsId || id == modeId ? BST_CHECKED : BST_UNCHECKED);
+}
+
+// Waits (twenty seconds at most) until every launch thread has ended, with what it started.
+bool LaunchThreadsEnded()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (AfxRunningThreads() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return AfxRunningThreads() == 0;
 }
 
 class StartMapTest : public testing::Test {
@@ -82,6 +93,9 @@ TEST_F(StartMapTest, FastCapsAndNoSelectionStartNothing)
         EXPECT_TRUE(watcher.seen().shown);
         EXPECT_EQ(watcher.seen().icon, "stop");
         EXPECT_EQ(watcher.seen().caption, AfxGetApp()->m_strAppName.GetString());
+        // A launch thread either click started has ended, with the game it ran, by now.
+        ASSERT_TRUE(LaunchThreadsEnded());
+        EXPECT_TRUE(standin::Runs(fs::current_path()).empty());
         // A start that does happen afterwards, and is the only one: any start of the
         // two clicks before would have been on record by the time it is.
         SendMessageA(GetDlgItem(dialog, IDC_MAP_LIST), CB_SETCURSEL, 0, 0);
