@@ -262,7 +262,7 @@ TEST(KivoExe, SecondCopyRunsWithoutTheHotKeyAndItsLabelSaysSo)
     ASSERT_NE(first.dialog, nullptr);
     Kivo second(game.path);
     ASSERT_NE(second.dialog, nullptr);
-    Sleep(300);
+    Sleep(300);  // for a window that must not come: a message of the second copy would be up by then
     const std::vector<HWND> windows = second.Windows();
     ASSERT_EQ(windows.size(), 1u) << "the second copy showed more than its dialog";
     EXPECT_EQ(TitleOf(windows[0]), "Kivo 1.0");
@@ -349,7 +349,6 @@ TEST(KivoExe, HotKeyAboutAndHelpWorkInTheRunningProgram)
     for (int press = 0; press < 3; ++press) {
         const std::string text = PickByHotKey(kivo.dialog);
         EXPECT_EQ(text, kivo.Entry(SendMessageA(chooser, CB_GETCURSEL, 0, 0)));
-        Sleep(30);
     }
 
     PostMessageA(kivo.dialog, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
