@@ -9,7 +9,7 @@
 #   sway_e2e.sh BUILD_DIR
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-user=kivo-sway
+user="kivo-sway"
 
 if [ -z "${KIVO_SWAY_INSIDE:-}" ]; then
   build=$(cd "${1:-$KIVO_BUILD}" && pwd)
@@ -23,7 +23,8 @@ if [ -z "${KIVO_SWAY_INSIDE:-}" ]; then
   trap 'rm -rf "$work"' EXIT
   chmod 755 "$work"
   # The user may not reach the build folder: the programs and the test go to a folder of its own.
-  cp "$build/kivo" "$build/focus_window" "$build/wl_keyboard" "$here/sway_e2e.sh" "$here/wayland_game.sh" "$here/../check.sh" "$work/"
+  cp "$build/kivo" "$build/focus_window" "$build/wl_keyboard" "$build/grab_game" "$here/sway_e2e.sh" \
+    "$here/wayland_game.sh" "$here/../check.sh" "$work/"
   mkdir -m 700 "$work/runtime" "$work/home"
   cat >"$work/config" <<EOF
 xwayland enable
@@ -51,13 +52,15 @@ fi
 # ---- Inside sway (it runs this with WAYLAND_DISPLAY and DISPLAY set) ----
 work=$KIVO_WORK
 exec >"$work/test.log" 2>&1
+# shellcheck source-path=SCRIPTDIR source=../check.sh disable=SC1091 # followed with shellcheck -x
 source "$work/check.sh"
 trap 'swaymsg exit >/dev/null 2>&1' EXIT
 
+# shellcheck source=wayland_game.sh disable=SC1091 # followed with shellcheck -x
 source "$work/wayland_game.sh"
 wayland_primary() { timeout 5 wl-paste --primary --no-newline 2>/dev/null; }
 x11_primary() { timeout 5 xclip -o 2>/dev/null; }
-sway_fds() { ls "/proc/$(pgrep -x sway | head -1)/fd" | wc -l; }
+sway_fds() { find "/proc/$(pgrep -x sway | head -1)/fd" -mindepth 1 -maxdepth 1 | wc -l; }
 typed=$work/typed
 changes=$work/changes
 # The desktop's keyboard, a US one, there from the start to the end as a player's is.
@@ -83,6 +86,22 @@ on_first_failure() {
     "$(xdotool search --onlyvisible --pid "$kivo" 2>/dev/null | while read -r w; do xdotool getwindowname "$w"; done | tr '\n' '|')"
 }
 
+# Every opening of a file of the game folder: each pick reads the list once or more, as
+# often as the pick at start did, so that two picks of one press count although they
+# copy the same name.
+# shellcheck disable=SC2154 # the game folder of wayland_game.sh
+"$work/grab_game" watch "$game" >"$work/watch.out" 2>&1 &
+watch=$!
+check "the game folder is watched" wait_until 10 grep -q '^ready$' "$work/watch.out"
+opened() { grep -c "^open $1\$" "$work/watch.out"; }
+more_opened() { [ "$(opened "$1")" -gt "$2" ]; }
+reads() {  # reads: how often the list was read so far, once the watch has caught up
+  local syncs
+  syncs=$(opened sync)
+  : >"$game/sync"  # opened after every read before: the watch says it after them
+  wait_until 10 more_opened sync "$syncs" && opened maplistdf.txt
+}
+
 (cd "$game" && exec "$work/kivo") 2>"$work/kivo.err" &
 kivo=$!
 check "Kivo, without a portal, says the hot key works in X11 windows" \
@@ -98,34 +117,39 @@ wait_until 10 test -s "$changes"
 # A native Wayland window, which pastes (Ctrl+V) what the desktop's clipboard holds.
 QT_QPA_PLATFORM=wayland "$work/focus_window" "$typed" &
 native=$!
-typed_count() { cat "$typed" 2>/dev/null | tr -cd a | wc -c; }
+typed_count() { tr -cd a 2>/dev/null <"$typed" | wc -c; }
+more_typed() { [ "$(typed_count)" -gt "$1" ]; }
 # The native window has the keyboard once an "a" typed now reaches it.
 native_focused() {
   local before
   before=$(typed_count)
-  press a && wait_until 2 sh -c "test \$(cat '$typed' 2>/dev/null | tr -cd a | wc -c) -gt $before"
+  press a && wait_until 2 more_typed "$before"
 }
 check "a native Wayland window has the keyboard" wait_until 40 native_focused
 swaymsg '[class=".*"] focus' >/dev/null  # back to Kivo's dialog, sway's only X11 window
 check "Kivo's dialog has the focus again" wait_until 20 kivo_focused
 before=$(sway_fds)
+per_pick=$(reads)
+check "the pick at start read the list" test "${per_pick:-0}" -gt 0
 
 # The table: each way to pick, then the native window pastes it. sway gives Kivo no
 # hot key while a native window has the focus (no portal, and X11 sees no key then).
+# Before each press the list names one new map: a lost press leaves the map before it
+# on the clipboard, a press that picks twice shows in the reads of the list.
+maps_drawn=0
+on_x11_clipboard() { test "$(x11_clipboard)" = "$1"; }
 pick_and_check() {  # pick_and_check WHAT COMMAND...: one pick by the keys the command presses
-  local what=$1 old pick seen
+  local what=$1 old pick seen reads_before
   shift
   old=$(x11_clipboard)
-  : >"$changes"  # an earlier pick may have been this same map
-  # A press picks anew; only a pick that equals the map shown (one in 26) is pressed again.
-  new_pick() { test "$(x11_clipboard)" != "$old"; }
-  new_pick_in_list() { test "$1" != "$old" && in_list "$1"; }
-  for try in 1 2 3; do
-    "$@"
-    wait_until 10 new_pick && break
-  done
-  pick=$(x11_clipboard)
-  check "$what: a new map is on the X11 clipboard ($old, then $pick after $try presses)" new_pick_in_list "$pick"
+  maps_drawn=$((maps_drawn + 1))
+  pick=pick$maps_drawn
+  printf 'maps/%s.bsp\r\n' "$pick" >"$game/list.new" && mv "$game/list.new" "$game/maplistdf.txt"
+  : >"$changes"
+  reads_before=$(reads)
+  "$@"
+  check "$what: one press puts the new map on the X11 clipboard ($old before, [$(x11_clipboard)] now)" \
+    wait_until 10 on_x11_clipboard "$pick"
   check "$what: the desktop's clipboard holds it" wait_until 10 sh -c "test \"\$(timeout 5 wl-paste -n)\" = '$pick'"
   check "$what: both primary selections hold it" \
     sh -c "test \"\$(timeout 5 wl-paste -p -n)\" = '$pick' && test \"\$(timeout 5 xclip -o)\" = '$pick'"
@@ -139,6 +163,10 @@ pick_and_check() {  # pick_and_check WHAT COMMAND...: one pick by the keys the c
   check "$what: the native window pastes it" wait_until 15 pasted
   swaymsg '[class=".*"] focus' >/dev/null
   wait_until 20 kivo_focused
+  local read_now
+  read_now=$(reads)
+  check "$what: one pick, as many reads of the list as the pick at start ($per_pick): $((read_now - reads_before))" \
+    test "$((read_now - reads_before))" -eq "$per_pick"
 }
 # Each round sets XWayland's keyboard map anew, the second one Dvorak, where S is
 # another key: Kivo must follow the new map. Before it, a Russian map, where no key
@@ -153,7 +181,9 @@ hot_key() {  # hot_key ROUND
     setxkbmap ru >/dev/null  # not its warning that XWayland may change the map again
     check "with a map without S, Kivo says the hot key is lost" wait_until 10 lost_more "$lost"
   fi
-  setxkbmap ${layouts[$1]} >/dev/null
+  local layout
+  read -ra layout <<<"${layouts[$1]}"
+  setxkbmap "${layout[@]}" >/dev/null
   pick_and_check "round $1 (${layouts[$1]}), the hot key" to_kivo ctrl+alt+s
 }
 to_kivo() { xdotool key --clearmodifiers "$@"; }  # to_kivo KEYS: to Kivo's dialog, which has the focus
@@ -188,7 +218,8 @@ check "kivo --next exited 0 each time, silent ($(tr '\n' ' ' <"$work/next.status
 after=$(sway_fds)
 check "sway's open descriptors did not grow ($before, then $after)" test "$after" -le $((before + 2))
 check "Kivo runs on" alive "$kivo"
+# shellcheck disable=SC2016 # the text of the command that sh runs
 check "new Wayland programs still start" sh -c 'wl-copy done && test "$(timeout 5 wl-paste -n)" = done'
 
-kill "$kivo" "$native" "$watcher" 2>/dev/null
+kill "$kivo" "$native" "$watcher" "$watch" 2>/dev/null
 finish sway_e2e
