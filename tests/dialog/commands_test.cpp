@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <random>
@@ -128,23 +130,34 @@ TEST_F(CommandsTest, HotKeyPicksAgainAndCopiesTheSelectedEntryEvenAMessage)
 class ClipboardHolder {
 public:
     ClipboardHolder() : m_thread([this] { Hold(); }) {}
-    ~ClipboardHolder() { m_thread.join(); }
+    ~ClipboardHolder()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_state == kWaiting)
+                m_state = kNotAsked;  // Kivo drew nothing: the holder ends without holding
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
     // On Kivo's thread, as it draws: returns once the clipboard is held (or could not be).
     void TakeNow()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_state = kTaking;
         m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_state != kTaking; });
+        m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_state == kTaken; });
     }
     bool Held() const { return m_held; }
 
 private:
-    enum State { kWaiting, kTaking, kTaken };
+    enum State { kWaiting, kTaking, kTaken, kNotAsked };
     void Hold()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_state == kTaking; });
+        m_changed.wait(lock, [this] { return m_state != kWaiting; });
+        if (m_state != kTaking)
+            return;
         m_held = OpenClipboard(nullptr) != FALSE;
         m_state = kTaken;
         m_changed.notify_all();
@@ -157,7 +170,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     State m_state = kWaiting;
-    bool m_held = false;
+    std::atomic<bool> m_held{false};
     std::thread m_thread;  // last: it starts once the rest is made
 };
 
