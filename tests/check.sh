@@ -41,6 +41,19 @@ find_window() {  # find_window PID: true once a "Kivo 1.0" window of that proces
   return 1
 }
 
+# What `grab_game watch GAME` saw in the game folder $game, in $work/watch.out: the
+# names it opened, and how often the list was read once the watch has caught up.
+# shellcheck disable=SC2154 # work and game are the sourcing test's
+opened() { grep -c "^open $1\$" "$work/watch.out"; }
+more_opened() { [ "$(opened "$1")" -gt "$2" ]; }
+# shellcheck disable=SC2154 # game is the sourcing test's
+reads() {
+  local syncs
+  syncs=$(opened sync)
+  : >"$game/sync"  # opened after every read before: the watch says it after them
+  wait_until 10 more_opened sync "$syncs" && opened maplistdf.txt
+}
+
 finish() {  # finish NAME: the closing line; the status says whether every check passed
   echo "$1: $passed passed, $failed failed"
   [ "$failed" -eq 0 ]

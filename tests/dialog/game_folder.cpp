@@ -87,8 +87,13 @@ std::string SelectedEntry(HWND dialog)
 std::string ClipboardText()
 {
     std::string text;
-    if (!OpenClipboard(nullptr))
-        return "<clipboard busy>";
+    // Another program may hold the clipboard for a moment (under Wine its X11 side does
+    // as it passes the text on): wait for it, a few seconds at most.
+    for (int tries = 0; !OpenClipboard(nullptr); ++tries) {
+        if (tries == 500)
+            return "<clipboard busy>";
+        Sleep(10);
+    }
     if (HANDLE data = GetClipboardData(CF_TEXT)) {
         if (const char* p = static_cast<const char*>(GlobalLock(data))) {
             text = p;

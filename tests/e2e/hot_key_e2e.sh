@@ -49,14 +49,6 @@ start_kivo() {  # sets kivo_pid and window (its dialog)
   pids+=("$kivo_pid")
   wait_until 30 find_window "$kivo_pid"
 }
-opened() { grep -c "^open $1\$" "$work/watch.out"; }
-more_opened() { [ "$(opened "$1")" -gt "$2" ]; }
-reads() {  # reads: how often the list was read so far, once the watch has caught up
-  local syncs
-  syncs=$(opened sync)
-  : >"$game/sync"  # opened after every read before: the watch says it after them
-  wait_until 10 more_opened sync "$syncs" && opened maplistdf.txt
-}
 game_keys() { grep -c "^key $1\$" "$work/game.out"; }
 more_keys() { [ "$(game_keys "$1")" -ge "$2" ]; }
 

@@ -675,8 +675,9 @@ TEST(KivoExe, GameFoldersOfAnyNameAndLengthWorkEndToEnd)
         CreateDirectoryW((game + L"\\defrag").c_str(), nullptr);
         WriteWholeFile(game + L"\\defrag\\maps.pk3", pk3);
         for (const char* file : {"maplist.bat", "kivo-maplist.exe", "quake3.exe"}) {
-            if (c.programsInsideStartUnderWine)
+            if (c.programsInsideStartUnderWine) {
                 ASSERT_TRUE(CopyFileW(Wide(ExeFolder() + file).c_str(), (game + L"\\" + Wide(file)).c_str(), FALSE)) << file;
+            }
         }
         const std::wstring list = game + L"\\maplistdf.txt";
 

@@ -93,14 +93,6 @@ on_first_failure() {
 "$work/grab_game" watch "$game" >"$work/watch.out" 2>&1 &
 watch=$!
 check "the game folder is watched" wait_until 10 grep -q '^ready$' "$work/watch.out"
-opened() { grep -c "^open $1\$" "$work/watch.out"; }
-more_opened() { [ "$(opened "$1")" -gt "$2" ]; }
-reads() {  # reads: how often the list was read so far, once the watch has caught up
-  local syncs
-  syncs=$(opened sync)
-  : >"$game/sync"  # opened after every read before: the watch says it after them
-  wait_until 10 more_opened sync "$syncs" && opened maplistdf.txt
-}
 
 (cd "$game" && exec "$work/kivo") 2>"$work/kivo.err" &
 kivo=$!
