@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "platform/winapi.h"
 
@@ -42,17 +41,6 @@ public:
 private:
     std::string m_str;
 };
-
-namespace afx {
-// CString::Replace on `text`, with the lead bytes of double-byte characters as
-// `isLeadByte` says (null: a code page without them, each byte a character).
-int ReplaceByCharacters(std::string& text, const char* oldText, const char* newText, bool (*isLeadByte)(unsigned char));
-// CString::Replace on `text`, in the system's ANSI code page.
-int Replace(std::string& text, const char* oldText, const char* newText);
-// CString::Replace(oldText, "") on the `length` bytes at `text`, written over
-// them; gives the length left.
-size_t Remove(char* text, size_t length, std::string_view oldText);
-}  // namespace afx
 
 // Errors that end a handler and are reported by the framework's dispatch.
 class CException {

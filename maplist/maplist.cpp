@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/code_page.h"
 #include "files/file.h"
-#include "framework/afxstr.h"
 
 int TextModeReader::RawByte()
 {
@@ -103,7 +103,7 @@ size_t CleanInPlace(char* piece)
 {
     size_t length = std::strlen(piece);  // up to the first zero byte
     for (std::string_view removal : kMapListRemovals)
-        length = afx::Remove(piece, length, removal);
+        length = RemoveInCodePage(piece, length, removal);
     // Removals hold no line end: a piece's LF stays its last byte.
     if (length > 0 && piece[length - 1] == '\n')
         --length;

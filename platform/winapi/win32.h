@@ -162,8 +162,8 @@ constexpr UINT CF_TEXT = 1;
 constexpr UINT GMEM_FIXED = 0x0, GMEM_MOVEABLE = 0x2, GMEM_DDESHARE = 0x2000;
 constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x200, FORMAT_MESSAGE_FROM_SYSTEM = 0x1000;
 
-// Text.
-BOOL IsDBCSLeadByte(BYTE c);
+// Text. The platform reads every text as UTF-8: no byte leads a double-byte character.
+inline BOOL IsDBCSLeadByte(BYTE) { return FALSE; }
 
 // Windows and dialogs.
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param);

@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "common/code_page.h"
 #include "framework/afxstr.h"
 
 namespace {
@@ -80,14 +81,14 @@ TEST(CStringTest, ReplaceGivesWhatTheCharacterWalkGives)
             std::string expected = text;
             const int expectedCount = ReplaceOneCharacterAtATime(expected, oldText, newText, lead);
             std::string actual = text;
-            ASSERT_EQ(afx::ReplaceByCharacters(actual, oldText, newText, lead), expectedCount) << text << " " << oldText;
+            ASSERT_EQ(ReplaceByCharacters(actual, oldText, newText, lead), expectedCount) << text << " " << oldText;
             ASSERT_EQ(actual, expected) << text << " " << oldText << " " << newText << (lead ? " double-byte" : "");
         }
         // Removal over the text's own bytes, in Linux's code page without lead bytes.
         std::string removed = text;
         ReplaceOneCharacterAtATime(removed, oldText, "", nullptr);
         std::string bytes = text;
-        bytes.resize(afx::Remove(bytes.data(), bytes.size(), oldText));
+        bytes.resize(RemoveInCodePage(bytes.data(), bytes.size(), oldText));
         ASSERT_EQ(bytes, removed) << text << " " << oldText;
     }
 }
