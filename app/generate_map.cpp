@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/clipboard.h"
 #include "app/kivo_dlg.h"
 #include "app/progress_dlg.h"
 #include "files/file.h"
 #include "maplist/batch.h"
-#include "maplist/clipboard.h"
 #include "maplist/maplist.h"
 #include "maplist/random_pick.h"
 #include "platform/chooser_order.h"

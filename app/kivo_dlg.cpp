@@ -4,8 +4,8 @@
 #include <cctype>
 
 #include "app/about_dlg.h"
+#include "app/clipboard.h"
 #include "app/logo.h"
-#include "maplist/clipboard.h"
 
 BEGIN_MESSAGE_MAP(CKivoDlg, CDialog)
     ON_WM_SYSCOMMAND()

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "maplist/clipboard.h"
+#include "app/clipboard.h"
 #include "res/resource.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include <future>
 #include <thread>
 
-#include "maplist/clipboard.h"
+#include "app/clipboard.h"
 #include "maplist/random_pick.h"
 #include "tests/dialog/game_folder.h"
 #include "tests/dialog/harness.h"

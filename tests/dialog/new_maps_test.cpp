@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "maplist/clipboard.h"
+#include "app/clipboard.h"
 #include "maplist/new_maps.h"
 #include "maplist/random_pick.h"
 #include "tests/dialog/game_folder.h"

@@ -1,5 +1,5 @@
 // Copying the chosen map's name to the clipboard.
-#include "maplist/clipboard.h"
+#include "app/clipboard.h"
 
 #include <cstring>
 
