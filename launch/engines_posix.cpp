@@ -62,3 +62,23 @@ std::string WithExecutableSuffix(const std::string& path)
 {
     return path;
 }
+
+std::string FindProgram(const std::string& name)
+{
+    if (IsFile("./" + name))
+        return "./" + name;
+    const char* path = std::getenv("PATH");
+    const std::string dirs = path != nullptr ? path : "";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        const std::string dir = dirs.substr(start, end - start);
+        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (IsFile(candidate))
+            return candidate;
+        start = end + 1;
+    }
+    return std::string();
+}

@@ -52,3 +52,32 @@ std::string WithExecutableSuffix(const std::string& path)
     // A batch file keeps its name, to be found and refused by it.
     return EndsWith(path, ".exe") || IsBatchFile(path) ? path : path + ".exe";
 }
+
+std::string FindProgram(const std::string& name)
+{
+    // Wide, so that a game folder named in any language is found; the path is given back as UTF-8.
+    const std::wstring file = WideText(WithExecutableSuffix(name));
+    std::wstring candidate = CurrentFolder() + L"\\" + file;
+    if (IsFile(Utf8Text(candidate)))
+        return Utf8Text(candidate);
+
+    const DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+    std::wstring path(size, L'\0');
+    path.resize(GetEnvironmentVariableW(L"PATH", path.data(), size));
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(L';', start);
+        if (end == std::wstring::npos)
+            end = path.size();
+        std::wstring dir = path.substr(start, end - start);
+        if (!dir.empty()) {
+            if (dir.back() != L'\\' && dir.back() != L'/')
+                dir += L'\\';
+            candidate = dir + file;
+            if (IsFile(Utf8Text(candidate)))
+                return Utf8Text(candidate);
+        }
+        start = end + 1;
+    }
+    return std::string();
+}

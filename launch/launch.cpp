@@ -8,9 +8,14 @@
 #include <system_error>
 #include <utility>
 
+#include "process/process.h"
+
 namespace fs = std::filesystem;
 
 namespace {
+// In the game folder: where the game's output goes when Kivo's is a pipe.
+constexpr const char* kGameLog = "kivo-game.log";
+
 std::atomic<LaunchFailureReport> g_report{nullptr};
 // Set once at start-up, before any launch thread exists.
 std::string g_namedGame;
@@ -124,7 +129,7 @@ unsigned LaunchThreadProc(void* request)
     } else {
         std::string reason = WhyItCannotRun(program);
         if (reason.empty())
-            reason = RunProgramAndWait(program, argumentText);
+            reason = RunProgramAndWait(program, argumentText, kGameLog);
         if (!reason.empty())
             failure = "Kivo could not start the game " + program + ": " + reason + ".";
     }

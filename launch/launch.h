@@ -13,8 +13,8 @@ constexpr int kCommandLineSize = 300;
 bool ComposeCommandLine(int physics, int mode, const char* mapText, char (&commandLine)[kCommandLineSize]);
 
 // Body of a launch thread: takes its own copy of the command line (allocated
-// with new[]), starts the game (FindGame) with the line's argument text, waits
-// for it to end, frees the copy. When no game can start it says why through the
+// with new[]), starts the game (FindGame) with the line's argument text
+// (RunProgramAndWait), waits for it to end, frees the copy. When no game can start it says why through the
 // report set with SetLaunchFailureReport, once.
 unsigned LaunchThreadProc(void* request);
 
@@ -45,15 +45,6 @@ std::string FindGame(std::string& lookedFor);
 // The file `name` in the working directory, else along the search path, under
 // the system's executable file name; empty when it is in neither.
 std::string FindProgram(const std::string& name);
-
-// Starts `program` directly, no command interpreter reading its arguments, in the
-// working directory with this process's environment, and waits for it to end; the
-// game is given its own path as its first word (argv[0]), by which the engines find
-// their folder. `argumentText` is what follows that first word. On POSIX systems a
-// script without a #! line runs with /bin/sh, as execvp runs it. Empty when it ran,
-// else the reason it could not start (for a #! line naming a missing interpreter,
-// that line, shown).
-std::string RunProgramAndWait(const std::string& program, const std::string& argumentText);
 
 // Whether `path` is a file (a folder is none).
 bool IsFile(const std::string& path);

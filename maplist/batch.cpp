@@ -7,14 +7,15 @@
 bool MapListBatch::Progress(MapListProgress& progress) const
 {
     // The last lines are enough, however long the file has grown.
-    return LastProgressLine(ReadFileTail(m_progressFile, 4096), progress);
+    return LastProgressLine(ReadFileTail(m_run.ReportFile(), 4096), progress);
 }
 
 std::string MapListBatch::ErrorOutput() const
 {
-    if (m_errorFile.empty())
-        return std::string("Kivo could not keep what ") + kMapListBatch + " said on its standard error: " + m_errorsLost + "\n";
-    return ReadFileTail(m_errorFile, 1 << 20);
+    if (m_run.ErrorFile().empty())
+        return std::string("Kivo could not keep what ") + kMapListBatch + " said on its standard error: " +
+               m_run.ErrorsLost() + "\n";
+    return ReadFileTail(m_run.ErrorFile(), 1 << 20);
 }
 
 std::string MapListScript() { return FileOpens(kMapListBatch) ? std::string(kMapListBatch) : InstalledMapListBatch(); }

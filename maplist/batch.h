@@ -1,10 +1,10 @@
-// maplist.bat, which makes the map list: finding it and running it as a child of Kivo's.
+// maplist.bat, which makes the map list: finding it, and what its run reports.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "common/map_list_contract.h"
+#include "process/process.h"
 
 // The batch file that makes the map list.
 constexpr const char* kMapListBatch = "maplist.bat";
@@ -25,16 +25,13 @@ class MapListBatch {
 public:
     // Starts `script`: the game folder's maplist.bat, or the installed one (which
     // still runs in, and makes the list of, the working directory).
-    explicit MapListBatch(const std::string& script = kMapListBatch);
-    ~MapListBatch();
-    MapListBatch(const MapListBatch&) = delete;
-    MapListBatch& operator=(const MapListBatch&) = delete;
+    explicit MapListBatch(const std::string& script = kMapListBatch) : m_run(script, kMapListProgressVariable) {}
 
     // Waits up to `milliseconds` for the batch to end by itself; true once it has
     // ended (or never started).
-    bool WaitFor(unsigned milliseconds);
+    bool WaitFor(unsigned milliseconds) { return m_run.WaitFor(milliseconds); }
     // Ends the batch and every process it started, and waits for them to be gone.
-    void Stop();
+    void Stop() { m_run.Stop(); }
     // Its latest progress; false while it has reported none.
     bool Progress(MapListProgress& progress) const;
     // The end of what it wrote on its standard error, which Kivo keeps for the
@@ -43,9 +40,5 @@ public:
     std::string ErrorOutput() const;
 
 private:
-    struct Process;  // the system's handles on it
-    std::unique_ptr<Process> m_process;
-    std::string m_progressFile;  // empty when none could be made
-    std::string m_errorFile;     // its standard error, by a name Kivo can open; empty when none could be made
-    std::string m_errorsLost;    // then, why not
+    ScriptTree m_run;  // its progress file is the tree's report file
 };

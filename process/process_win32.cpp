@@ -1,9 +1,8 @@
-// The map list's files and maplist.bat on Windows.
+// Programs started in the game folder and ended as a tree, on Windows.
+#include "process/process.h"
+
 #include <windows.h>
 #include <tlhelp32.h>
-
-#include <fcntl.h>
-#include <io.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,14 +11,36 @@
 #include <system_error>
 #include <vector>
 
-#include "maplist/batch.h"
-#include "maplist/maplist.h"
 #include "platform/unique_handle_win32.h"
 #include "platform/wide_path_win32.h"
 
 namespace {
-// The variable with its "=", as the environment block spells it.
-const std::wstring kProgressVariable = WideText(kMapListProgressVariable) + L"=";
+// Starts `application` with `commandLine` in the working directory (by its short
+// alias when it is long), inheriting no handle.
+bool StartChild(const std::wstring& application, std::wstring& commandLine, DWORD flags, void* environment,
+                PROCESS_INFORMATION& started)
+{
+    const std::wstring folder = ChildFolder();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    return CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, environment,
+                          folder.empty() ? nullptr : folder.c_str(), &startup, &started) != FALSE;
+}
+
+// The system's own words for an error code, without the line end it adds; the
+// program's name where they leave a place for it ("Bad EXE format for %1").
+std::string SystemMessage(DWORD code, const std::string& program)
+{
+    char text[512] = {};
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                  sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.'))
+        --length;
+    std::string message = length > 0 ? std::string(text, length) : "error " + std::to_string(code);
+    if (const size_t place = message.find("%1"); place != std::string::npos)
+        message.replace(place, 2, program);
+    return message;
+}
 
 // A new empty file of ours in the user's temporary folder (whose name is in the
 // user's language), its name beginning with `prefix`; else empty, and why in `why`.
@@ -40,21 +61,24 @@ std::string MakeTempFile(const wchar_t* prefix, std::string* why = nullptr)
     return Utf8Text(path);
 }
 
-// Kivo's environment with the progress file's name in it, as a block for CreateProcess.
-std::wstring BatchEnvironment(const std::string& progressFile)
+// Kivo's environment with `variable` set to `value` (none when it is empty), as a block
+// for CreateProcess.
+std::wstring EnvironmentWith(const char* variable, const std::string& value)
 {
+    // The variable with its "=", as the environment block spells it.
+    const std::wstring assignment = WideText(variable) + L"=";
     std::wstring block;
-    const size_t prefix = kProgressVariable.size();
+    const size_t prefix = assignment.size();
     if (wchar_t* strings = GetEnvironmentStringsW()) {
         for (const wchar_t* v = strings; *v != L'\0'; v += std::wcslen(v) + 1) {
             if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, v, static_cast<int>(std::min(prefix, std::wcslen(v))),
-                               kProgressVariable.c_str(), static_cast<int>(prefix)) != CSTR_EQUAL)
+                               assignment.c_str(), static_cast<int>(prefix)) != CSTR_EQUAL)
                 block.append(v).push_back(L'\0');
         }
         FreeEnvironmentStringsW(strings);
     }
-    if (!progressFile.empty())
-        block.append(kProgressVariable).append(WideText(progressFile)).push_back(L'\0');
+    if (!value.empty())
+        block.append(assignment).append(WideText(value)).push_back(L'\0');
     block.push_back(L'\0');
     return block;
 }
@@ -70,7 +94,7 @@ std::wstring CommandInterpreter()
     return std::wstring(folder, n < MAX_PATH ? n : 0) + L"\\cmd.exe";
 }
 
-// When the system took no job for the batch (Kivo is in a job that allows none
+// When the system took no job for the script (Kivo is in a job that allows none
 // within it): ends `root` and each process descended from it, found by its
 // parent's id in snapshots of all processes until one shows no more. A process
 // that started before the one whose id it names as its parent's is another's (the
@@ -124,91 +148,103 @@ void EndProcessTree(HANDLE root)
 }
 }  // namespace
 
-struct MapListBatch::Process {
-    UniqueHandle job;  // every process of the batch; closing it ends them
+std::string RunProgramAndWait(const std::string& program, const std::string& argumentText, const char*)
+{
+    // The game folder and program by names the game takes even when they are long.
+    const std::wstring file = ShortFormWhenLong(WideText(program));
+    // The child gets the whole command line, its own path first, quoted, as every Windows
+    // program does: a path in any language, wide. The arguments, with the map name, are
+    // bytes of the list: read in the ANSI code page, as the system does for every ANSI
+    // command line, so that the game gets those bytes back.
+    const int n = MultiByteToWideChar(CP_ACP, 0, argumentText.c_str(), -1, nullptr, 0);
+    std::wstring arguments(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, argumentText.c_str(), -1, arguments.data(), n);
+    arguments.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
+    std::wstring line = L"\"" + file + L"\" " + arguments;
+    PROCESS_INFORMATION process = {};
+    if (!StartChild(file, line, 0, nullptr, process))
+        return SystemMessage(GetLastError(), program);
+    const UniqueHandle thread(process.hThread);
+    const UniqueHandle game(process.hProcess);
+    WaitForSingleObject(game.get(), INFINITE);
+    return {};
+}
+
+struct ScriptTree::System {
+    UniqueHandle job;  // every process of the script; closing it ends them
     bool inJob = false;  // false where the system refused (Kivo is in a job that allows none within it)
     UniqueHandle process;
 };
 
-MapListBatch::MapListBatch(const std::string& script)
-    : m_process(new Process), m_progressFile(MakeTempFile(L"kml"))
+ScriptTree::ScriptTree(const std::string& script, const char* reportVariable)
+    : m_system(new System), m_reportFile(MakeTempFile(L"kml"))
 {
     m_errorFile = MakeTempFile(L"kme", &m_errorsLost);
-    m_process->job.reset(CreateJobObjectA(nullptr, nullptr));
-    if (m_process->job) {
+    m_system->job.reset(CreateJobObjectA(nullptr, nullptr));
+    if (m_system->job) {
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
         limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        SetInformationJobObject(m_process->job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+        SetInformationJobObject(m_system->job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
     }
     const std::wstring interpreter = CommandInterpreter();
     std::wstring commandLine = L"\"" + interpreter + L"\" /c " + WideText(script);
     // Its reasons are kept for the window (the console window closes with it).
     if (!m_errorFile.empty())
         commandLine += L" 2>\"" + WideText(m_errorFile) + L"\"";
-    std::wstring environment = BatchEnvironment(m_progressFile);
-    const std::wstring folder = ChildFolder();
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
+    std::wstring environment = EnvironmentWith(reportVariable, m_reportFile);
     PROCESS_INFORMATION started{};
     // Suspended until it is in the job, so that nothing it starts escapes it.
-    if (!CreateProcessW(interpreter.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, environment.data(),
-                        folder.empty() ? nullptr : folder.c_str(), &startup, &started))
+    if (!StartChild(interpreter, commandLine, CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, environment.data(), started))
         return;
-    m_process->process.reset(started.hProcess);
+    m_system->process.reset(started.hProcess);
     const UniqueHandle thread(started.hThread);
-    m_process->inJob = m_process->job && AssignProcessToJobObject(m_process->job.get(), started.hProcess);
+    m_system->inJob = m_system->job && AssignProcessToJobObject(m_system->job.get(), started.hProcess);
     ResumeThread(thread.get());
 }
 
-// The zip has maplist.bat only for the game folder.
-std::string InstalledMapListBatch()
-{
-    return {};
-}
-
-MapListBatch::~MapListBatch()
+ScriptTree::~ScriptTree()
 {
     Stop();
-    m_process->job.reset();
-    for (const std::string* file : {&m_progressFile, &m_errorFile}) {
+    m_system->job.reset();
+    for (const std::string* file : {&m_reportFile, &m_errorFile}) {
         if (!file->empty())
             DeleteFileW(WideText(*file).c_str());
     }
 }
 
-bool MapListBatch::WaitFor(unsigned milliseconds)
+bool ScriptTree::WaitFor(unsigned milliseconds)
 {
-    if (!m_process->process)
+    if (!m_system->process)
         return true;
-    if (WaitForSingleObject(m_process->process.get(), milliseconds) == WAIT_TIMEOUT)
+    if (WaitForSingleObject(m_system->process.get(), milliseconds) == WAIT_TIMEOUT)
         return false;
-    m_process->process.reset();
-    // A batch that ended by itself may leave programs it started running, as on Linux.
-    if (m_process->inJob) {
+    m_system->process.reset();
+    // A script that ended by itself leaves the programs it started running: closing the
+    // job no longer ends them.
+    if (m_system->inJob) {
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        SetInformationJobObject(m_process->job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+        SetInformationJobObject(m_system->job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
     }
     return true;
 }
 
-void MapListBatch::Stop()
+void ScriptTree::Stop()
 {
-    if (!m_process->process)
+    if (!m_system->process)
         return;
-    if (m_process->inJob) {
-        TerminateJobObject(m_process->job.get(), 1);
+    if (m_system->inJob) {
+        TerminateJobObject(m_system->job.get(), 1);
         // Until every process of the job is gone, not only the interpreter.
         for (int i = 0; i < 500; ++i) {
             JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
-            if (!QueryInformationJobObject(m_process->job.get(), JobObjectBasicAccountingInformation, &accounting,
+            if (!QueryInformationJobObject(m_system->job.get(), JobObjectBasicAccountingInformation, &accounting,
                                            sizeof accounting, nullptr) ||
                 accounting.ActiveProcesses == 0)
                 break;
             Sleep(10);
         }
     } else {
-        EndProcessTree(m_process->process.get());
+        EndProcessTree(m_system->process.get());
     }
     WaitFor(INFINITE);
 }
