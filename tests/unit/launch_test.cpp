@@ -29,6 +29,7 @@ extern bool g_refuseJobs;  // tests/unit/refused_job_win32.cpp
 #include "app/command_line.h"
 #include "launch/launch.h"
 #include "maplist/batch.h"
+#include "process/process.h"
 #ifdef _WIN32
 #include "tests/unit/descendants_win32.h"
 #endif
@@ -327,6 +328,52 @@ TEST_F(LaunchTest, TheBatchsReasonIsKeptWithoutATemporaryFolder)
         SetVariable(kVariables[i], previous[i]);
     EXPECT_EQ(said.substr(0, kSaid.size()), kSaid) << said;
     EXPECT_FALSE(fs::exists(m_root / "not-there"));
+}
+
+// A report variable that Kivo already has (from the shell it was started from) never
+// reaches the script: it sees the tree's own report file, or, where none could be made,
+// no such variable. The report file is gone once the tree has ended.
+TEST_F(LaunchTest, TheScriptSeesOnlyItsOwnReportFile)
+{
+#ifdef _WIN32
+    std::ofstream("report.bat") << "@set KIVO_TEST_REPORT>seen.txt\r\n";
+    const char* const kTemporary[] = {"TMP", "TEMP"};
+    const std::string kNamed = "KIVO_TEST_REPORT=";
+#else
+    std::ofstream("report.bat") << "printf '%s\\n' \"$KIVO_TEST_REPORT\" >seen.txt\n";
+    const char* const kTemporary[] = {"TMPDIR"};
+    const std::string kNamed;
+#endif
+    SetVariable("KIVO_TEST_REPORT", "stale-report-of-another-run");
+    for (const bool temporaryFolder : {true, false}) {
+        SCOPED_TRACE(temporaryFolder ? "with a temporary folder" : "without one");
+        std::vector<std::string> previous;
+        for (const char* name : kTemporary) {
+            const char* value = std::getenv(name);
+            previous.push_back(value != nullptr ? value : "");
+            if (!temporaryFolder)
+                SetVariable(name, (m_root / "not-there").string());
+        }
+        std::string report;
+        {
+            ScriptTree tree("report.bat", "KIVO_TEST_REPORT");
+            report = tree.ReportFile();
+            EXPECT_TRUE(tree.WaitFor(60000));
+        }
+        for (size_t i = 0; i < previous.size(); ++i)
+            SetVariable(kTemporary[i], previous[i]);
+        EXPECT_EQ(report.empty(), !temporaryFolder);
+        std::string line;
+        std::getline(std::ifstream("seen.txt", std::ios::binary), line);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        EXPECT_EQ(line, report.empty() ? "" : kNamed + report);
+        if (!report.empty()) {
+            EXPECT_FALSE(fs::exists(report));
+        }
+        fs::remove("seen.txt");
+    }
+    SetVariable("KIVO_TEST_REPORT", "");
 }
 
 #ifdef _WIN32
