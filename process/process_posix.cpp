@@ -82,6 +82,23 @@ struct SpawnSettings {
     int error;  // why they could not be made; 0 when they were
 };
 
+// What every child gets, the game and the script alike: a session or a process group
+// of its own (`flags`: POSIX_SPAWN_SETSID, or POSIX_SPAWN_SETPGROUP within the guard's
+// session), input from /dev/null (no one can answer a question on Kivo's terminal: input
+// ends at once), standard error to `errorsFd` unless that is -1, and only descriptors 0
+// to 2. 0 once set, else the error.
+int SetUpChild(SpawnSettings& settings, short flags, int errorsFd)
+{
+    int error = posix_spawnattr_setflags(&settings.attributes, flags);
+    if (error == 0)
+        error = posix_spawn_file_actions_addopen(&settings.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (error == 0 && errorsFd >= 0)
+        error = posix_spawn_file_actions_adddup2(&settings.actions, errorsFd, STDERR_FILENO);
+    if (error == 0)
+        error = posix_spawn_file_actions_addclosefrom_np(&settings.actions, STDERR_FILENO + 1);
+    return error;
+}
+
 // The game runs in a session of its own, without a controlling terminal and
 // reading nothing: Ctrl+C in, or the closing of, the terminal Kivo was started
 // from ends Kivo, never the game, and the engine's text console leaves that
@@ -97,11 +114,7 @@ int StartGame(const std::string& program, char* const* argv, const char* logName
     if (settings.error != 0)
         return settings.error;
     const UniqueFd log = GiveGameItsOutput(settings.actions, logName);
-    int error = posix_spawnattr_setflags(&settings.attributes, POSIX_SPAWN_SETSID);
-    if (error == 0)
-        error = posix_spawn_file_actions_addopen(&settings.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (error == 0)
-        error = posix_spawn_file_actions_addclosefrom_np(&settings.actions, STDERR_FILENO + 1);
+    int error = SetUpChild(settings, POSIX_SPAWN_SETSID, -1);
     if (error == 0)
         error = posix_spawn(&pid, program.c_str(), &settings.actions, &settings.attributes, argv, environ);
     return error;
@@ -206,7 +219,6 @@ void EndChildren()
 // The script's files, as the guard knows them.
 struct GuardFiles {
     const char* report;  // "" for none
-    int errorsFd;        // the script's standard error, -1 for none
 };
 
 // The guard removes the report file. Its standard error has no name to remove:
@@ -226,8 +238,10 @@ struct GuardFiles {
 // when Kivo asks (SIGTERM) or when Kivo ends in any way, even killed (the parent-death
 // signal, also SIGTERM), then every process the script left behind, and removes the
 // report file. When the script's shell ends by itself, the guard ends what it left and
-// ends too. Runs after a fork of a threaded program: async-signal-safe calls only.
-[[noreturn]] void RunGuard(pid_t kivo, const sigset_t& kivoMask, char* const* argv, char* const* envp,
+// ends too. Runs after a fork of a threaded program: async-signal-safe calls only, and
+// posix_spawn with settings made before the fork (the C library's takes no lock and
+// allocates nothing for a start by path).
+[[noreturn]] void RunGuard(pid_t kivo, const SpawnSettings& script, char* const* argv, char* const* envp,
                            const GuardFiles& files)
 {
     signal(SIGCHLD, SIG_DFL);  // every signal stays blocked, these two are waited for
@@ -236,26 +250,10 @@ struct GuardFiles {
     setsid();
     if (getppid() != kivo)
         EndGuard(files, kGuardStopped);  // Kivo is already gone
-    const pid_t batch = fork();
-    if (batch == 0) {
-        setpgid(0, 0);
-        // No one can answer a question on Kivo's terminal: input ends at once.
-        const int nothing = open("/dev/null", O_RDONLY);
-        if (nothing > 0) {
-            dup2(nothing, 0);
-            close(nothing);
-        }
-        // Its reasons are kept for the window; they reach Kivo's standard error afterwards.
-        if (files.errorsFd >= 0)
-            dup2(files.errorsFd, 2);
-        close_range(STDERR_FILENO + 1, ~0U, 0);  // only descriptors 0 to 2 reach the script
-        sigprocmask(SIG_SETMASK, &kivoMask, nullptr);
-        execve("/bin/sh", argv, envp);
-        _exit(127);
-    }
-    if (batch < 0)
+    // Its group exists once the script runs, before it can be ended.
+    pid_t batch = -1;
+    if (posix_spawn(&batch, "/bin/sh", &script.actions, &script.attributes, argv, envp) != 0)
         EndGuard(files, 127);
-    setpgid(batch, batch);  // on both sides, so that the group exists before it is ended
 
     sigset_t wanted;
     sigemptyset(&wanted);
@@ -360,7 +358,7 @@ ScriptTree::ScriptTree(const std::string& script, const char* reportVariable)
     std::string scriptPath = script.find('/') == std::string::npos ? "./" + script : script;
     char* argv[] = {shell, scriptPath.data(), nullptr};
 
-    const GuardFiles files{m_reportFile.c_str(), m_system->errors ? m_system->errors.get() : -1};
+    const GuardFiles files{m_reportFile.c_str()};
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
         return;
@@ -370,12 +368,25 @@ ScriptTree::ScriptTree(const std::string& script, const char* reportVariable)
     sigset_t kivoMask;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &kivoMask);
+    // Its reasons are kept for the window; they reach Kivo's standard error afterwards. It
+    // gets Kivo's signal mask, not the guard's, which blocks them all.
+    SpawnSettings settings;
+    int error = settings.error;
+    if (error == 0)
+        error = SetUpChild(settings, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK,
+                           m_system->errors ? m_system->errors.get() : -1);
+    if (error == 0)
+        error = posix_spawnattr_setsigmask(&settings.attributes, &kivoMask);
+    if (error != 0) {
+        pthread_sigmask(SIG_SETMASK, &kivoMask, nullptr);
+        return;
+    }
     const pid_t kivo = getpid();
     const pid_t guard = fork();
     if (guard == 0) {
         // The guard ends with _exit: the owners above close nothing of its own.
         close(readEnd.get());
-        RunGuard(kivo, kivoMask, argv, envp.data(), files);  // holds the write end until it ends
+        RunGuard(kivo, settings, argv, envp.data(), files);  // holds the write end until it ends
     }
     pthread_sigmask(SIG_SETMASK, &kivoMask, nullptr);
     writeEnd.reset();  // the guard's alone: Kivo reads end of file when it ends
