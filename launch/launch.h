@@ -13,9 +13,9 @@ constexpr int kCommandLineSize = 300;
 bool ComposeCommandLine(int physics, int mode, const char* mapText, char (&commandLine)[kCommandLineSize]);
 
 // Body of a launch thread: takes its own copy of the command line (allocated
-// with new[]), starts the game (FindGame) with the line's argument text
-// (RunProgramAndWait), waits for it to end, frees the copy. When no game can start it says why through the
-// report set with SetLaunchFailureReport, once.
+// with new[]), starts the game (FindGame) with the line's argument text, waits
+// for it to end (RunProgramAndWait), frees the copy. When no game can start it
+// says why through the report set with SetLaunchFailureReport, once.
 unsigned LaunchThreadProc(void* request);
 
 // Where a launch thread says that no game could start: a text for the player,
