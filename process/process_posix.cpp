@@ -284,8 +284,7 @@ std::string MakeTempFile(const char* name)
 }
 }  // namespace
 
-std::string RunProgramAndWait(const std::string& program, const std::string& argumentText,
-                              const char* logInsteadOfPipe)
+std::string RunProgramAndWait(const std::string& program, const std::string& argumentText, const char* logInsteadOfPipe)
 {
     // The argument text divided at each blank, in order: joined again with
     // single blanks the words give back the text exactly.

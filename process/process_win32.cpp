@@ -194,7 +194,8 @@ ScriptTree::ScriptTree(const std::string& script, const char* reportVariable)
     std::wstring environment = EnvironmentWith(reportVariable, m_reportFile);
     PROCESS_INFORMATION started{};
     // Suspended until it is in the job, so that nothing it starts escapes it.
-    if (!StartChild(interpreter, commandLine, CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, environment.data(), started))
+    const DWORD flags = CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT;
+    if (!StartChild(interpreter, commandLine, flags, environment.data(), started))
         return;
     m_system->process.reset(started.hProcess);
     const UniqueHandle thread(started.hThread);
