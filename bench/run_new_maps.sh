@@ -16,7 +16,8 @@ scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 t = {b["name"]: b["real_time"] * scale[b["time_unit"]] for b in json.load(open(sys.argv[1]))["benchmarks"]}
 def row(what, value, base, goal=""):
     print(f"{what:48s} {value:10.2f} ms  {value / base:7.2f} x without the mode {goal}")
-row("start-up with New maps only", t["BM_StartUp/1"], t["BM_StartUp/0"], "(goal: at most 1.2)")
+row("the dialog alone with New maps only", t["BM_StartUp/1"], t["BM_StartUp/0"],
+    "(in one process: the demos are read with no program start to overlap; the goal is the start below)")
 row("Generate pass with New maps only", t["BM_GeneratePass/1"], t["BM_GeneratePass/0"], "(goal: at most 1.2)")
 row("the pass right after a new demo", t["BM_GeneratePassAfterANewDemo"], t["BM_GeneratePass/0"],
     "(the demos read again)")
