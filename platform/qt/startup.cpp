@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QDBusConnection>
 
+#include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "platform/qt/kivo_platform.h"
 #include "platform/qt/startup.h"
@@ -63,10 +66,38 @@ void KeepOffAbsentSessionBus()
     else
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
+
+// Qt's first measure of a text loads the font configuration (its files and the font
+// caches, a few milliseconds of the start-up) on the main thread. Loaded on a thread
+// of its own while Qt loads its platform and connects to the display, it is there
+// when the window is made; it lasts until the end of the run, as Qt's own would. The
+// thread is joined before Qt can ask for fonts; a thread that cannot be started
+// leaves the loading to Qt.
+class FontConfigurationLoad {
+public:
+    FontConfigurationLoad()
+    {
+        try {
+            m_thread = std::thread([] { FcInit(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~FontConfigurationLoad()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    FontConfigurationLoad(const FontConfigurationLoad&) = delete;
+    FontConfigurationLoad& operator=(const FontConfigurationLoad&) = delete;
+
+private:
+    std::thread m_thread;
+};
 }  // namespace
 
 KivoPlatform::KivoPlatform(int& argc, char** argv)
 {
+    const FontConfigurationLoad fonts;  // joined as the constructor returns
     // A probe connection stays open until Qt has its own: a server whose last client
     // just left resets and refuses connections meanwhile, which Qt would not survive.
     xcb_connection_t* probe = nullptr;
