@@ -1,8 +1,11 @@
 // The drop-down list (class "ComboBox"): sorted entries, the selection, and the
 // keys of the closed control, with Win32 meaning.
 #include <QAbstractListModel>
+#include <QApplication>
 #include <QComboBox>
 #include <QListView>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -203,6 +206,30 @@ void SelectEntry(Window* combo, int index, bool byUser)
         Notify(combo, CBN_SELCHANGE);
 }
 
+// The application's style, but with the list dropped below the box, where the
+// template's height gives its page, as in a Windows combo box: the style alone may
+// open it over the box as a menu, which shows as many entries as fit on the screen.
+class ListBelowStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        return hint == SH_ComboBox_Popup ? 0 : QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// One for all combo boxes, made with the first and ended with the application.
+QStyle* ListBelow()
+{
+    static QPointer<ListBelowStyle> style;
+    if (style.isNull()) {
+        style = new ListBelowStyle(QApplication::style()->name());
+        style->setParent(qApp);
+    }
+    return style;
+}
+
 // A combo box that shows its latest entries before it opens its list.
 class ComboBox : public QComboBox {
 public:
@@ -224,7 +251,7 @@ QWidget* CreateComboBox(Window* c, QWidget* parent, const QRect& rect, int)
     data.model = new EntriesModel(data.items, box);
     box->setModel(data.model);
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    box->setStyleSheet("QComboBox { combobox-popup: 0; }");
+    box->setStyle(ListBelow());
     if (auto* view = qobject_cast<QListView*>(box->view()))
         view->setUniformItemSizes(true);
     // The list's vertical scroll bar as the style asks: with CBS_DISABLENOSCROLL always

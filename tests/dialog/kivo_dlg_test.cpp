@@ -6,12 +6,16 @@
 #include "tests/dialog/harness.h"
 #include "tests/main_template.h"
 #ifndef _WIN32
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QImage>
 
 #include <cstring>
 #include <string>
 
 #include "platform/qt/icons.h"
+#include "platform/qt/window.h"
+#include "tests/dialog/game_folder.h"
 #endif
 
 namespace {
@@ -384,6 +388,29 @@ TEST(MinimizedIcon, IsCentredWithHalvesRoundedTowardZero)
 }
 
 #ifndef _WIN32
+// The chooser's list drops below the closed box and shows the page of entries that
+// the template's height leaves, however long the list: not a menu over the box.
+TEST(MainDialog, ChooserListDropsBelowTheBoxWithTheTemplatesPage)
+{
+    GameFolder folder;
+    std::string list;
+    for (int i = 0; i < 100; ++i)
+        list += "maps/map" + std::to_string(100 + i) + ".bsp\r\n";
+    GameFolder::Write("maplistdf.txt", list);
+    TestKivoDlg dlg;
+    dlg.Run({[](HWND dialog) { SendMessageA(GetDlgItem(dialog, IDC_MAP_LIST), CB_SHOWDROPDOWN, TRUE, 0); },
+             [](HWND dialog) {
+                 auto* box = static_cast<QComboBox*>(kivo_qt::WindowOf(GetDlgItem(dialog, IDC_MAP_LIST))->widget);
+                 const QWidget* dropped = box->view()->window();
+                 ASSERT_TRUE(dropped->isVisible());
+                 EXPECT_GE(dropped->geometry().top(), box->mapToGlobal(QPoint(0, box->height())).y() - 1);
+                 const int rows = box->view()->viewport()->height() / box->view()->sizeHintForRow(0);
+                 EXPECT_EQ(rows, box->maxVisibleItems());
+                 EXPECT_LT(rows, 100);
+                 SendMessageA(GetDlgItem(dialog, IDC_MAP_LIST), CB_SHOWDROPDOWN, FALSE, 0);
+             }});
+}
+
 // A bitmap's rows are stored from the bottom, each pixel as blue, green and red (24 and
 // 32 bits) or as five bits of each (16 bits), each row padded to four bytes.
 TEST(Bitmap, PixelsComeOutAsTheBitmapHoldsThem)
