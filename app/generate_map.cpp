@@ -61,16 +61,20 @@ std::optional<ReadAhead> TakeReadAhead()
 
 void StartReadingMapList()
 {
-    ReadingAhead() = std::async(std::launch::async, []() -> std::optional<ReadAhead> {
-        std::error_code ec;
-        File list = File::OpenForReading(kMapListFile, ec);
-        if (!list.IsOpen())
-            return std::nullopt;
-        std::string bytes = list.ReadAll();
-        ReadAhead read{std::move(list), bytes.size(), HashOfList(bytes), 0, ChooserNames()};
-        read.names = SortedNames(std::move(bytes), read.count);
-        return read;
-    });
+    try {
+        ReadingAhead() = std::async(std::launch::async, []() -> std::optional<ReadAhead> {
+            std::error_code ec;
+            File list = File::OpenForReading(kMapListFile, ec);
+            if (!list.IsOpen())
+                return std::nullopt;
+            std::string bytes = list.ReadAll();
+            ReadAhead read{std::move(list), bytes.size(), HashOfList(bytes), 0, ChooserNames()};
+            read.names = SortedNames(std::move(bytes), read.count);
+            return read;
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the first pass reads the list itself.
+    }
 }
 
 void WaitForMapListReadAhead()

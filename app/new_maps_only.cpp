@@ -23,11 +23,15 @@ std::future<FinishedAtStart>& ReadingAtStart()
 
 void StartReadingFinishedRuns()
 {
-    ReadingAtStart() = std::async(std::launch::async, [] {
-        FinishedAtStart read{GameFolders("."), FinishedMaps()};
-        read.finished.Update(read.gameFolders, CommandLineNewMaps().player);
-        return read;
-    });
+    try {
+        ReadingAtStart() = std::async(std::launch::async, [] {
+            FinishedAtStart read{GameFolders("."), FinishedMaps()};
+            read.finished.Update(read.gameFolders, CommandLineNewMaps().player);
+            return read;
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the first pick reads the demos itself.
+    }
 }
 
 void CKivoDlg::ToggleNewMapsOnly()

@@ -7,6 +7,10 @@
 #include <memory>
 #include <future>
 #include <thread>
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include "app/clipboard.h"
 #include "maplist/random_pick.h"
@@ -351,6 +355,28 @@ TEST_F(GenerateMapTest, TheFirstPassTakesTheListReadAheadOnlyWhileItIsTheSame)
         }});
     }
 }
+
+#ifndef _WIN32
+// With no thread to be had (the user's limit of processes reached) nothing is read
+// ahead, and the first pass reads the list itself: no abort, the same chooser.
+TEST(NoThreadToBeHad, TheFirstPassReadsTheListItself)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root starts threads past any limit (the test runs as another user too)";
+    GameFolder folder;
+    GameFolder::Write("maplistdf.txt", "c\nb\na\n");
+    rlimit was{};
+    ASSERT_EQ(getrlimit(RLIMIT_NPROC, &was), 0);
+    rlimit none = was;
+    none.rlim_cur = 1;
+    ASSERT_EQ(setrlimit(RLIMIT_NPROC, &none), 0);
+    StartReadingFinishedRuns();
+    StartReadingMapList();
+    setrlimit(RLIMIT_NPROC, &was);
+    TestKivoDlg dlg;
+    dlg.Run({[](HWND dialog) { EXPECT_EQ(ChooserEntries(dialog), (Entries{"a", "b", "c"})); }});
+}
+#endif
 
 TEST_F(GenerateMapTest, EveryPassShowsTheListAsItIsNow)
 {
