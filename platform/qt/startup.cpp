@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -97,7 +98,8 @@ private:
 
 KivoPlatform::KivoPlatform(int& argc, char** argv)
 {
-    const FontConfigurationLoad fonts;  // joined as the constructor returns
+    // Only once Kivo is sure to start: a start that ends at the display says just that.
+    std::optional<FontConfigurationLoad> fonts;  // joined as the constructor returns
     // A probe connection stays open until Qt has its own: a server whose last client
     // just left resets and refuses connections meanwhile, which Qt would not survive.
     xcb_connection_t* probe = nullptr;
@@ -113,6 +115,7 @@ KivoPlatform::KivoPlatform(int& argc, char** argv)
             TellPlayer(std::string("cannot open the display ") + display);
             return;
         }
+        fonts.emplace();
         // X11 even under Wayland (XWayland), as the application's own argument: the
         // global hot key needs it, and the programs Kivo starts get the environment
         // as Kivo got it.
@@ -123,6 +126,7 @@ KivoPlatform::KivoPlatform(int& argc, char** argv)
         m_application = new QApplication(count, arguments);
         DisconnectDisplay(probe);
     } else {
+        fonts.emplace();
         m_application = new QApplication(argc, argv);
     }
     KeepOffAbsentSessionBus();

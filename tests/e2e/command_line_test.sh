@@ -73,6 +73,25 @@ two folders|2|-|^$name: give one game folder, or --player-folder\$
 --help --new-maps-only|0|^  --new-maps-only  start with "New maps only" on|-
 EOF
 
+# A start that cannot open the display says just that, whatever the fonts: none is
+# looked at before the display opens. DISPLAY ("-" unset) | standard error.
+if [ "$name" = kivo ]; then
+  while IFS='|' read -r display err; do
+    if [ "$display" = - ]; then shown=(-u DISPLAY); else shown=(DISPLAY="$display"); fi
+    game_folder "$work/cwd"
+    (cd "$work/cwd" && env "${no_display[@]}" "${shown[@]}" HOME="$work/home" \
+      FONTCONFIG_FILE="$work/no-such-fonts.conf" "${kivo[@]}" >"$work/out" 2>"$work/err")
+    got=$?
+    check "no display ($display): exit status 1 (got $got)" test "$got" -eq 1
+    check "no display ($display): standard error says only '$err' (got '$(cat "$work/err")')" \
+      test "$(cat "$work/err")" = "$err"
+    rm -rf "$work/cwd" "${work:?}/home"
+  done <<EOF
+-|kivo: cannot open the display: DISPLAY is not set
+:9999|kivo: cannot open the display :9999
+EOF
+fi
+
 # Forms that open the window: ARGS | KIVO_GAME_FOLDER | the folder (under the work
 # folder) where the list is made. On Linux Kivo runs without a screen (Qt's offscreen platform).
 while IFS='|' read -r args env_folder where; do
