@@ -68,6 +68,22 @@ void KeepOffAbsentSessionBus()
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
+// Qt waits for ever on a thread of its own that could not be started (its X
+// connection's reader, the session bus's): with no thread to be had (the user's limit
+// of processes reached) Kivo says so and ends, as it has nothing to save. Qt's other
+// messages go on as before.
+QtMessageHandler g_qtMessages = nullptr;
+
+void EndWhenQtHasNoThread(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    const QLatin1String failed("QThread::start: Thread creation error");
+    if (message.startsWith(failed)) {
+        TellPlayer("cannot go on without a thread of its own" + message.mid(failed.size()).toStdString());
+        std::_Exit(1);
+    }
+    g_qtMessages(type, context, message);
+}
+
 // Qt's first measure of a text loads the font configuration (its files and the font
 // caches, a few milliseconds of the start-up) on the main thread. Loaded on a thread
 // of its own while Qt loads its platform and connects to the display, it is there
@@ -98,8 +114,9 @@ private:
 
 KivoPlatform::KivoPlatform(int& argc, char** argv)
 {
+    g_qtMessages = qInstallMessageHandler(&EndWhenQtHasNoThread);
     // Only once Kivo is sure to start: a start that ends at the display says just that.
-    std::optional<FontConfigurationLoad> fonts;  // joined as the constructor returns
+    std::optional<FontConfigurationLoad> fonts;
     // A probe connection stays open until Qt has its own: a server whose last client
     // just left resets and refuses connections meanwhile, which Qt would not survive.
     xcb_connection_t* probe = nullptr;
@@ -129,6 +146,8 @@ KivoPlatform::KivoPlatform(int& argc, char** argv)
         fonts.emplace();
         m_application = new QApplication(argc, argv);
     }
+    // Joined before Kivo changes the environment, which fontconfig reads as it loads.
+    fonts.reset();
     KeepOffAbsentSessionBus();
 }
 

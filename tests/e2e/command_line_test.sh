@@ -92,6 +92,26 @@ if [ "$name" = kivo ]; then
 EOF
 fi
 
+# With no thread to be had (the user's limit of processes reached), Qt could not start
+# its own and would wait for ever: Kivo says so and ends. Root starts threads past any
+# limit, so as root the start is that of the user "nobody", from a folder it may read.
+if [ "$name" = kivo ]; then
+  limited=$(mktemp -d)
+  chmod 755 "$limited"
+  cp "$build/kivo" "$limited/"
+  mkdir "$limited/game"
+  printf 'maps/here.bsp\r\n' >"$limited/game/maplistdf.txt"
+  as_user=()
+  [ "$(id -u)" -ne 0 ] || as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  (cd "$limited/game" && env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR "${no_screen[@]}" HOME="$limited/home" \
+    timeout 60 "${as_user[@]}" prlimit --nproc=1 "$limited/kivo" >"$work/out" 2>"$work/err")
+  got=$?
+  check "no thread to be had: exit status 1 (got $got)" test "$got" -eq 1
+  check "no thread to be had: standard error says why (got '$(cat "$work/err")')" \
+    grep -Eq '^kivo: cannot go on without a thread of its own \(.+\)$' "$work/err"
+  rm -rf "$limited"
+fi
+
 # Forms that open the window: ARGS | KIVO_GAME_FOLDER | the folder (under the work
 # folder) where the list is made. On Linux Kivo runs without a screen (Qt's offscreen platform).
 while IFS='|' read -r args env_folder where; do
