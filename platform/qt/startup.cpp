@@ -115,7 +115,7 @@ private:
 KivoPlatform::KivoPlatform(int& argc, char** argv)
 {
     g_qtMessages = qInstallMessageHandler(&EndWhenQtHasNoThread);
-    // Only once Kivo is sure to start: a start that ends at the display says just that.
+    // Not without a display to open: a start without DISPLAY says just that.
     std::optional<FontConfigurationLoad> fonts;
     // A probe connection stays open until Qt has its own: a server whose last client
     // just left resets and refuses connections meanwhile, which Qt would not survive.
@@ -127,12 +127,12 @@ KivoPlatform::KivoPlatform(int& argc, char** argv)
                        (OnWaylandDesktop() ? " (on a Wayland desktop Kivo needs XWayland)" : ""));
             return;
         }
+        fonts.emplace();
         probe = ConnectDisplay();
         if (probe == nullptr) {
             TellPlayer(std::string("cannot open the display ") + display);
             return;
         }
-        fonts.emplace();
         // X11 even under Wayland (XWayland), as the application's own argument: the
         // global hot key needs it, and the programs Kivo starts get the environment
         // as Kivo got it.

@@ -73,22 +73,29 @@ two folders|2|-|^$name: give one game folder, or --player-folder\$
 --help --new-maps-only|0|^  --new-maps-only  start with "New maps only" on|-
 EOF
 
-# A start that cannot open the display says just that, whatever the fonts: none is
-# looked at before the display opens. DISPLAY ("-" unset) | standard error.
+# A start that cannot open the display says so, exit status 1. Without DISPLAY it says
+# just that, whatever the fonts: none is looked at. A display that does not answer is
+# found while the fonts load, which may add fontconfig's own lines about them.
+# DISPLAY ("-" unset) | "only" or "among" other lines | Kivo's line.
 if [ "$name" = kivo ]; then
-  while IFS='|' read -r display err; do
+  while IFS='|' read -r display how err; do
     if [ "$display" = - ]; then shown=(-u DISPLAY); else shown=(DISPLAY="$display"); fi
     game_folder "$work/cwd"
     (cd "$work/cwd" && env "${no_display[@]}" "${shown[@]}" HOME="$work/home" \
       FONTCONFIG_FILE="$work/no-such-fonts.conf" "${kivo[@]}" >"$work/out" 2>"$work/err")
     got=$?
     check "no display ($display): exit status 1 (got $got)" test "$got" -eq 1
-    check "no display ($display): standard error says only '$err' (got '$(cat "$work/err")')" \
-      test "$(cat "$work/err")" = "$err"
+    if [ "$how" = only ]; then
+      check "no display ($display): standard error says only '$err' (got '$(cat "$work/err")')" \
+        test "$(cat "$work/err")" = "$err"
+    else
+      check "no display ($display): standard error says '$err' (got '$(cat "$work/err")')" \
+        grep -Fqx "$err" "$work/err"
+    fi
     rm -rf "$work/cwd" "${work:?}/home"
   done <<EOF
--|kivo: cannot open the display: DISPLAY is not set
-:9999|kivo: cannot open the display :9999
+-|only|kivo: cannot open the display: DISPLAY is not set
+:9999|among|kivo: cannot open the display :9999
 EOF
 fi
 
