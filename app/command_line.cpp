@@ -8,7 +8,6 @@
 #include "launch/launch.h"
 #include "maplist/batch.h"
 #include "maplist/maplist.h"
-#include "maplist/new_maps.h"
 #include "platform/tell_player.h"
 
 namespace {
@@ -150,6 +149,12 @@ bool HoldsGame(const std::filesystem::path& folder)
 
 } // namespace
 
+Options& CommandLineOptions()
+{
+    static Options options;
+    return options;
+}
+
 int FollowCommandLine(int argc, char** argv, CommandLineOutput say, const std::string& programFolder)
 {
     std::string folder;
@@ -185,13 +190,13 @@ int FollowCommandLine(int argc, char** argv, CommandLineOutput say, const std::s
                 continue;
             }
             if (arg == "--new-maps-only") {
-                CommandLineNewMaps().on = true;
+                CommandLineOptions().newMapsOnly = true;
                 continue;
             }
             if (arg == "--player") {
                 if (i + 1 == argc || argv[i + 1][0] == '\0')
                     return Wrong(say, "--player needs the player's NAME");
-                CommandLineNewMaps().player = argv[++i];
+                CommandLineOptions().player = argv[++i];
                 continue;
             }
             if (arg != "--player-folder")

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "app/options.h"
+
 // Where the texts of the command line go: standard output, or standard error when
 // `error` is true (Kivo.exe, which may have neither, shows them in a message box instead).
 using CommandLineOutput = void (*)(bool error, const std::string& text);
@@ -19,3 +21,6 @@ constexpr int kAskForPick = -2;
 // exit with: 0 after --help or --version, 2 for a wrong command line or a folder
 // that cannot be entered.
 int FollowCommandLine(int argc, char** argv, CommandLineOutput say, const std::string& programFolder = {});
+
+// What the command line asked for, once FollowCommandLine has read it.
+Options& CommandLineOptions();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/command_line.h"
+#include "app/kivo_app.h"
 #include "app/kivo_dlg.h"
 #include "framework/afxwin.h"
 #include "platform/qt/kivo_platform.h"
@@ -69,9 +70,8 @@ int main(int argc, char** argv)
         }
         return status;
     }
-    if (CommandLineNewMaps().on)
-        StartReadingFinishedRuns();
-    StartReadingMapList();
+    theApp.m_options = CommandLineOptions();
+    theApp.m_readAhead = PickReadAhead::Start(theApp.m_options);
     KivoPlatform platform(platformArgc, argv);
     if (!platform)
         return 1;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/kivo_app.h"
 #include "app/kivo_dlg.h"
 #include "framework/afxwin.h"
 #include "platform/tell_player.h"
@@ -42,7 +43,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     }
     if (status != kOpenWindow)
         return status;
-    if (CommandLineNewMaps().on)
-        StartReadingFinishedRuns();
+    theApp.m_options = CommandLineOptions();
+    theApp.m_readAhead = PickReadAhead::Start(theApp.m_options);
     return AfxWinMain(instance);
 }

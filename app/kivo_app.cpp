@@ -1,6 +1,8 @@
 // The application object: opens the main dialog and runs it.
 #include "app/kivo_app.h"
 
+#include <utility>
+
 #include "app/kivo_dlg.h"
 
 BEGIN_MESSAGE_MAP(CKivoApp, CWinApp)
@@ -17,7 +19,7 @@ BOOL CKivoApp::InitInstance()
     CWinApp::InitInstance();
     SetRegistryKey("Local AppWizard-Generated Applications");
 
-    CKivoDlg dlg;
+    CKivoDlg dlg(m_options, std::move(m_readAhead));
     m_pMainWnd = &dlg;
     dlg.DoModal();
     m_pMainWnd = nullptr;

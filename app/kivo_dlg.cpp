@@ -2,6 +2,7 @@
 #include "app/kivo_dlg.h"
 
 #include <cctype>
+#include <utility>
 
 #include "app/about_dlg.h"
 #include "app/clipboard.h"
@@ -51,7 +52,10 @@ void ShowAboutBox()
 }
 }  // namespace
 
-CKivoDlg::CKivoDlg() : CDialog(IDD), m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)) {}
+CKivoDlg::CKivoDlg(const Options& options, PickReadAhead ahead)
+    : CDialog(IDD), m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)), m_pick(options, std::move(ahead))
+{
+}
 
 void CKivoDlg::DoDataExchange(CDataExchange* dx)
 {
@@ -67,7 +71,6 @@ BOOL CKivoDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
 
-    m_newMapsOnly = CommandLineNewMaps().on;
     // "About Kivo..." with "Update map list", and "New maps only", at the end of the window menu,
     // each only when its text is there.
     CMenu sysMenu = GetSystemMenu(FALSE);
@@ -84,7 +87,7 @@ BOOL CKivoDlg::OnInitDialog()
         newMapsMenu.LoadString(IDS_NEWMAPSONLY);
         if (!newMapsMenu.IsEmpty()) {
             sysMenu.AppendMenu(MF_SEPARATOR);
-            sysMenu.AppendMenu(MF_STRING | (m_newMapsOnly ? MF_CHECKED : MF_UNCHECKED), IDM_NEWMAPSONLY, newMapsMenu);
+            sysMenu.AppendMenu(MF_STRING | (m_pick.NewMapsOnly() ? MF_CHECKED : MF_UNCHECKED), IDM_NEWMAPSONLY, newMapsMenu);
         }
     }
 
@@ -176,7 +179,7 @@ void CKivoDlg::OnMapListSelChange()
 
 LRESULT CKivoDlg::OnHotKey(WPARAM, LPARAM)
 {
-    if (m_makingList)
+    if (PassesHeld())
         return 0;
     GenerateMap();
     // Whatever the pass left selected, a message entry too, goes on the clipboard.
@@ -209,6 +212,13 @@ LRESULT CKivoDlg::OnHotKeyState(WPARAM state, LPARAM key)
     SetDlgItemTextA(m_hWnd, IDC_HOTKEY_LABEL,
                     HotKeyLabel(static_cast<HotKeyState>(state), reinterpret_cast<const char*>(key)).c_str());
     return 0;
+}
+
+void CKivoDlg::ToggleNewMapsOnly()
+{
+    m_pick.SetNewMapsOnly(!m_pick.NewMapsOnly());
+    GetSystemMenu(FALSE).CheckMenuItem(IDM_NEWMAPSONLY,
+                                       MF_BYCOMMAND | (m_pick.NewMapsOnly() ? MF_CHECKED : MF_UNCHECKED));
 }
 
 void CKivoDlg::OnHelpButton() { MessageBox(kHelpText, "Kivo 1.0 Help", MB_OK | MB_ICONQUESTION); }

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/options.h"
 #include "framework/afxwin.h"
-#include "maplist/new_maps.h"
+#include "pick/pick_session.h"
 #include "res/resource.h"
 
 // Id of the Ctrl+Alt+S registration.
@@ -23,22 +24,13 @@ constexpr UINT WM_LAUNCH_FAILED = WM_APP + 1;
 // gave in its place (as it writes it, "Ctrl+Alt+D"), or null for Ctrl+Alt+S itself.
 std::string HotKeyLabel(HotKeyState state, const char* key);
 
-// With --new-maps-only: starts reading the demos in the game folders (the working
-// folder's), so that they are read by the time the first pick needs them.
-void StartReadingFinishedRuns();
-
-// Starts reading the map list of the working folder, making its names and sorting them,
-// so that the first pick finds them made if the list is still the same then.
-void StartReadingMapList();
-// Waits until the list read ahead is read, for a caller that then changes it.
-void WaitForMapListReadAhead();
-
 // Where a minimized window draws its icon: centred, the halves rounded toward zero.
 POINT IconOrigin(const RECT& client, int iconWidth, int iconHeight);
 
 class CKivoDlg : public CDialog {
 public:
-    CKivoDlg();
+    // `ahead`: the list and demos of the options' game folder, read while the window is made.
+    explicit CKivoDlg(const Options& options = {}, PickReadAhead ahead = {});
     ~CKivoDlg() override = default;
 
     enum { IDD = IDD_KIVO_DIALOG };
@@ -68,16 +60,13 @@ protected:
     // hand kept first as maplistdf.txt.bak, and runs the Generate pass on it.
     void UpdateMapList();
 
-    // One pass, which may run maplist.bat that many more times when the list is missing.
+    // One pass, which may run maplist.bat that many more times when the list is missing
+    // or kivo-maplist's list is behind the installed maps.
     void GenerateMapPass(int batchRunsLeft);
     // Runs `script` (maplist.bat) and waits for it to end; after a second it shows a
     // window with its progress, in which the player may cancel it. False when they
     // did; `errors` gets what it wrote on its standard error.
     bool RunMapListBatch(const std::string& script, std::string& errors);
-    // Before a pass reads the list: a list kivo-maplist made that the installed maps
-    // have left behind is made again, when the pass may still run the batch, and the
-    // pass is run anew on it; true then. Notes whether the list in use is out of date.
-    bool FollowInstalledMaps(int batchRunsLeft);
     // Tells the player in a message box why maplist.bat made no list (or, with
     // `outcome`, what else it did not do): the last line of its standard error.
     void SayWhyNoMapList(const std::string& errors, const char* outcome = "made no map list");
@@ -85,9 +74,6 @@ protected:
     void ShowListProblem(const std::string& text);
     // A message in the chooser, added without clearing it, and the first entry selected.
     void ShowMessageEntry(const char* message);
-    // In "New maps only": the chooser position of this pass's pick, or -1 for the
-    // normal pick (every map finished); `status` gets what part 1 of the status line adds.
-    int PickNewMap(std::string& status);
     // The window menu's "New maps only": turns the mode on or off and checks the entry.
     void ToggleNewMapsOnly();
 
@@ -98,23 +84,13 @@ protected:
     CStatusBarCtrl m_wndStatusBar;
     CComboBox m_cbMapList;
 
-    // The map list the chooser was last filled from (its bytes' size and hash), while it holds exactly its names.
-    struct ChooserList {
-        size_t size;
-        size_t hash;
-        int count;
-    };
-    std::unique_ptr<ChooserList> m_chooserList;
-    bool m_makingList = false;  // maplist.bat runs with its window up, or its failure is shown
-    bool m_listOutOfDate = false;  // the list in use is behind the installed maps
-
-    // "New maps only", for as long as Kivo runs.
-    bool m_newMapsOnly = false;
-    unsigned m_chooserFills = 0;  // how often the chooser was filled anew
-    unsigned m_newMapsFill = 0;   // the fill whose names m_newMapsDraw holds
-    std::vector<std::filesystem::path> m_gameFolders;  // where the demos are, found at the first pick
-    FinishedMaps m_finishedMaps;
-    NewMapsDraw m_newMapsDraw;
+    // The chooser's names, the list's state, New maps only and the draw.
+    PickSession m_pick;
+    // No pass starts while maplist.bat runs with its window up, nor behind a box that
+    // says what became of the list: the hot key and posted commands still arrive then.
+    bool m_batchWindowUp = false;
+    bool m_listProblemShown = false;
+    bool PassesHeld() const { return m_batchWindowUp || m_listProblemShown; }
 
     DECLARE_MESSAGE_MAP()
 };

@@ -9,7 +9,6 @@
 
 #include "app/kivo_dlg.h"
 #include "maplist/maplist.h"
-#include "maplist/new_maps.h"
 #include "platform/qt/kivo_platform.h"
 
 namespace fs = std::filesystem;
@@ -23,6 +22,9 @@ constexpr UINT WM_RUN_BENCHMARKS = WM_APP + 1;
 
 // A dialog that closes as soon as it is up: its start-up (the first pass included).
 class StartOnlyDlg : public CKivoDlg {
+public:
+    using CKivoDlg::CKivoDlg;
+
 protected:
     BOOL OnInitDialog() override
     {
@@ -35,7 +37,7 @@ protected:
 // The dialog the passes run in.
 class BenchDlg : public CKivoDlg {
 public:
-    void SetNewMapsOnly(bool on) { m_newMapsOnly = on; }
+    void SetNewMapsOnly(bool on) { m_pick.SetNewMapsOnly(on); }
 
 protected:
     BOOL OnInitDialog() override
@@ -57,14 +59,12 @@ BenchDlg* g_dialog = nullptr;
 // --new-maps-only does), 0 without.
 void BM_StartUp(benchmark::State& state)
 {
-    CommandLineNewMaps().on = state.range(0) != 0;
+    Options options;
+    options.newMapsOnly = state.range(0) != 0;
     for (auto _ : state) {
-        if (CommandLineNewMaps().on)
-            StartReadingFinishedRuns();
-        StartOnlyDlg dlg;
+        StartOnlyDlg dlg(options, PickReadAhead::Start(options));
         dlg.DoModal();
     }
-    CommandLineNewMaps().on = false;
 }
 BENCHMARK(BM_StartUp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

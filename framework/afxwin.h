@@ -2,6 +2,8 @@
 // controls, message tables and dialog data exchange, on the Win32 API.
 #pragma once
 
+#include <memory>
+
 #include <new>
 
 #include "framework/afxstr.h"
@@ -184,7 +186,7 @@ public:
     void ResetContent();
     int AddString(const char* text);
     // Adds names already in the chooser's order, with one repaint at the end; `names` is left empty.
-    void AddSortedNames(ChooserNames& names);
+    void AddSortedNames(const std::shared_ptr<const ChooserNames>& names);
     int GetCount() const;
     int SetCurSel(int index);
     int GetCurSel() const;

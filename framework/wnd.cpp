@@ -173,17 +173,16 @@ int CComboBox::AddString(const char* text)
     return static_cast<int>(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)));
 }
 
-void CComboBox::AddSortedNames(ChooserNames& names)
+void CComboBox::AddSortedNames(const std::shared_ptr<const ChooserNames>& names)
 {
     // A drop-down that repaints after each entry takes several times as long to fill.
     SendMessage(WM_SETREDRAW, FALSE);
 #ifdef _WIN32
-    SendMessage(CB_INITSTORAGE, names.size(), static_cast<LPARAM>(names.TextBytes()));
-    for (size_t i = 0; i < names.size(); ++i)
-        AddString(names.c_str(i));
-    names.clear();
+    SendMessage(CB_INITSTORAGE, names->size(), static_cast<LPARAM>(names->TextBytes()));
+    for (size_t i = 0; i < names->size(); ++i)
+        AddString(names->c_str(i));
 #else
-    // The Linux drop-down takes the names as they are, without a copy.
+    // The Linux drop-down shares the names with their owner, without a copy.
     SendMessage(CB_ADDSORTEDNAMES, 0, reinterpret_cast<LPARAM>(&names));
 #endif
     SendMessage(WM_SETREDRAW, TRUE);

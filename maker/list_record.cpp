@@ -196,10 +196,3 @@ bool MapListMadeByMaker(const fs::path& game)
     std::string list;
     return ReadRecord(game, record) && ReadWhole(game / kMapListFile, list) && ListLine(list) == record.listLine;
 }
-
-fs::path WorkingFolder()
-{
-    std::error_code ec;
-    const fs::path here = fs::current_path(ec);
-    return ec ? fs::path(".") : LongPathForm(here);
-}

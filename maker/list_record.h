@@ -43,7 +43,3 @@ MapListState CheckMapList(const std::filesystem::path& game);
 
 // Whether the list is exactly the one kivo-maplist wrote last.
 bool MapListMadeByMaker(const std::filesystem::path& game);
-
-// The working folder, where Kivo keeps its list, in the form kivo-maplist reads a
-// game folder in; "." when the system cannot say.
-std::filesystem::path WorkingFolder();

@@ -18,4 +18,7 @@ std::string MapListBatch::ErrorOutput() const
     return ReadFileTail(m_run.ErrorFile(), 1 << 20);
 }
 
-std::string MapListScript() { return FileOpens(kMapListBatch) ? std::string(kMapListBatch) : InstalledMapListBatch(); }
+std::string MapListScript(const std::filesystem::path& game)
+{
+    return FileOpens((game / kMapListBatch).u8string()) ? std::string(kMapListBatch) : InstalledMapListBatch();
+}

@@ -1,6 +1,7 @@
 // maplist.bat, which makes the map list: finding it, and what its run reports.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "common/map_list_contract.h"
@@ -13,9 +14,10 @@ constexpr const char* kMapListBatch = "maplist.bat";
 // from Kivo's own place), for a game folder that has none; empty when there is none.
 std::string InstalledMapListBatch();
 
-// The batch file that makes the list here: the game folder's maplist.bat, else the
-// installed one; empty when there is neither.
-std::string MapListScript();
+// The batch file that makes the list of the game folder `game`: its own maplist.bat
+// (named as the batch is run, from the game folder), else the installed one; empty
+// when there is neither.
+std::string MapListScript(const std::filesystem::path& game);
 
 // maplist.bat running in the working directory through the command interpreter,
 // as a child of ours together with every process it starts. Told where to report

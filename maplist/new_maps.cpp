@@ -6,18 +6,12 @@
 
 #include "maplist/random_pick.h"
 
-NewMapsSettings& CommandLineNewMaps()
+void NewMapsDraw::SetMaps(const ChooserNames& names)
 {
-    static NewMapsSettings settings;
-    return settings;
-}
-
-void NewMapsDraw::SetMaps(std::vector<std::string> names)
-{
-    m_keys = std::move(names);
+    m_keys.resize(names.size());
     m_drawnAt.assign(m_keys.size(), 0);
     for (size_t i = 0; i < m_keys.size(); ++i) {
-        ToMapKey(m_keys[i]);
+        m_keys[i] = MapKey(names[i]);
         if (!m_drawn.empty() && m_drawn.count(m_keys[i]) != 0)
             m_drawnAt[i] = 1;
     }

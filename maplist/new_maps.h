@@ -7,19 +7,12 @@
 #include <vector>
 
 #include "maplist/finished_runs.h"
-
-// What the command line asked for: the mode from the start, and the player whose
-// runs count (empty: the name the game's configuration says).
-struct NewMapsSettings {
-    bool on = false;
-    std::string player;
-};
-NewMapsSettings& CommandLineNewMaps();
+#include "platform/chooser_order.h"
 
 class NewMapsDraw {
 public:
     // The chooser's names in its order, each time it was filled anew.
-    void SetMaps(std::vector<std::string> names);
+    void SetMaps(const ChooserNames& names);
     // The chooser position of this pick: the generator's draw among the maps left,
     // in the chooser's order; `left` is how many there were. -1 (and `left` 0) when
     // every map is finished in this physics. `finishedChanged`: `finished` was read

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -30,23 +31,24 @@ namespace {
 // sort last moves the numbers of one block, not of all entries.
 class SortedEntries {
 public:
-    size_t size() const { return m_names.size(); }
+    size_t size() const { return Shared() + m_names.size(); }
     std::string_view operator[](size_t i) const
     {
         const auto [block, at] = Find(i);
-        return m_names[m_blocks[block][at]];
+        return Text(m_blocks[block][at]);
     }
     void clear()
     {
+        m_shared.reset();
         m_names.clear();
         m_blocks.clear();
         m_cursor = {};
     }
-    // Takes names already in sorted order in one move; `names` is left empty.
-    void TakeSorted(ChooserNames& names)
+    // Takes names already in sorted order in one move, shared with their owner.
+    void TakeSorted(const std::shared_ptr<const ChooserNames>& names)
     {
         clear();
-        std::swap(m_names, names);
+        m_shared = names;
         for (size_t i = 0; i < size(); ++i) {
             if (i % kBlock == 0)
                 m_blocks.emplace_back().reserve(kBlock);
@@ -56,10 +58,10 @@ public:
     // Inserts after the entries that sort before it or equal it; gives its position.
     int Insert(std::string_view text)
     {
-        const auto id = static_cast<uint32_t>(m_names.size());
+        const auto id = static_cast<uint32_t>(size());
         m_cursor = {};
         // A text that sorts last, as each does when they come sorted, goes at the end at once.
-        if (m_blocks.empty() || !ChooserLess(text, m_names[m_blocks.back().back()])) {
+        if (m_blocks.empty() || !ChooserLess(text, Text(m_blocks.back().back()))) {
             if (m_blocks.empty() || m_blocks.back().size() >= kBlock)
                 m_blocks.emplace_back();
             m_blocks.back().push_back(id);
@@ -68,9 +70,9 @@ public:
         }
         // The first block whose last entry sorts after the text holds its place.
         const auto block = std::upper_bound(m_blocks.begin(), m_blocks.end(), text,
-                                            [this](std::string_view t, const std::vector<uint32_t>& b) { return ChooserLess(t, m_names[b.back()]); });
+                                            [this](std::string_view t, const std::vector<uint32_t>& b) { return ChooserLess(t, Text(b.back())); });
         std::vector<uint32_t>& ids = *block;
-        const auto at = std::upper_bound(ids.begin(), ids.end(), text, [this](std::string_view t, uint32_t i) { return ChooserLess(t, m_names[i]); });
+        const auto at = std::upper_bound(ids.begin(), ids.end(), text, [this](std::string_view t, uint32_t i) { return ChooserLess(t, Text(i)); });
         const size_t index = EntriesBefore(block) + static_cast<size_t>(at - ids.begin());
         ids.insert(at, id);
         m_names.Add(text);
@@ -85,10 +87,10 @@ public:
     int LowerBound(std::string_view text) const
     {
         const auto block = std::lower_bound(m_blocks.begin(), m_blocks.end(), text,
-                                            [this](const std::vector<uint32_t>& b, std::string_view t) { return ChooserLess(m_names[b.back()], t); });
+                                            [this](const std::vector<uint32_t>& b, std::string_view t) { return ChooserLess(Text(b.back()), t); });
         if (block == m_blocks.end())
             return static_cast<int>(size());
-        const auto at = std::lower_bound(block->begin(), block->end(), text, [this](uint32_t i, std::string_view t) { return ChooserLess(m_names[i], t); });
+        const auto at = std::lower_bound(block->begin(), block->end(), text, [this](uint32_t i, std::string_view t) { return ChooserLess(Text(i), t); });
         return static_cast<int>(EntriesBefore(block) + static_cast<size_t>(at - block->begin()));
     }
 
@@ -116,7 +118,16 @@ private:
         return {m_cursor.block, i - m_cursor.first};
     }
 
-    ChooserNames m_names;
+    size_t Shared() const { return m_shared ? m_shared->size() : 0; }
+    // Entry `id`: a name of the shared fill, else one added after it.
+    std::string_view Text(uint32_t id) const
+    {
+        const size_t shared = Shared();
+        return id < shared ? (*m_shared)[id] : m_names[id - shared];
+    }
+
+    std::shared_ptr<const ChooserNames> m_shared;  // the names of the last fill
+    ChooserNames m_names;                          // the entries added one by one
     Blocks m_blocks;
     struct Cursor {
         size_t block = 0;
@@ -346,15 +357,14 @@ LRESULT ComboBoxProc(Window* c, UINT message, WPARAM wParam, LPARAM lParam)
         return index;
     }
     case CB_ADDSORTEDNAMES: {
-        auto& names = *reinterpret_cast<ChooserNames*>(lParam);
+        const auto& names = *reinterpret_cast<const std::shared_ptr<const ChooserNames>*>(lParam);
         if (items.size() == 0) {
             items.TakeSorted(names);
         } else {
-            for (size_t i = 0; i < names.size(); ++i) {
-                if (items.Insert(names[i]) <= data.selection)
+            for (size_t i = 0; i < names->size(); ++i) {
+                if (items.Insert((*names)[i]) <= data.selection)
                     ++data.selection;
             }
-            names.clear();
         }
         ComboChanged(c);
         return static_cast<LRESULT>(items.size());

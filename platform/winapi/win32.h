@@ -106,8 +106,9 @@ constexpr UINT BST_UNCHECKED = 0, BST_CHECKED = 1;
 constexpr UINT CB_SHOWDROPDOWN = 0x014F, CB_ADDSTRING = 0x0143, CB_GETCOUNT = 0x0146, CB_GETCURSEL = 0x0147, CB_GETLBTEXT = 0x0148,
                CB_GETLBTEXTLEN = 0x0149, CB_RESETCONTENT = 0x014B, CB_SETCURSEL = 0x014E;
 constexpr int CB_ERR = -1;
-// This layer's own: the drop-down takes a ChooserNames already in its order in
-// one move (lParam; it is left empty), as if each had been added; gives the count.
+// This layer's own: the drop-down takes the names of a std::shared_ptr<const ChooserNames>
+// (lParam points to it) already in its order in one move, sharing them with their
+// owner, as if each had been added; gives the count.
 constexpr UINT CB_ADDSORTEDNAMES = WM_USER + 0x100;
 constexpr UINT SB_SETTEXTA = WM_USER + 1, SB_GETTEXTA = WM_USER + 2, SB_GETTEXTLENGTHA = WM_USER + 3,
                SB_SETPARTS = WM_USER + 4, SB_GETPARTS = WM_USER + 6;

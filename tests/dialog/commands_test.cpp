@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
@@ -308,13 +309,13 @@ TEST_F(CommandsTest, SortedNamesJoinTheEntriesThereInOrder)
 {
     m_dlg.Run({[&](HWND dialog) {
         SendMessageA(GetDlgItem(dialog, IDC_MAP_LIST), CB_SETCURSEL, 3, 0);
-        ChooserNames names;
+        auto names = std::make_shared<ChooserNames>();
         for (const char* name : {"0", "cc", "dd", "zz"})
-            names.Add(name);
+            names->Add(name);
         m_dlg.m_cbMapList.AddSortedNames(names);
         EXPECT_EQ(ChooserEntries(dialog), (std::vector<std::string>{"0", "a", "b", "c", "cc", "d", "dd", "e", "f", "g", "zz"}));
         EXPECT_EQ(SelectedEntry(dialog), "d");
-        EXPECT_TRUE(names.empty());
+        EXPECT_EQ(names->size(), 4u);  // shared with their owner, not taken
     }});
 }
 

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/kivo_dlg.h"
@@ -13,6 +14,11 @@ using Step = std::function<void(HWND dialog)>;
 // message of its own, so what earlier steps posted has been handled by then.
 class TestKivoDlg : public CKivoDlg {
 public:
+    // By default the dialog works in the working directory, as a test's game folder.
+    explicit TestKivoDlg(const Options& options = {}, PickReadAhead ahead = {}) : CKivoDlg(options, std::move(ahead)) {}
+    // What the dialog starts with, as the command line would have given it.
+    void SetOptions(const Options& options) { m_pick = PickSession(options); }
+
     using CKivoDlg::m_cbMapList;
     using CKivoDlg::m_nMode;
     using CKivoDlg::m_nPhysics;

@@ -198,7 +198,10 @@ TEST(MapKeyBits, KeepsEachKeysBitsAsItGrowsAndJoins)
 TEST(NewMapsDraw, AMapListedTwiceIsDrawnAsOne)
 {
     NewMapsDraw draw;
-    draw.SetMaps({"a", "A", "b", "b"});
+    ChooserNames names;
+    for (const char* name : {"a", "A", "b", "b"})
+        names.Add(name);
+    draw.SetMaps(names);
     const FinishedMaps none;
     std::set<int> round;
     for (int pick = 0; pick < 2; ++pick) {

@@ -1,0 +1,220 @@
+// The pick session: the list read, kept with the installed maps, and drawn from.
+#include "pick/pick_session.h"
+
+#include <cstdio>
+#include <system_error>
+#include <utility>
+
+#include "maker/list_record.h"
+#include "maker/map_scan.h"
+#include "maker/system.h"
+#include "maplist/batch.h"
+#include "maplist/maplist.h"
+#include "maplist/random_pick.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// The names of a list's bytes, made in those bytes' own memory, in the chooser's order.
+ChooserNames SortedNames(std::string bytes, int& count)
+{
+    std::vector<size_t> starts;
+    count = TakeMapNames(bytes, starts);
+    ChooserNames names(std::move(bytes), std::move(starts));
+    names.Sort();
+    return names;
+}
+
+fs::path FolderOf(const Options& options) { return options.gameFolder.empty() ? fs::path(".") : options.gameFolder; }
+
+bool Opens(const fs::path& path) { return FileOpens(path.u8string()); }
+}  // namespace
+
+PickReadAhead PickReadAhead::Start(const Options& options)
+{
+    PickReadAhead ahead;
+    const fs::path folder = FolderOf(options);
+    try {
+        if (options.newMapsOnly) {
+            ahead.m_demos = std::async(std::launch::async, [folder, player = options.player] {
+                Demos read{GameFolders(folder), FinishedMaps()};
+                read.finished.Update(read.gameFolders, player);
+                return read;
+            });
+        }
+        ahead.m_list = std::async(std::launch::async, [folder]() -> std::optional<List> {
+            std::error_code ec;
+            File list = File::OpenForReading(folder / kMapListFile, ec);
+            if (!list.IsOpen())
+                return std::nullopt;
+            std::string bytes = list.ReadAll();
+            List read{std::move(list), bytes.size(), HashOfList(bytes), 0, ChooserNames()};
+            read.names = SortedNames(std::move(bytes), read.count);
+            return read;
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the first pass reads the list and the demos itself.
+    }
+    return ahead;
+}
+
+void PickReadAhead::WaitForList() const
+{
+    if (m_list.valid())
+        m_list.wait();
+}
+
+PickSession::PickSession(const Options& options, PickReadAhead ahead)
+    : m_folder(FolderOf(options)), m_player(options.player), m_ahead(std::move(ahead)),
+      m_newMapsOnly(options.newMapsOnly)
+{
+}
+
+bool PickSession::ListOpens() const { return Opens(m_folder / kMapListFile); }
+
+PickSession::Pass PickSession::Message(const char* message, Pass pass)
+{
+    // The chooser then holds more than the names.
+    m_held.reset();
+    pass.message = message;
+    return pass;
+}
+
+PickSession::Pass PickSession::Next(bool mayRunBatch, Physics physics)
+{
+    Pass pass;
+    const fs::path listPath = m_folder / kMapListFile;
+    // A list kivo-maplist made that the installed maps have left behind is made again
+    // first; one made or edited by hand stays as it is, and the status line says it is behind.
+    m_listOutOfDate = false;
+    if (Opens(listPath)) {
+        const MapListState state = CheckMapList(LongPathForm(m_folder));
+        m_listOutOfDate = state != MapListState::kUpToDate;
+        if (state == MapListState::kMadeOutOfDate && mayRunBatch) {
+            // kivo-maplist renames the new list into place when it is whole: until then,
+            // and after a failure, the old one is read.
+            pass.script = MapListScript(m_folder);
+            if (!pass.script.empty())
+                return pass;
+        }
+    }
+    // The first pass takes the names read ahead while the window was being made, when
+    // the list is still that file and holds the same bytes; it reads the file it has open.
+    std::optional<PickReadAhead::List> ahead = m_ahead.m_list.valid() ? m_ahead.m_list.get() : std::nullopt;
+    if (ahead && !ahead->file.Names(listPath))
+        ahead.reset();
+    std::error_code ec;
+    File list = ahead ? std::move(ahead->file) : File::OpenForReading(listPath, ec);
+    if (!list.IsOpen()) {
+        // Only a list that is not there is made: one that is there but cannot be read
+        // is the player's, and stays as it is. A game folder without its own maplist.bat
+        // (a first run on Debian) is listed by the one installed with Kivo.
+        const bool missing = NothingThere(ec);
+        const bool batchHere = missing && Opens(m_folder / kMapListBatch);
+        const std::string installed = missing && !batchHere ? InstalledMapListBatch() : std::string();
+        const bool batchThere = batchHere || !installed.empty();
+        if (batchThere && mayRunBatch) {
+            pass.script = batchHere ? kMapListBatch : installed;
+            pass.listMissing = true;
+            return pass;
+        }
+        // An unreadable list, or still no list after the batch file ran.
+        return Message(missing && !batchThere ? "missing maplist.bat" : "can not open maplist");
+    }
+
+    const int count = TakeNames(list, ahead, pass.refill);
+    if (m_names->empty())
+        return Message("0 maps in maplist", pass);
+    std::string newMaps;
+    const int newPick = m_newMapsOnly ? PickNewMap(physics, newMaps) : -1;
+    char status[300];
+    std::snprintf(status, sizeof status, "Mapcount: %d%s%s ", count, newMaps.c_str(),
+                  m_listOutOfDate ? ", list out of date" : "");
+    pass.status = status;
+    list = File();
+
+    pass.pick = newPick >= 0 ? newPick : PickRandomIndex(count);
+    if (!Opens(listPath))
+        return Message("can not open maplist", pass);
+    return pass;
+}
+
+int PickSession::TakeNames(File& list, std::optional<PickReadAhead::List>& ahead, bool& refill)
+{
+    // Refilling the chooser is most of a pass; when it already holds the names of
+    // exactly these bytes (a hot key held down, say), it is left as it is. The
+    // list is read once; what the next pass compares with is its size and a hash.
+    Held read{0, 0, 0};
+    std::string bytes;
+    if (ahead) {
+        read.hash = HashOfList(list, read.size);
+        if (read.size != ahead->size || read.hash != ahead->hash)
+            ahead.reset();
+    }
+    if (!ahead) {
+        bytes = list.ReadAll();
+        read = {bytes.size(), HashOfList(bytes), 0};
+    }
+    if (m_held && m_held->size == read.size && m_held->hash == read.hash)
+        return m_held->count;
+    // The names are made in the list's own bytes, sorted, and handed to the chooser
+    // in its own order, in one move.
+    int count = 0;
+    m_names = std::make_shared<const ChooserNames>(ahead ? std::move(ahead->names) : SortedNames(std::move(bytes), count));
+    if (ahead)
+        count = ahead->count;
+    m_held = Held{read.size, read.hash, count};
+    m_drawHasNames = false;
+    refill = true;
+    return count;
+}
+
+int PickSession::PickNewMap(Physics physics, std::string& status)
+{
+    // The names are made into keys once each time the chooser is filled, not at every pick.
+    if (!m_drawHasNames) {
+        m_newMapsDraw.SetMaps(*m_names);
+        m_drawHasNames = true;
+    }
+    // The game folders kivo-maplist reads, found once; their demos folders are read
+    // again only when they changed.
+    bool changed = false;
+    if (m_ahead.m_demos.valid()) {
+        PickReadAhead::Demos read = m_ahead.m_demos.get();
+        m_gameFolders = std::move(read.gameFolders);
+        m_finishedMaps = std::move(read.finished);
+        changed = true;
+    }
+    if (m_gameFolders.empty())
+        m_gameFolders = GameFolders(m_folder);
+    changed = m_finishedMaps.Update(m_gameFolders, m_player) || changed;
+    int left = 0;
+    const int pick = m_newMapsDraw.Pick(m_finishedMaps, changed, physics, left);
+    status = pick < 0 ? ", all finished" : ", new: " + std::to_string(left);
+    return pick;
+}
+
+std::string PickSession::PrepareUpdate(std::string& problem)
+{
+    const std::string script = MapListScript(m_folder);
+    if (script.empty()) {
+        problem = std::string("The map list (") + kMapListFile + ") cannot be updated: " + kMapListBatch + " is missing.";
+        return {};
+    }
+    const fs::path game = LongPathForm(m_folder);
+    if (ListOpens() && !MapListMadeByMaker(game)) {
+        // The player's own list is kept, replacing an older copy whole.
+        std::error_code ec;
+        if (!CopyReplacing(game / kMapListFile, game / kMapListBackupFile, ec)) {
+            problem = std::string("The map list (") + kMapListFile + ") was not updated: it could not be kept as " +
+                      kMapListBackupFile + ": " + ec.message();
+            return {};
+        }
+    }
+    return script;
+}
+
+bool PickSession::ListUpdated() const
+{
+    return ListOpens() && !m_listOutOfDate && MapListMadeByMaker(LongPathForm(m_folder));
+}

@@ -1,0 +1,119 @@
+// The pick, without the dialog: the map list of a game folder made into the chooser's
+// names, kept following the installed maps, "New maps only" and the draw. The dialog
+// asks it for each pass and shows what it answers; it runs the batch when told to.
+#pragma once
+
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "files/file.h"
+#include "maplist/finished_runs.h"
+#include "maplist/new_maps.h"
+#include "platform/chooser_order.h"
+
+// The list and, with New maps only, the demos of a game folder, read on threads of
+// their own while the window is made, for the first pass to take.
+class PickReadAhead {
+public:
+    PickReadAhead() = default;
+    // Nothing is read ahead when no thread can be had: the first pass reads itself.
+    static PickReadAhead Start(const Options& options);
+    // Waits until the list is read, for a caller that then changes it.
+    void WaitForList() const;
+
+private:
+    friend class PickSession;
+    // A list read: the file still open, what tells its bytes, and its names.
+    struct List {
+        File file;
+        size_t size;
+        size_t hash;
+        int count;
+        ChooserNames names;
+    };
+    struct Demos {
+        std::vector<std::filesystem::path> gameFolders;
+        FinishedMaps finished;
+    };
+    std::future<std::optional<List>> m_list;
+    std::future<Demos> m_demos;
+};
+
+class PickSession {
+public:
+    explicit PickSession(const Options& options, PickReadAhead ahead = {});
+
+    // What one pass asks the dialog to do, in this order.
+    struct Pass {
+        // Run this batch (maplist.bat here, or the installed one), then pass again:
+        // the list is missing (`listMissing`), or kivo-maplist's list is behind the maps.
+        std::string script;
+        bool listMissing = false;
+        // Fill the chooser anew with Names().
+        bool refill = false;
+        // Part 1 of the status line; empty: it stays as it is.
+        std::string status;
+        // A message added to the chooser without clearing it, the first entry then
+        // selected; null: the entry `pick` is selected and copied.
+        const char* message = nullptr;
+        int pick = -1;
+    };
+    // The next pass, in the selected physics; `mayRunBatch`: it may answer with a batch to run.
+    Pass Next(bool mayRunBatch, Physics physics);
+
+    // The names of the last fill, in the chooser's order.
+    const std::shared_ptr<const ChooserNames>& Names() const { return m_names; }
+
+    // Whether the list in use is behind the installed maps, as the last pass found.
+    bool ListOutOfDate() const { return m_listOutOfDate; }
+    // Whether the list can be opened now.
+    bool ListOpens() const;
+
+    // "Update map list": the batch to run, after a list made or edited by hand was kept
+    // as maplistdf.txt.bak; empty, with the reason in `problem`, when it cannot run.
+    std::string PrepareUpdate(std::string& problem);
+    // Whether the list there now is the one kivo-maplist made of the maps installed now.
+    bool ListUpdated() const;
+
+    bool NewMapsOnly() const { return m_newMapsOnly; }
+    void SetNewMapsOnly(bool on) { m_newMapsOnly = on; }
+
+    const std::filesystem::path& GameFolder() const { return m_folder; }
+
+private:
+    // The list in `file` made into the chooser's names, or the chooser's names kept
+    // when they are those of the same bytes; `refill` says which.
+    int TakeNames(File& file, std::optional<PickReadAhead::List>& ahead, bool& refill);
+    // With New maps only: the position among the names of this pass's pick, or -1 for
+    // the normal pick (every map finished); `status` gets what the status line adds.
+    int PickNewMap(Physics physics, std::string& status);
+    // A message for the chooser after what `pass` already says.
+    Pass Message(const char* message, Pass pass);
+    Pass Message(const char* message) { return Message(message, Pass()); }
+
+    std::filesystem::path m_folder;  // "." for the working directory
+    std::string m_player;
+    PickReadAhead m_ahead;
+    bool m_listOutOfDate = false;
+
+    // The list the chooser was last filled from (its bytes' size and hash), while it holds exactly its names.
+    struct Held {
+        size_t size;
+        size_t hash;
+        int count;
+    };
+    std::optional<Held> m_held;
+    std::shared_ptr<const ChooserNames> m_names = std::make_shared<const ChooserNames>();
+
+    // "New maps only", for as long as Kivo runs.
+    bool m_newMapsOnly = false;
+    bool m_drawHasNames = false;  // m_newMapsDraw holds the names of the last fill
+    std::vector<std::filesystem::path> m_gameFolders;  // where the demos are, found at the first pick
+    FinishedMaps m_finishedMaps;
+    NewMapsDraw m_newMapsDraw;
+};
