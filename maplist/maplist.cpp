@@ -2,7 +2,9 @@
 #include "maplist/maplist.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <string_view>
 
 #include "common/code_page.h"
 #include "files/file.h"
@@ -97,11 +99,39 @@ bool TextModeReader::ReadPiece(char* buffer, int size)
 }
 
 namespace {
+// Most lines are "maps/NAME.bsp". When the only '/' and '.' of a piece in ASCII are
+// those of that prefix and suffix, the removals take exactly them off: no other
+// removal has a '/' or '.' to match, and no ASCII byte leads a double-byte
+// character. Gives the name's length then, else -1 for the removals to decide.
+std::ptrdiff_t CleanCommonLine(char* piece, size_t length)
+{
+    static constexpr std::string_view kPrefix = "maps/";
+    static constexpr std::string_view kSuffix = ".bsp";
+    const bool lineEnd = length > 0 && piece[length - 1] == '\n';
+    const size_t body = length - (lineEnd ? 1 : 0);
+    if (body < kPrefix.size() + kSuffix.size() || std::memcmp(piece, kPrefix.data(), kPrefix.size()) != 0 ||
+        std::memcmp(piece + body - kSuffix.size(), kSuffix.data(), kSuffix.size()) != 0)
+        return -1;
+    const size_t first = kPrefix.size();
+    const size_t last = body - kSuffix.size();
+    for (size_t i = first; i < last; ++i) {
+        const auto c = static_cast<unsigned char>(piece[i]);
+        if (c == '/' || c == '.' || c >= 0x80)
+            return -1;
+    }
+    std::memmove(piece, piece + first, last - first);
+    return static_cast<std::ptrdiff_t>(last - first);
+}
+
 // The name a piece makes, written over the piece: its length, 0 when the piece is
 // to be skipped.
 size_t CleanInPlace(char* piece)
 {
     size_t length = std::strlen(piece);  // up to the first zero byte
+    if (const std::ptrdiff_t common = CleanCommonLine(piece, length); common >= 0) {
+        piece[common] = '\0';
+        return static_cast<size_t>(common);
+    }
     for (std::string_view removal : kMapListRemovals)
         length = RemoveInCodePage(piece, length, removal);
     // Removals hold no line end: a piece's LF stays its last byte.

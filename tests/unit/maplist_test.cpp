@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/code_page.h"
 #include "files/file.h"
 #include "maker/map_list.h"
 #include "maplist/maplist.h"
@@ -69,6 +70,36 @@ TEST(CleanMapName, RemovesEachTextOnceInOrderAndSkipsWhatIsLeftEmpty)
         if (made) {
             EXPECT_EQ(name, c.name) << c.piece;
         }
+    }
+}
+
+// Lines of the usual form, "maps/NAME.bsp", take a quicker way: their names are those
+// the five removals give, one after another, also where NAME holds text to remove.
+TEST(CleanMapName, TheUsualLinesGiveWhatTheRemovalsGive)
+{
+    const auto removed = [](std::string piece) {
+        for (const char* removal : kMapListRemovals)
+            ReplaceInCodePage(piece, removal, "");
+        if (!piece.empty() && piece.back() == '\n')
+            piece.pop_back();
+        return piece;
+    };
+    // Pieces of the removals and whole ones, which the usual way must leave to them.
+    const char* const tokens[] = {"maps/", "Maps/", "MAPS/", ".bsp", ".BSP", "map", "s/", ".b", "sp", "/",
+                                  ".",     "x",     "\xE9",  "\x81", "\r"};
+    uint32_t seed = 2027;
+    for (int round = 0; round < 5000; ++round) {
+        std::string piece = "maps/";
+        seed = seed * 1103515245u + 12345u;
+        for (uint32_t n = (seed >> 16) % 5; n > 0; --n) {
+            seed = seed * 1103515245u + 12345u;
+            piece += tokens[(seed >> 16) % (sizeof tokens / sizeof tokens[0])];
+        }
+        piece += round % 2 == 0 ? ".bsp\n" : ".bsp";
+        std::string name;
+        const std::string expected = removed(piece);
+        EXPECT_EQ(CleanMapName(piece.c_str(), name), !expected.empty()) << piece;
+        EXPECT_EQ(name, expected) << piece;
     }
 }
 
