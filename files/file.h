@@ -38,6 +38,22 @@ public:
     bool Names(const std::filesystem::path& path) const;
     // The size of the file when it was opened.
     uint64_t Size() const { return m_size; }
+
+    // What shows a change of the file's bytes: its size and the times of its last
+    // changes, with the system's clock as it stood when they were taken.
+    struct Version {
+        uint64_t size = 0;
+        int64_t modified = 0;
+        int64_t changed = 0;
+        int64_t takenAt = 0;
+    };
+    // Taken before the bytes are read. An empty version where the system cannot tell (Windows).
+    Version CurrentVersion() const;
+    // Whether the file holds the same bytes as when `before` was taken: its size and
+    // times are the same, and its last change came before `before` was taken, so that
+    // a change since (which takes the clock's time then) would show in them. False
+    // wherever that cannot be told: a caller reads the bytes to compare instead.
+    bool Unchanged(const Version& before) const;
     // Exactly `length` bytes at `offset`; false when they are not all there.
     bool ReadAt(uint64_t offset, void* buffer, size_t length);
     // Up to `most` bytes from `offset` on, as far as the file goes; a read error ends them early.

@@ -1,6 +1,7 @@
 // Files on a POSIX system.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,6 +66,30 @@ bool File::Names(const std::filesystem::path& path) const
     struct stat named {};
     return m_owner && fstat(m_owner.get(), &opened) == 0 && stat(path.c_str(), &named) == 0 &&
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+namespace {
+int64_t Nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+}  // namespace
+
+File::Version File::CurrentVersion() const
+{
+    // The coarse clock is the one the system stamps a file's changes with: a change
+    // made after this moment gets this time or a later one.
+    timespec now{};
+    struct stat info {};
+    if (!m_owner || clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0 || fstat(m_owner.get(), &info) != 0)
+        return Version();
+    return Version{static_cast<uint64_t>(info.st_size), Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim),
+                   Nanoseconds(now)};
+}
+
+bool File::Unchanged(const Version& before) const
+{
+    struct stat info {};
+    return before.takenAt != 0 && before.changed < before.takenAt && m_owner && fstat(m_owner.get(), &info) == 0 &&
+           static_cast<uint64_t>(info.st_size) == before.size && Nanoseconds(info.st_mtim) == before.modified &&
+           Nanoseconds(info.st_ctim) == before.changed;
 }
 
 File File::OpenForReading(const std::filesystem::path& path, std::error_code& ec)

@@ -56,6 +56,11 @@ bool File::Names(const std::filesystem::path&) const
     return false;
 }
 
+// Windows keeps a file's times of writing lazily, for handles still open: the bytes tell.
+File::Version File::CurrentVersion() const { return Version(); }
+
+bool File::Unchanged(const Version&) const { return false; }
+
 File File::OpenForReading(const std::filesystem::path& path, std::error_code& ec)
 {
     File file;

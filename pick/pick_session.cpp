@@ -47,8 +47,9 @@ PickReadAhead PickReadAhead::Start(const Options& options)
             File list = File::OpenForReading(folder / kMapListFile, ec);
             if (!list.IsOpen())
                 return std::nullopt;
+            const File::Version version = list.CurrentVersion();
             std::string bytes = list.ReadAll();
-            List read{std::move(list), bytes.size(), HashOfList(bytes), 0, ChooserNames()};
+            List read{std::move(list), version, bytes.size(), HashOfList(bytes), 0, ChooserNames()};
             read.names = SortedNames(std::move(bytes), read.count);
             return read;
         });
@@ -144,9 +145,13 @@ int PickSession::TakeNames(File& list, std::optional<PickReadAhead::List>& ahead
     // Refilling the chooser is most of a pass; when it already holds the names of
     // exactly these bytes (a hot key held down, say), it is left as it is. The
     // list is read once; what the next pass compares with is its size and a hash.
+    // The list read ahead is the file open here: unchanged, its size and hash stand.
     Held read{0, 0, 0};
     std::string bytes;
-    if (ahead) {
+    if (ahead && list.Unchanged(ahead->version)) {
+        read = {ahead->size, ahead->hash, 0};
+    } else if (ahead) {
+        // Where the file's times cannot tell, its bytes do.
         read.hash = HashOfList(list, read.size);
         if (read.size != ahead->size || read.hash != ahead->hash)
             ahead.reset();

@@ -31,6 +31,7 @@ private:
     // A list read: the file still open, what tells its bytes, and its names.
     struct List {
         File file;
+        File::Version version;  // the file's before it was read
         size_t size;
         size_t hash;
         int count;

@@ -19,6 +19,7 @@
 
 #include "files/file.h"
 #include "tests/unit/maker_fixture.h"
+#include "tests/unit/temp_file.h"
 
 namespace fs = std::filesystem;
 
@@ -195,6 +196,49 @@ TEST_F(WhatStandsAtAName, OpensOnlyRegularFilesWithoutWaitingAndReplacesWhatItMa
             expected.insert("name");
         EXPECT_EQ(Names(folder), expected);
     }
+}
+
+// An open file tells from its times whether its bytes are still those read: any
+// write since shows, even of the same bytes; where the system cannot tell, it says not.
+TEST(FileVersion, AnyWriteSinceTheVersionWasTakenShows)
+{
+    const fs::path folder = NewTempFolder("kivo-version-");
+    const fs::path path = folder / "list";
+    const struct Case {
+        const char* what;
+        std::function<void()> write;
+        bool unchanged;
+    } cases[] = {
+        {"untouched", [] {}, true},
+        {"the same bytes again", [&] { WriteFile(path, "bytes"); }, false},
+        {"other bytes of the same size", [&] { WriteFile(path, "BYTES"); }, false},
+        {"more bytes", [&] { WriteFile(path, "bytes and more"); }, false},
+    };
+    for (const Case& c : cases) {
+        WriteFile(path, "bytes");
+        std::error_code ec;
+        const File file = File::OpenForReading(path, ec);
+        ASSERT_TRUE(file.IsOpen()) << ec.message();
+        // Once the clock has passed the file's last change (a tick of the system's clock).
+        File::Version version = file.CurrentVersion();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (version.takenAt != 0 && version.changed >= version.takenAt && std::chrono::steady_clock::now() < deadline)
+            version = file.CurrentVersion();
+        c.write();
+#ifdef _WIN32
+        EXPECT_FALSE(file.Unchanged(version)) << c.what;
+#else
+        EXPECT_EQ(file.Unchanged(version), c.unchanged) << c.what;
+#endif
+    }
+    // Taken in the same tick as the file's last change, a version cannot vouch for it.
+    WriteFile(path, "bytes");
+    std::error_code ec;
+    const File file = File::OpenForReading(path, ec);
+    File::Version version = file.CurrentVersion();
+    version.takenAt = version.changed;
+    EXPECT_FALSE(file.Unchanged(version));
+    fs::remove_all(folder);
 }
 
 }  // namespace
