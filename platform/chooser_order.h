@@ -73,8 +73,10 @@ public:
     const char* c_str(size_t i) const { return m_texts.data() + m_starts[i]; }
     std::string_view operator[](size_t i) const { return c_str(i); }
 
-    // Puts the names in the chooser's order. Most comparisons settle on the first
-    // eight bytes, folded once per name into a number.
+    // Puts the names in the chooser's order. The first eight bytes, folded once per
+    // name into a number, are sorted by their bytes (a radix sort, a byte at a time from
+    // the last, passing over a byte that all share); only names of the same eight are
+    // then compared whole.
     void Sort()
     {
         struct Keyed {
@@ -84,10 +86,30 @@ public:
         std::vector<Keyed> keyed(m_starts.size());
         for (size_t i = 0; i < keyed.size(); ++i)
             keyed[i] = {FoldedPrefix(c_str(i)), m_starts[i]};
+        std::vector<Keyed> sorted(keyed.size());
+        for (int shift = 0; shift < 64; shift += 8) {
+            size_t counts[256] = {};
+            for (const Keyed& k : keyed)
+                ++counts[k.prefix >> shift & 0xFF];
+            if (keyed.empty() || counts[keyed[0].prefix >> shift & 0xFF] == keyed.size())
+                continue;
+            size_t at = 0;
+            for (size_t& count : counts)
+                at += std::exchange(count, at);
+            for (const Keyed& k : keyed)
+                sorted[counts[k.prefix >> shift & 0xFF]++] = k;
+            keyed.swap(sorted);
+        }
+        sorted = std::vector<Keyed>();
         const char* texts = m_texts.data();
-        std::sort(keyed.begin(), keyed.end(), [texts](const Keyed& a, const Keyed& b) {
-            return a.prefix != b.prefix ? a.prefix < b.prefix : ChooserLessZeroEnded(texts + a.start, texts + b.start);
-        });
+        for (auto run = keyed.begin(); run != keyed.end();) {
+            const auto end = std::find_if(run, keyed.end(), [run](const Keyed& k) { return k.prefix != run->prefix; });
+            if (end - run > 1)
+                std::sort(run, end, [texts](const Keyed& a, const Keyed& b) {
+                    return ChooserLessZeroEnded(texts + a.start, texts + b.start);
+                });
+            run = end;
+        }
         for (size_t i = 0; i < keyed.size(); ++i)
             m_starts[i] = keyed[i].start;
     }
