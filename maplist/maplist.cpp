@@ -164,7 +164,7 @@ int ReadMapList(std::FILE* file, const std::function<void(const char*)>& add)
     return count;
 }
 
-int TakeMapNames(std::string& bytes, std::vector<size_t>& starts)
+int TakeMapNames(std::string& bytes, std::vector<uint32_t>& starts)
 {
     starts.clear();
     // Room for a name a line, counted first: a million names are not moved from
@@ -194,10 +194,12 @@ int TakeMapNames(std::string& bytes, std::vector<size_t>& starts)
             copy = bytes;
             reader.GoOnIn(copy);
         }
+        if (written + length + 1 > UINT32_MAX)
+            break;
         if (written + length + 1 > bytes.size())
             bytes.resize(written + length + 1);
         std::memcpy(&bytes[written], piece, length + 1);
-        starts.push_back(written);
+        starts.push_back(static_cast<uint32_t>(written));
         written += length + 1;
     }
     bytes.resize(written);

@@ -1,6 +1,7 @@
 // Reading the map list file and turning its text into map names.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -53,8 +54,8 @@ bool CleanMapName(const char* piece, std::string& name);
 int ReadMapList(std::FILE* file, const std::function<void(const char*)>& add);
 // The same from the list's bytes, read beforehand, made into its names in the same
 // memory: `bytes` then holds each name ended by a zero byte, and `starts` where
-// each begins, in the list's order.
-int TakeMapNames(std::string& bytes, std::vector<size_t>& starts);
+// each begins, in the list's order. Names past the first 4 GiB of them are left out.
+int TakeMapNames(std::string& bytes, std::vector<uint32_t>& starts);
 
 // A hash of a list's bytes, taken 64 KiB at a time: a list can be hashed as it is read,
 // without its bytes kept.

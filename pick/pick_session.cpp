@@ -18,7 +18,7 @@ namespace {
 // The names of a list's bytes, made in those bytes' own memory, in the chooser's order.
 ChooserNames SortedNames(std::string bytes, int& count)
 {
-    std::vector<size_t> starts;
+    std::vector<uint32_t> starts;
     count = TakeMapNames(bytes, starts);
     ChooserNames names(std::move(bytes), std::move(starts));
     names.Sort();

@@ -49,16 +49,17 @@ inline bool StartsWithTyped(std::string_view entry, char typed)
 }
 
 // Names without zero bytes, kept as one block of text with where each starts:
-// a million of them cost their bytes and one number each, not a string object each.
+// a million of them cost their bytes and one 4-byte number each, not a string
+// object each. The block holds less than 4 GiB.
 class ChooserNames {
 public:
     ChooserNames() = default;
     // Takes names already made: each ends with a zero byte in `texts`, and starts where `starts` says.
-    ChooserNames(std::string texts, std::vector<size_t> starts) : m_texts(std::move(texts)), m_starts(std::move(starts)) {}
+    ChooserNames(std::string texts, std::vector<uint32_t> starts) : m_texts(std::move(texts)), m_starts(std::move(starts)) {}
 
     void Add(std::string_view name)
     {
-        m_starts.push_back(m_texts.size());
+        m_starts.push_back(static_cast<uint32_t>(m_texts.size()));
         m_texts.append(name);
         m_texts.push_back('\0');
     }
@@ -79,13 +80,17 @@ public:
     // then compared whole.
     void Sort()
     {
+#pragma pack(push, 4)
         struct Keyed {
             uint64_t prefix;
-            size_t start;
+            uint32_t start;
         };
+#pragma pack(pop)
         std::vector<Keyed> keyed(m_starts.size());
         for (size_t i = 0; i < keyed.size(); ++i)
             keyed[i] = {FoldedPrefix(c_str(i)), m_starts[i]};
+        // The starts are made again from the sorted keys: the sort's second array takes their room.
+        m_starts = std::vector<uint32_t>();
         std::vector<Keyed> sorted(keyed.size());
         for (int shift = 0; shift < 64; shift += 8) {
             size_t counts[256] = {};
@@ -110,6 +115,7 @@ public:
                 });
             run = end;
         }
+        m_starts.resize(keyed.size());
         for (size_t i = 0; i < keyed.size(); ++i)
             m_starts[i] = keyed[i].start;
     }
@@ -127,5 +133,5 @@ private:
     }
 
     std::string m_texts;
-    std::vector<size_t> m_starts;
+    std::vector<uint32_t> m_starts;
 };

@@ -28,7 +28,7 @@ Names ReadNames(const std::string& bytes, int* count = nullptr)
     if (count != nullptr)
         *count = n;
     std::string inPlace = bytes;
-    std::vector<size_t> starts;
+    std::vector<uint32_t> starts;
     EXPECT_EQ(TakeMapNames(inPlace, starts), n);
     Names made;
     for (size_t start : starts)
