@@ -5,13 +5,13 @@
 set -euo pipefail
 
 # The two builds and running them: the Linux program (Qt 6, X11, fontconfig, the
-# resource compiler that embeds res/kivo.rc, wayland-scanner and the
-# clipboard-manager protocol's description), the Windows one (mingw-w64) under Wine, and a private X
+# resource compiler that embeds res/kivo.rc, wayland-scanner for the clipboard-manager
+# protocol kept in protocols/), the Windows one (mingw-w64) under Wine, and a private X
 # display with a screenshot when there is no display.
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libxcb1-dev libxcb-xinput-dev libxcb-xkb-dev libx11-dev libxi-dev libgl-dev libwayland-dev libfontconfig-dev binutils-mingw-w64-x86-64
-  libwayland-bin librust-wayland-protocols-dev
+  libwayland-bin
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine
   xvfb xauth x11-utils imagemagick
 )
