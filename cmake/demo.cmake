@@ -3,7 +3,8 @@ set(maps run01 run02 cpm22 cpm25 strafe-a strafe-b Jump_Two tricks-1 tricks-2 sl
 set(stage ${DEMO}/.stage)
 file(REMOVE_RECURSE ${stage})
 file(MAKE_DIRECTORY ${DEMO}/defrag)
-file(REMOVE ${DEMO}/maplistdf.txt)
+# The build copies the stand-in game in again when it has one.
+file(REMOVE ${DEMO}/maplistdf.txt ${DEMO}/quake3 ${DEMO}/quake3.exe)
 set(index 0)
 foreach(map IN LISTS maps)
   math(EXPR pack "${index} / 3")

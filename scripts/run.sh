@@ -2,7 +2,9 @@
 # Builds Kivo and starts it in the given game folder: natively on Linux, or with
 # --windows the Windows build under Wine. Without a folder it starts in a small
 # demo game folder made by the build, without a map list, so that the whole path
-# shows: maplist.bat makes the list, a map is picked, Start Map runs a stand-in game.
+# shows: maplist.bat makes the list, a map is picked, Start Map runs the game (in a
+# build with the tests, a stand-in that records how it was started; otherwise the
+# game Kivo finds, as in a player's folder without one).
 # Without a display it runs on a private X display and saves a screenshot.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,7 +26,8 @@ if [ -n "$given" ]; then
   game_folder=$given
 else
   game_folder="$root/build/$system/demo"
-  rm -f "$game_folder/maplistdf.txt"
+  # Made again, without a map list.
+  cmake --build --preset "$system" --target demo >/dev/null
   echo "Starting Kivo in the demo game folder $game_folder"
 fi
 

@@ -5,20 +5,21 @@
 set -euo pipefail
 
 # The two builds and running them: the Linux program (Qt 6, X11, fontconfig, the
-# resource compiler that embeds res/kivo.rc, wayland-scanner and the
-# clipboard-manager protocol's description), the Windows one (mingw-w64) under Wine, and a private X
-# display with a screenshot when there is no display.
+# resource compiler that embeds res/kivo.rc, wayland-scanner for the clipboard-manager
+# protocol kept in protocols/), the Windows one (mingw-w64) under Wine, a private X
+# display with a screenshot when there is no display, and what cpack needs to make the
+# Debian package (file and dpkg-shlibdeps: the programs and the libraries they need).
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config file dpkg-dev
   qt6-base-dev libxcb1-dev libxcb-xinput-dev libxcb-xkb-dev libx11-dev libxi-dev libgl-dev libwayland-dev libfontconfig-dev binutils-mingw-w64-x86-64
-  libwayland-bin librust-wayland-protocols-dev
+  libwayland-bin
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine
   xvfb xauth x11-utils imagemagick
 )
 
 # With --tests: GoogleTest and Google Benchmark; KDE's Wayland protocol files (the
 # tests' virtual keyboard); real input, both clipboards and a window manager on the X
-# display; the fuzzer (clang); the game's dedicated server; cpack's and a
+# display; the fuzzer (clang); the game's dedicated server; the packages' contents and a
 # packager's checks; shellcheck; and the Wayland desktops: KDE's compositor, the
 # desktop portal and its KDE side, sway (a wlroots desktop) with XWayland (its
 # keyboard is the tests' own), and a native Wayland toolkit for a test window.
@@ -27,7 +28,7 @@ if [ "${1:-}" = "--tests" ]; then
     libgtest-dev googletest libbenchmark-dev
     plasma-wayland-protocols
     xdotool xclip openbox wmctrl dbus-x11 at-spi2-core python3-pyatspi x11-xkb-utils
-    unzip zip clang libclang-rt-14-dev file dpkg-dev
+    unzip zip clang libclang-rt-14-dev
     ioquake3-server bsdutils util-linux procps
     lintian desktop-file-utils appstream man-db shellcheck
     kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qtwayland5 qt6-wayland

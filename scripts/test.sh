@@ -18,9 +18,13 @@ cmake --preset linux -DBUILD_TESTING=ON >/dev/null
 cmake --build --preset linux
 cmake --preset windows -DBUILD_TESTING=ON >/dev/null
 cmake --build --preset windows
-# What a packager builds: each system's package, without the tests.
+# What a packager builds: each system's package, without the tests and without the stand-in game.
 for system in linux windows; do
   cmake --workflow --preset "package-$system" >/dev/null || status=1
+  if grep -q quake3_standin "build/package-$system/build.ninja"; then
+    echo "the package-$system build makes the stand-in game" >&2
+    status=1
+  fi
 done
 
 source scripts/xvfb-session.sh
@@ -32,7 +36,7 @@ bash scripts/fuzz.sh 100000 || status=1
 for sanitizer in thread address; do
   cmake --preset "linux-$sanitizer" >/dev/null
   cmake --build --preset "linux-$sanitizer"
-  "build/linux-$sanitizer/unit_tests" --gtest_filter='*Launch*:*Compose*' --gtest_brief=1 || status=1
+  "build/linux-$sanitizer/launch_tests" --gtest_filter='*Launch*:*Compose*' --gtest_brief=1 || status=1
 done
 ctest --preset linux -j "$jobs" || status=1
 ctest --preset windows || status=1

@@ -1,8 +1,54 @@
-# Sourced by the shell tests: named checks counted into one closing line, and
-# waiting for a condition instead of for a fixed time.
+# Sourced by the shell tests: the opening they share, named checks counted into one
+# closing line, and waiting for a condition instead of for a fixed time.
 # shellcheck shell=bash
 passed=0
 failed=0
+# The checkout's tests, the end-to-end tests' helpers beside them, and the checkout.
+# shellcheck disable=SC2034 # here, source_dir and kivo are the sourcing test's
+{
+  tests_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+  here=$tests_dir/e2e
+  source_dir=${tests_dir%/*}
+}
+
+# begin_test BUILD_DIR: sets build (that folder, absolute) and kivo (its Linux program),
+# a new folder $work and the list $pids of what the test starts. However the test ends,
+# end_test shows the files given to show_on_failure if a check failed, runs the test's
+# own `cleanup` when it has one, ends every process in $pids and removes $work.
+begin_test() {
+  build=$(cd "$1" && pwd) || exit 1
+  # shellcheck disable=SC2034
+  kivo=$build/kivo
+  work=$(mktemp -d)
+  pids=()
+  shown_on_failure=()
+  trap end_test EXIT
+}
+show_on_failure() { shown_on_failure+=("$1" "$2"); }  # show_on_failure WHAT FILE
+end_test() {
+  local i p
+  if [ "$failed" -ne 0 ]; then
+    for ((i = 0; i < ${#shown_on_failure[@]}; i += 2)); do
+      echo "--- ${shown_on_failure[i]}:" >&2
+      cat "${shown_on_failure[i + 1]}" >&2
+    done
+  fi
+  ! declare -F cleanup >/dev/null || cleanup
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  chmod -R u+w "$work" 2>/dev/null
+  rm -rf "$work"
+}
+
+# A session bus of the test's own, and the accessibility bus on the session bus, for
+# the dialog's controls read as a screen reader reads them.
+start_session_bus() {
+  eval "$(dbus-launch --sh-syntax)"
+  pids+=("$DBUS_SESSION_BUS_PID")
+}
+start_accessibility_bus() {
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+  pids+=($!)
+}
 
 check() {  # check "what" command...: counts the command's outcome; says what failed
   local what=$1

@@ -2,15 +2,13 @@
 # Builds the package of one build folder and checks what a player gets from it.
 # Usage: packaging_test.sh BUILD_DIR VERSION (the build's project version, 1.0.0.1)
 set -u
-build=$(cd "$1" && pwd)
+source "$(dirname "$0")/check.sh"
+begin_test "$1"
 version=$2
 release=${version%.*}   # the package's version: 1.0.0
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-source "$(dirname "$0")/check.sh"
-(cd "$out" && cpack --config "$build/CPackConfig.cmake" >/dev/null 2>"$out/cpack.err") || cat "$out/cpack.err" >&2
+(cd "$work" && cpack --config "$build/CPackConfig.cmake" >/dev/null 2>"$work/cpack.err") || cat "$work/cpack.err" >&2
 if [ -f "$build/Kivo.exe" ]; then
-  zip=$out/Kivo-${release%.*}-win64.zip
+  zip=$work/Kivo-${release%.*}-win64.zip
   check "the Windows zip is made" test -f "$zip"
   listing=$(unzip -Z1 "$zip" 2>/dev/null | sort | tr '\n' ' ')
   check "it holds exactly what goes into the game folder" test "$listing" = "Kivo.exe README.txt kivo-maplist.exe maplist.bat "
@@ -22,7 +20,7 @@ if [ -f "$build/Kivo.exe" ]; then
   check "and says near its top how to use the pick in the game" \
     grep -q 'type /map and a blank, paste' <(unzip -p "$zip" README.txt | head -n 5)
 else
-  debs=("$out"/kivo_*.deb)
+  debs=("$work"/kivo_*.deb)
   deb=${debs[0]}
   [ -f "$deb" ] || deb=""
   check "the Debian package is made" test -n "$deb"
@@ -43,7 +41,7 @@ else
   # section, Debian's build hardening flags) are a packager's own choice.
   lintian_says=$(lintian --pedantic "$deb" 2>&1 | grep -v "^running with root privileges")
   check "lintian has nothing to say: $lintian_says" test -z "$lintian_says"
-  root=$out/root
+  root=$work/root
   dpkg-deb -x "$deb" "$root"
   newest_entry=$(zcat "$root/usr/share/doc/kivo/changelog.gz" | sed -n '1s/^kivo (\([^)]*\)).*/\1/p')
   check "its changelog's newest entry is version $release, not $newest_entry" test "$newest_entry" = "$release"
@@ -60,10 +58,10 @@ else
   # and the installed one makes the list there. The unpacked tree stands in for
   # the installed one: Kivo finds the batch file from its own place, and the batch
   # file finds kivo-maplist along the search path.
-  home=$out/home
-  mkdir -p "$home/.q3a/defrag" "$out/stage/maps"
-  : >"$out/stage/maps/firstrun.bsp"
-  (cd "$out/stage" && zip -q -r "$home/.q3a/defrag/maps.pk3" maps)
+  home=$work/home
+  mkdir -p "$home/.q3a/defrag" "$work/stage/maps"
+  : >"$work/stage/maps/firstrun.bsp"
+  (cd "$work/stage" && zip -q -r "$home/.q3a/defrag/maps.pk3" maps)
   (cd "$home" && exec env HOME="$home" KIVO_GAME_FOLDER= PATH="$root/usr/games:$PATH" QT_QPA_PLATFORM=offscreen \
     "$root/usr/games/kivo" --player-folder >/dev/null 2>&1) &
   pid=$!

@@ -2,11 +2,12 @@
 # Kivo's command line as a user types it: what each form prints, its exit status,
 # and the folder Kivo works in (its maplist.bat makes the list there), with no
 # file written anywhere else.
-# Usage: command_line_test.sh BUILD_DIR SOURCE_DIR; the Windows build runs under Wine.
+# Usage: command_line_test.sh BUILD_DIR; the Windows build runs under Wine.
 set -u
-build=$(cd "$1" && pwd)
+source "$(dirname "$0")/../check.sh"
+begin_test "$1"
 if [ -f "$build/Kivo.exe" ]; then
-  kivo=("$(cd "$2" && pwd)/scripts/wine-run" "$build/Kivo.exe")
+  kivo=("$source_dir/scripts/wine-run" "$build/Kivo.exe")
   name=Kivo.exe
   no_display=()  # Wine needs the display in any case; the test command gives it one.
   no_screen=()
@@ -22,9 +23,6 @@ else
   home_q3a='--player-folder||home/.q3a'
   home_xdg='--player-folder||home/.local/share/Quake3'
 fi
-source "$(dirname "$0")/../check.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # A game folder whose maplist.bat (for sh and for cmd.exe) writes a list of one map.
 game_folder() {

@@ -8,29 +8,23 @@
 # Usage: differential.sh LINUX_BUILD WINDOWS_BUILD; needs DISPLAY. Exit 77 (skipped)
 # without the Windows build or Wine.
 set -u
-linux=$(cd "$1" && pwd)
+source "$(dirname "$0")/../check.sh"
+begin_test "$1"
+linux=$build
 windows=$(cd "$2" 2>/dev/null && pwd) || exit 77
-here=$(cd "$(dirname "$0")" && pwd)
 [ -x /usr/lib/wine/wine64 ] && [ -f "$windows/Kivo.exe" ] && [ -f "$windows/win_controls.exe" ] || exit 77
 export WINEPREFIX="${WINEPREFIX:-$windows/wineprefix}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-work=$(mktemp -d)
 game="$work/game"
 mkdir -p "$game"
 for i in $(seq -w 1 40); do printf 'maps/map%s.bsp\r\n' "$i"; done >"$game/maplistdf.txt"
 cp "$linux/quake3" "$windows/quake3.exe" "$game/"
 
 # A private session bus with the accessibility bus on it, for this test alone.
-eval "$(dbus-launch --sh-syntax)"
-/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-atspi=$!
-kivo=""
-cleanup() {
-  [ -n "$kivo" ] && kill "$kivo" 2>/dev/null
-  kill "$atspi" "$DBUS_SESSION_BUS_PID" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+start_session_bus
+start_accessibility_bus
+kivo_pid=""
+cleanup() { [ -z "$kivo_pid" ] || kill "$kivo_pid" 2>/dev/null; }
 /usr/lib/wine/wineserver -p 2>/dev/null
 
 # The table: name | steps (";" between them) | expected outcome.
@@ -70,7 +64,7 @@ start_kivo() {  # start_kivo linux|windows: starts Kivo in the game folder, wait
   else
     (cd "$game" && exec /usr/lib/wine/wine64 "$windows/Kivo.exe" >>"$work/kivo.err" 2>&1) &
   fi
-  kivo=$!
+  kivo_pid=$!
   local dialog=""
   for _ in $(seq 1 300); do
     dialog=$(xdotool search --onlyvisible --name '^Kivo 1\.0$' 2>/dev/null | head -n 1)
@@ -91,7 +85,7 @@ start_kivo() {  # start_kivo linux|windows: starts Kivo in the game folder, wait
     xdotool mousemove --window "$dialog" $((WIDTH / 2)) $((HEIGHT / 2))
   fi
   for _ in $(seq 1 100); do
-    [ "$1" = linux ] && xdotool getwindowfocus getwindowpid 2>/dev/null | grep -qx "$kivo" && return 0
+    [ "$1" = linux ] && xdotool getwindowfocus getwindowpid 2>/dev/null | grep -qx "$kivo_pid" && return 0
     focus=$(xdotool getwindowfocus -f 2>/dev/null)
     [ "$focus" = "$dialog" ] && return 0
     [[ "$pointer_focus" == *" $focus "* ]] &&
@@ -160,7 +154,7 @@ outcome() {  # outcome EXPECTED: what the game got ; Kivo's open windows ; wheth
   fi
   windows=$(for w in $(xdotool search --onlyvisible --name '^(Kivo|Kivo 1\.0|Kivo 1\.0 Help|About Kivo 1\.0)$' 2>/dev/null); do
     xdotool getwindowname "$w"; done | sort -u | paste -sd,)
-  kill -0 "$kivo" 2>/dev/null && running=running || running=ended
+  kill -0 "$kivo_pid" 2>/dev/null && running=running || running=ended
   echo "$args ; $windows ; $running"
 }
 
@@ -170,20 +164,18 @@ squeezed() {  # squeezed TEXT: its words, one blank between them
   echo "${words[*]}"
 }
 
-passed=0
-failed=0
 while IFS='|' read -r name steps expected; do
   name=$(squeezed "$name")
   expected=$(squeezed "$expected")
   [[ "$name" =~ ${KIVO_CASES:-.} ]] || continue
-  for build in linux windows; do
-    if ! start_kivo $build; then
-      echo "FAILED: $name on $build: no dialog" >&2
+  for system in linux windows; do
+    if ! start_kivo $system; then
+      echo "FAILED: $name on $system: no dialog" >&2
       failed=$((failed + 1))
       continue
     fi
     IFS=';' read -ra list <<<"$steps"
-    for s in "${list[@]}"; do step $build "$(squeezed "$s")"; done
+    for s in "${list[@]}"; do step $system "$(squeezed "$s")"; done
     # Wait for the outcome the table gives; the other cases settle within a few seconds.
     got=""
     for _ in $(seq 1 30); do
@@ -195,15 +187,14 @@ while IFS='|' read -r name steps expected; do
       passed=$((passed + 1))
     else
       failed=$((failed + 1))
-      echo "FAILED: $name on $build: got \"$got\", expected \"$expected\"" >&2
+      echo "FAILED: $name on $system: got \"$got\", expected \"$expected\"" >&2
     fi
-    kill "$kivo" 2>/dev/null
-    wait "$kivo" 2>/dev/null
+    kill "$kivo_pid" 2>/dev/null
+    wait "$kivo_pid" 2>/dev/null
     for _ in $(seq 1 50); do
       xdotool search --name '^Kivo( 1\.0)?$' >/dev/null 2>&1 || break
       sleep 0.1
     done
   done
 done <<<"$cases"
-echo "differential: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish differential

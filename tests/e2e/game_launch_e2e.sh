@@ -3,23 +3,14 @@
 # Ctrl+C typed there, or the terminal closed, ends Kivo and never the game that
 # Start Map started; and Start Map on the real engine. The terminal is a
 # pseudo-terminal made by `script`, typed into through a pipe.
-# Usage: game_launch_e2e.sh BUILD_DIR SOURCE_DIR; needs DISPLAY.
+# Usage: game_launch_e2e.sh BUILD_DIR; needs DISPLAY.
 set -u
 # Job control: programs started in the background keep Ctrl+C's own action, as
 # they have in a player's terminal (without it the shell starts them ignoring it).
 set -m
-build=$(cd "$1" && pwd)
-source_dir=$(cd "$2" && pwd)
-kivo="$build/kivo"
-source "$source_dir/tests/check.sh"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  exec 3>&-
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../check.sh"
+begin_test "$1"
+cleanup() { exec 3>&-; }
 
 kivo_of_terminal() {  # sets kivo_pid once the terminal's program is Kivo itself
   kivo_pid=$(pgrep -P "$terminal_pid" -x kivo)

@@ -7,21 +7,12 @@
 # the list (grab_game watch), each pick's as many as the pick at start made, so that
 # a second pick of the same press counts although it copies the same name; each run
 # of Kivo ends with Escape on its dialog, after every press it was given.
-# Usage: hot_key_e2e.sh BUILD_DIR SOURCE_DIR; needs DISPLAY.
+# Usage: hot_key_e2e.sh BUILD_DIR; needs DISPLAY.
 set -u
-build=$(cd "$1" && pwd)
-here=$(cd "$2/tests/e2e" && pwd)
-kivo="$build/kivo"
-source "$here/../check.sh"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  [ "$failed" -ne 0 ] && { echo "--- kivo's standard error:" >&2; cat "$work/kivo.err" >&2; }
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  setxkbmap us 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../check.sh"
+begin_test "$1"
+show_on_failure "kivo's standard error" "$work/kivo.err"
+cleanup() { setxkbmap us 2>/dev/null; }
 
 game="$work/game"
 mkdir -p "$game"
@@ -29,10 +20,8 @@ list_of() { printf 'maps/%s.bsp\r\n' "$1" >"$game/list.new" && mv "$game/list.ne
 both_hold() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ] && [ "$(xclip -o -selection primary 2>/dev/null)" = "$1" ]; }
 
 # A session bus with the accessibility bus, for the label read as a screen reader would.
-eval "$(dbus-launch --sh-syntax)"
-pids+=("$DBUS_SESSION_BUS_PID")
-/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-pids+=($!)
+start_session_bus
+start_accessibility_bus
 label_says() { /usr/bin/python3 "$here/atspi_controls.py" kivo 2>/dev/null | grep -qF "|$1"; }
 
 start() {  # start NAME COMMAND...: runs it with its output in NAME.out; waits for its "ready"

@@ -2,25 +2,17 @@
 # build/linux/kivo as a user meets it on X11: real windows, real keys (xdotool),
 # the real clipboard (xclip), another window holding the focus. Each scene starts
 # its own Kivo in a game folder of its own, and ends what it started.
-# Usage: linux_e2e.sh BUILD_DIR SOURCE_DIR; needs DISPLAY.
+# Usage: linux_e2e.sh BUILD_DIR; needs DISPLAY.
 set -u
-build=$(cd "$1" && pwd)
-source_dir=$(cd "$2" && pwd)
-kivo="$build/kivo"
-# shellcheck source-path=SCRIPTDIR source=../check.sh disable=SC1091 # followed with shellcheck -x
-source "$source_dir/tests/check.sh"
-work=$(mktemp -d)
-pids=()   # what the scene running started
+source "$(dirname "$0")/../check.sh"
+begin_test "$1"  # pids: what the scene running started
 kivos=()  # the Kivos among them
 # The keyboard map as it was: a scene changes it, and it comes back however the test ends.
 xkbcomp -w0 "$DISPLAY" "$work/keymap.xkb" 2>/dev/null
 cleanup() {
   end_started
   [ -s "$work/keymap.xkb" ] && xkbcomp -w0 "$work/keymap.xkb" "$DISPLAY" 2>/dev/null
-  chmod -R u+w "$work"
-  rm -rf "$work"
 }
-trap cleanup EXIT
 
 # The state of the display at the first failure tells a slow or refusing server from a fault of Kivo.
 on_first_failure() {
@@ -180,7 +172,7 @@ EOF
 # back where it was when a box closes, Enter on the closed chooser gives OK. Which control
 # has the focus is read as a screen reader reads it, through a session bus of the scene's own.
 focused() {  # focused "ROLE|NAME": true while that control of Kivo's has the focus
-  /usr/bin/python3 "$source_dir/tests/e2e/atspi_controls.py" kivo 2>/dev/null | grep -qF "$1|focused"
+  /usr/bin/python3 "$here/atspi_controls.py" kivo 2>/dev/null | grep -qF "$1|focused"
 }
 screen_reader() {  # a session bus with the accessibility bus, for a scene that made the bus's variables its own
   eval "$(dbus-launch --sh-syntax)"

@@ -3,19 +3,11 @@
 # real click in the dialog's context menu (the window menu), then the hot key,
 # pressed while another window has the focus, never gives a map the player
 # finished in VQ3 nor the same map twice within a round.
-# Usage: new_maps_e2e.sh BUILD_DIR SOURCE_DIR; needs DISPLAY.
+# Usage: new_maps_e2e.sh BUILD_DIR; needs DISPLAY.
 set -u
-build=$(cd "$1" && pwd)
-source_dir=$(cd "$2" && pwd)
-source "$source_dir/tests/check.sh"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  [ "$failed" -ne 0 ] && { echo "--- kivo's standard error:" >&2; cat "$work/kivo.err" >&2; }
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../check.sh"
+begin_test "$1"
+show_on_failure "kivo's standard error" "$work/kivo.err"
 
 clipboard() { xclip -o -selection clipboard 2>/dev/null; }
 set_clipboard() { printf '%s' "$1" | xclip -selection clipboard >/dev/null 2>&1; }

@@ -6,19 +6,12 @@
 # (Generate Map) and picks at once, before Kivo gives up waiting; then the portal's
 # shortcut picks. Kivo takes the desktop for a Wayland one (WAYLAND_DISPLAY) and
 # shows its window on X11, as under XWayland.
-# Usage: shortcut_service_e2e.sh BUILD_DIR SOURCE_DIR; needs DISPLAY.
+# Usage: shortcut_service_e2e.sh BUILD_DIR; needs DISPLAY.
 set -u
-build=$(cd "$1" && pwd)
-here=$(cd "$2/tests/e2e" && pwd)
-source "$here/../check.sh"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  [ "$failed" -ne 0 ] && { echo "--- kivo said:" >&2; cat "$work/kivo.err" >&2; echo "--- the portal:" >&2; cat "$work/portal.out" >&2; }
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../check.sh"
+begin_test "$1"
+show_on_failure "kivo said" "$work/kivo.err"
+show_on_failure "the portal" "$work/portal.out"
 
 game="$work/game"
 mkdir -p "$game"
@@ -32,8 +25,7 @@ export DBUS_SESSION_BUS_ADDRESS=$bus
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR=$work/runtime
 # The accessibility bus, for the places of the dialog's buttons, read as a screen reader would.
-/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-pids+=($!)
+start_accessibility_bus
 
 mkfifo "$work/portal.in"
 "$build/stand_in_portal" <"$work/portal.in" >"$work/portal.out" 2>&1 &

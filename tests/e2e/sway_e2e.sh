@@ -8,19 +8,17 @@
 # user of this test's own, in a process namespace of its own.
 #   sway_e2e.sh BUILD_DIR
 set -uo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
 user="kivo-sway"
 
 if [ -z "${KIVO_SWAY_INSIDE:-}" ]; then
-  build=$(cd "${1:-$KIVO_BUILD}" && pwd)
+  source "$(dirname "$0")/../check.sh"
   if [ "$(id -u)" -ne 0 ]; then
     echo "sway_e2e: needs root, to run sway as a user of its own; skipped"
     exit 77
   fi
   id "$user" >/dev/null 2>&1 ||
     useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user" || exit 1
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
+  begin_test "${1:-$KIVO_BUILD}"
   chmod 755 "$work"
   # The user may not reach the build folder: the programs and the test go to a folder of its own.
   cp "$build/kivo" "$build/focus_window" "$build/wl_keyboard" "$build/grab_game" "$here/sway_e2e.sh" \

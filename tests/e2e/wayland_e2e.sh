@@ -10,12 +10,10 @@
 # of its own, so nothing the desktop started outlives the test.
 #   wayland_e2e.sh BUILD_DIR
 set -uo pipefail
-build=$(cd "${1:-$KIVO_BUILD}" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
+source "$(dirname "$0")/../check.sh"
 
 if [ -z "${KIVO_WAYLAND_INSIDE:-}" ]; then
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
+  begin_test "${1:-$KIVO_BUILD}"
   # Debian gives kwin_wayland a file capability (for more open files) that this
   # machine's bounding set lacks, so exec of it fails; a copy carries none.
   cp /usr/bin/kwin_wayland "$work/kwin_wayland"
@@ -55,9 +53,9 @@ EOF
 fi
 
 # ---- Inside the desktop (kwin_wayland runs this with WAYLAND_DISPLAY and DISPLAY set) ----
+build=$KIVO_BUILD
 work=$KIVO_WORK
 exec >"$work/test.log" 2>&1  # the desktop keeps its session's output to itself
-source "$here/../check.sh"
 # Services that D-Bus starts (the portals) need the desktop's displays too.
 dbus-update-activation-environment WAYLAND_DISPLAY DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE XDG_RUNTIME_DIR
 

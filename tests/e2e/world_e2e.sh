@@ -5,16 +5,13 @@
 # batch has no terminal; the game outlives a reader that ends; no session bus is
 # started; a second copy opens; whoever ends first leaves no batch process and no
 # progress file.
-# Usage: world_e2e.sh BUILD_DIR SOURCE_DIR; needs DISPLAY.
+# Usage: world_e2e.sh BUILD_DIR; needs DISPLAY.
 set -u
 # Job control: each program started in the background leads a process group of its
 # own and keeps Ctrl+C's action, as in a player's terminal.
 set -m
-build=$(cd "$1" && pwd)
-source_dir=$(cd "$2" && pwd)
-kivo="$build/kivo"
-source "$source_dir/tests/check.sh"
-work=$(mktemp -d)
+source "$(dirname "$0")/../check.sh"
+begin_test "$1"
 # Every process this test starts, and all they start, carries this variable: the
 # test finds (and at its end, ends) exactly those.
 marker="KIVO_WORLD_TEST=$$"
@@ -41,9 +38,7 @@ cleanup() {
   exec 3>&- 4>&-
   local p
   for p in $(marked); do kill -KILL "$p" 2>/dev/null; done
-  rm -rf "$work"
 }
-trap cleanup EXIT
 
 kivo_in() {  # kivo_in FOLDER [NOT_PID]: sets kivo_pid to a Kivo working in FOLDER
   local p
