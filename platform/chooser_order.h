@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -74,46 +75,53 @@ public:
     const char* c_str(size_t i) const { return m_texts.data() + m_starts[i]; }
     std::string_view operator[](size_t i) const { return c_str(i); }
 
-    // Puts the names in the chooser's order. The first eight bytes, folded once per
-    // name into a number, are sorted by their bytes (a radix sort, a byte at a time from
-    // the last, passing over a byte that all share); only names of the same eight are
-    // then compared whole.
+    // Puts the names in the chooser's order. The first twelve bytes, folded once per
+    // name into two numbers as the names are read in order, are sorted by their bytes
+    // (a radix sort, a byte at a time from the last, passing over a byte that all
+    // share); only names of the same twelve are then compared whole. A name's text
+    // is far from its neighbours' in memory, and each look at it waits for memory.
     void Sort()
     {
-#pragma pack(push, 4)
         struct Keyed {
-            uint64_t prefix;
+            uint64_t prefix;  // bytes 0 to 7
+            uint32_t next;    // bytes 8 to 11
             uint32_t start;
         };
-#pragma pack(pop)
         std::vector<Keyed> keyed(m_starts.size());
-        for (size_t i = 0; i < keyed.size(); ++i)
-            keyed[i] = {FoldedPrefix(c_str(i)), m_starts[i]};
+        for (size_t i = 0; i < keyed.size(); ++i) {
+            const char* text = c_str(i);
+            const uint64_t prefix = Folded(text, 8);
+            keyed[i] = {prefix, (prefix & 0xFF) != 0 ? static_cast<uint32_t>(Folded(text + 8, 4)) : 0, m_starts[i]};
+        }
         // The starts are made again from the sorted keys: the sort's second array takes their room.
         m_starts = std::vector<uint32_t>();
         std::vector<Keyed> sorted(keyed.size());
-        for (int shift = 0; shift < 64; shift += 8) {
+        for (int pass = 0; pass < 12; ++pass) {
+            const auto byte = [pass](const Keyed& k) {
+                return static_cast<unsigned>(pass < 4 ? k.next >> 8 * pass : k.prefix >> 8 * (pass - 4)) & 0xFF;
+            };
             size_t counts[256] = {};
             for (const Keyed& k : keyed)
-                ++counts[k.prefix >> shift & 0xFF];
-            if (keyed.empty() || counts[keyed[0].prefix >> shift & 0xFF] == keyed.size())
+                ++counts[byte(k)];
+            if (keyed.empty() || counts[byte(keyed[0])] == keyed.size())
                 continue;
             size_t at = 0;
             for (size_t& count : counts)
                 at += std::exchange(count, at);
             for (const Keyed& k : keyed)
-                sorted[counts[k.prefix >> shift & 0xFF]++] = k;
+                sorted[counts[byte(k)]++] = k;
             keyed.swap(sorted);
         }
         sorted = std::vector<Keyed>();
         const char* texts = m_texts.data();
-        for (auto run = keyed.begin(); run != keyed.end();) {
-            const auto end = std::find_if(run, keyed.end(), [run](const Keyed& k) { return k.prefix != run->prefix; });
-            if (end - run > 1)
-                std::sort(run, end, [texts](const Keyed& a, const Keyed& b) {
+        const auto same = [](const Keyed& a, const Keyed& b) { return a.prefix == b.prefix && a.next == b.next; };
+        for (auto first = keyed.begin(); first != keyed.end();) {
+            const auto end = std::find_if(first, keyed.end(), [&](const Keyed& k) { return !same(k, *first); });
+            if (end - first > 1)
+                std::sort(first, end, [texts](const Keyed& a, const Keyed& b) {
                     return ChooserLessZeroEnded(texts + a.start, texts + b.start);
                 });
-            run = end;
+            first = end;
         }
         m_starts.resize(keyed.size());
         for (size_t i = 0; i < keyed.size(); ++i)
@@ -121,15 +129,15 @@ public:
     }
 
 private:
-    // The first eight bytes folded as ChooserLess folds them, the first the
-    // highest; a shorter text is filled with zero bytes, which sort before any other.
-    static uint64_t FoldedPrefix(const char* text)
+    // Up to `bytes` (at most 8) bytes of a text folded as ChooserLess folds them, the
+    // first the highest; a shorter text is filled with zero bytes, which sort before any other.
+    static uint64_t Folded(const char* text, int bytes)
     {
         uint64_t key = 0;
         int i = 0;
-        for (; i < 8 && text[i] != '\0'; ++i)
+        for (; i < bytes && text[i] != '\0'; ++i)
             key = key << 8 | AsciiLower(static_cast<unsigned char>(text[i]));
-        return i == 0 ? 0 : key << (8 * (8 - i));
+        return i == 0 ? 0 : key << (8 * (bytes - i));
     }
 
     std::string m_texts;

@@ -104,8 +104,8 @@ TEST(CleanMapName, TheUsualLinesGiveWhatTheRemovalsGive)
 }
 
 // The sort on folded prefixes gives the chooser's own order: names that differ
-// in case only, only after eight bytes, are a prefix of another, end within the
-// first eight bytes or hold bytes above ASCII.
+// in case only, only after eight or twelve bytes, are a prefix of another, end
+// within the first eight or twelve bytes or hold bytes above ASCII.
 TEST(ChooserNames, SortGivesTheChooserOrder)
 {
     static const char kBytes[] = {'a', 'A', 'b', 'B', 'z', 'Z', '_', '0', '[', '`', '\x01', '\xC9', '\xE9', '\xFF'};
@@ -114,8 +114,8 @@ TEST(ChooserNames, SortGivesTheChooserOrder)
         ChooserNames names;
         std::vector<std::string> expected;
         for (int i = 0; i < 400; ++i) {
-            // A shared start of up to ten bytes, then a few of any.
-            std::string name = std::string("maps_0123").substr(0, random() % 10);
+            // A shared start of up to fifteen bytes, then a few of any.
+            std::string name = std::string("maps_0123456789").substr(0, random() % 16);
             for (int n = static_cast<int>(random() % 4); n > 0; --n)
                 name += kBytes[random() % sizeof kBytes];
             if (name.empty())
