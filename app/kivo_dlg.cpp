@@ -21,6 +21,7 @@ BEGIN_MESSAGE_MAP(CKivoDlg, CDialog)
     ON_MESSAGE(WM_HOTKEY, &CKivoDlg::OnHotKey)
     ON_MESSAGE(WM_LAUNCH_FAILED, &CKivoDlg::OnLaunchFailed)
     ON_MESSAGE(WM_HOTKEY_STATE, &CKivoDlg::OnHotKeyState)
+    ON_MESSAGE(WM_DESTROY, &CKivoDlg::OnDestroy)
     ON_BN_CLICKED(IDC_HELP_BUTTON, &CKivoDlg::OnHelpButton)
 END_MESSAGE_MAP()
 
@@ -101,10 +102,11 @@ BOOL CKivoDlg::OnInitDialog()
 
     // Without the hot key (another program or another Kivo holds it) Kivo runs all the
     // same, and its label says so where it promised the key.
-    if (!RegisterHotKey(m_hWnd, HOTKEY_GENERATE, MOD_CONTROL | MOD_ALT, 'S'))
+    m_hotKey.emplace(m_hWnd, HOTKEY_GENERATE, MOD_CONTROL | MOD_ALT, 'S');
+    if (!m_hotKey->InForce())
         OnHotKeyState(HOTKEY_TAKEN, 0);
     // `kivo --next` picks as the hot key does, for a desktop or a game that lets no hot key through.
-    ListenForPicks(m_hWnd, HOTKEY_GENERATE);
+    m_pickListener.emplace(m_hWnd, HOTKEY_GENERATE);
     UpdateData(FALSE);
 
     SetIcon(m_hIcon, TRUE);
@@ -208,6 +210,13 @@ LRESULT CKivoDlg::OnHotKeyState(WPARAM state, LPARAM key)
 {
     SetDlgItemTextA(m_hWnd, IDC_HOTKEY_LABEL,
                     HotKeyLabel(static_cast<HotKeyState>(state), reinterpret_cast<const char*>(key)).c_str());
+    return 0;
+}
+
+LRESULT CKivoDlg::OnDestroy(WPARAM, LPARAM)
+{
+    m_pickListener.reset();
+    m_hotKey.reset();
     return 0;
 }
 

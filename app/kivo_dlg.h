@@ -3,9 +3,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "desktop/hot_key/hot_key.h"
+#include "desktop/next_pick/next_pick.h"
 #include "framework/afxwin.h"
 #include "maplist/new_maps.h"
 #include "res/resource.h"
@@ -63,6 +66,8 @@ protected:
     LRESULT OnHotKey(WPARAM id, LPARAM keys);
     LRESULT OnLaunchFailed(WPARAM, LPARAM);
     LRESULT OnHotKeyState(WPARAM state, LPARAM key);
+    // The window goes: the hot key and `kivo --next` go with it.
+    LRESULT OnDestroy(WPARAM, LPARAM);
     void OnHelpButton();
     // The window menu's "Update map list": makes the list again, one made or edited by
     // hand kept first as maplistdf.txt.bak, and runs the Generate pass on it.
@@ -115,6 +120,10 @@ protected:
     std::vector<std::filesystem::path> m_gameFolders;  // where the demos are, found at the first pick
     FinishedMaps m_finishedMaps;
     NewMapsDraw m_newMapsDraw;
+
+    // Held from the first pick until the window goes.
+    std::optional<HotKey> m_hotKey;
+    std::optional<PickListener> m_pickListener;
 
     DECLARE_MESSAGE_MAP()
 };
