@@ -4,8 +4,8 @@
 #include "desktop/hot_key/hot_key_sys.h"
 
 HotKey::HotKey(HWND hwnd, int id, UINT modifiers, UINT key)
-    : m_hold(kivo_desktop::HoldHotKey(hwnd, id, modifiers, key, m_inForce))
 {
+    m_hold = kivo_desktop::HoldHotKey(hwnd, id, modifiers, key, m_inForce);
 }
 
 HotKey::~HotKey() = default;
