@@ -41,10 +41,7 @@ private:
 std::vector<const LinuxHotKey*> LinuxHotKey::g_held;
 
 // The portal serves Kivo's window on X11 (XWayland) when the desktop itself is a Wayland one.
-bool PortalWanted()
-{
-    return kivo_qt::OnWaylandDesktop() && QGuiApplication::platformName() == QLatin1String("xcb");
-}
+bool PortalWanted() { return kivo_qt::OnWaylandDesktop() && QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 }  // namespace
 

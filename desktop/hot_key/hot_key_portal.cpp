@@ -104,7 +104,8 @@ protected:
 // The session bus, or a connection that is not connected when there is none.
 QDBusConnection SessionBus()
 {
-    return kivo_qt::HasSessionBus() ? QDBusConnection::sessionBus() : QDBusConnection(QStringLiteral("kivo-no-session-bus"));
+    return kivo_qt::HasSessionBus() ? QDBusConnection::sessionBus()
+                                    : QDBusConnection(QStringLiteral("kivo-no-session-bus"));
 }
 
 // Why a call to the portal failed, in a player's words.

@@ -101,4 +101,3 @@ HANDLE GetClipboardData(UINT format)
     std::memcpy(GlobalLock(g_clipboard.lastRead), text.c_str(), text.size() + 1);
     return g_clipboard.lastRead;
 }
-
