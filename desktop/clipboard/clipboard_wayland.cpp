@@ -31,11 +31,12 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "desktop/clipboard/clipboard_wayland.h"
 #include "platform/qt/startup.h"
-#include "platform/qt/system.h"
+#include "platform/tell_player.h"
 #include "platform/unique_fd_posix.h"
 #include "platform/unique_owner.h"
 
@@ -338,8 +339,8 @@ bool g_said = false;
 void SayOutOfReach(const char* why)
 {
     if (!g_said)
-        kivo_qt::Say("the Wayland desktop's clipboard is out of reach (%s); its native windows get a pick only while an "
-            "X11 window has the focus", why);
+        TellPlayer(std::string("the Wayland desktop's clipboard is out of reach (") + why +
+                   "); its native windows get a pick only while an X11 window has the focus");
     g_said = true;
 }
 
