@@ -10,7 +10,7 @@ HotKey::HotKey(HWND hwnd, int id, UINT modifiers, UINT key)
 
 HotKey::~HotKey() = default;
 
-std::string HotKeyName(UINT modifiers, UINT key)
+std::string kivo_desktop::HotKeyName(UINT modifiers, UINT key)
 {
     return std::string((modifiers & MOD_CONTROL) ? "Ctrl+" : "") + ((modifiers & MOD_ALT) ? "Alt+" : "") +
            ((modifiers & MOD_SHIFT) ? "Shift+" : "") + static_cast<char>(key);

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
 #include "platform/winapi.h"
 
@@ -39,6 +38,3 @@ private:
     std::unique_ptr<kivo_desktop::HotKeyHold> m_hold;
     bool m_inForce = false;
 };
-
-// "Ctrl+Alt+S" for MOD_CONTROL | MOD_ALT and 'S', for the lines the player is told.
-std::string HotKeyName(UINT modifiers, UINT key);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/winapi.h"
 
@@ -13,6 +14,9 @@ class HotKeyHold {
 public:
     virtual ~HotKeyHold() = default;
 };
+
+// "Ctrl+Alt+S" for MOD_CONTROL | MOD_ALT and 'S', for the lines the player is told (hot_key.cpp).
+std::string HotKeyName(UINT modifiers, UINT key);
 
 // Holds the hot key for `hwnd` (HotKey's constructor); null when it cannot be had at all.
 // `inForce` says whether it works now.
