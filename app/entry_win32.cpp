@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "app/kivo_app.h"
 #include "app/kivo_dlg.h"
+#include "desktop/next_pick/next_pick.h"
 #include "framework/afxwin.h"
 #include "platform/tell_player.h"
 #include "platform/wide_path_win32.h"

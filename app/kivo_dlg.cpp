@@ -22,6 +22,7 @@ BEGIN_MESSAGE_MAP(CKivoDlg, CDialog)
     ON_MESSAGE(WM_HOTKEY, &CKivoDlg::OnHotKey)
     ON_MESSAGE(WM_LAUNCH_FAILED, &CKivoDlg::OnLaunchFailed)
     ON_MESSAGE(WM_HOTKEY_STATE, &CKivoDlg::OnHotKeyState)
+    ON_MESSAGE(WM_DESTROY, &CKivoDlg::OnDestroy)
     ON_BN_CLICKED(IDC_HELP_BUTTON, &CKivoDlg::OnHelpButton)
 END_MESSAGE_MAP()
 
@@ -104,10 +105,11 @@ BOOL CKivoDlg::OnInitDialog()
 
     // Without the hot key (another program or another Kivo holds it) Kivo runs all the
     // same, and its label says so where it promised the key.
-    if (!RegisterHotKey(m_hWnd, HOTKEY_GENERATE, MOD_CONTROL | MOD_ALT, 'S'))
+    m_hotKey.emplace(m_hWnd, HOTKEY_GENERATE, MOD_CONTROL | MOD_ALT, 'S');
+    if (!m_hotKey->InForce())
         OnHotKeyState(HOTKEY_TAKEN, 0);
     // `kivo --next` picks as the hot key does, for a desktop or a game that lets no hot key through.
-    ListenForPicks(m_hWnd, HOTKEY_GENERATE);
+    m_pickListener.emplace(m_hWnd, HOTKEY_GENERATE);
     UpdateData(FALSE);
 
     SetIcon(m_hIcon, TRUE);
@@ -219,6 +221,13 @@ void CKivoDlg::ToggleNewMapsOnly()
     m_pick.SetNewMapsOnly(!m_pick.NewMapsOnly());
     GetSystemMenu(FALSE).CheckMenuItem(IDM_NEWMAPSONLY,
                                        MF_BYCOMMAND | (m_pick.NewMapsOnly() ? MF_CHECKED : MF_UNCHECKED));
+}
+
+LRESULT CKivoDlg::OnDestroy(WPARAM, LPARAM)
+{
+    m_pickListener.reset();
+    m_hotKey.reset();
+    return 0;
 }
 
 void CKivoDlg::OnHelpButton() { MessageBox(kHelpText, "Kivo 1.0 Help", MB_OK | MB_ICONQUESTION); }

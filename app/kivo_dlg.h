@@ -3,10 +3,13 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/options.h"
+#include "desktop/hot_key/hot_key.h"
+#include "desktop/next_pick/next_pick.h"
 #include "framework/afxwin.h"
 #include "pick/pick_session.h"
 #include "res/resource.h"
@@ -55,6 +58,8 @@ protected:
     LRESULT OnHotKey(WPARAM id, LPARAM keys);
     LRESULT OnLaunchFailed(WPARAM, LPARAM);
     LRESULT OnHotKeyState(WPARAM state, LPARAM key);
+    // The window goes: the hot key and `kivo --next` go with it.
+    LRESULT OnDestroy(WPARAM, LPARAM);
     void OnHelpButton();
     // The window menu's "Update map list": makes the list again, one made or edited by
     // hand kept first as maplistdf.txt.bak, and runs the Generate pass on it.
@@ -91,6 +96,10 @@ protected:
     bool m_batchWindowUp = false;
     bool m_listProblemShown = false;
     bool PassesHeld() const { return m_batchWindowUp || m_listProblemShown; }
+
+    // Held from the first pick until the window goes.
+    std::optional<HotKey> m_hotKey;
+    std::optional<PickListener> m_pickListener;
 
     DECLARE_MESSAGE_MAP()
 };

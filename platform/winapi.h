@@ -31,19 +31,3 @@ inline int MessageBoxUtf8(HWND owner, const char* text, const char* caption, UIN
     return MessageBoxA(owner, text, caption, type);
 }
 #endif
-
-// What became of a hot key that the desktop grants later than RegisterHotKey returns
-// (a Wayland desktop's portal). Sent, not posted, to the window that registered it:
-// wParam is one of HotKeyState, lParam the key's name as the desktop writes it
-// ("Ctrl+Alt+D", a const char*), or 0 for the key the window asked for. Windows
-// decides at once: RegisterHotKey's FALSE is its "taken".
-constexpr UINT WM_HOTKEY_STATE = WM_APP + 0x312;  // after WM_HOTKEY's number, clear of the tests' own
-enum HotKeyState : WPARAM { HOTKEY_IN_FORCE = 0, HOTKEY_NO_KEY = 1, HOTKEY_TAKEN = 2 };
-
-// A pick asked for from outside (`kivo --next`, bound to a key in the desktop's own
-// settings where no global hot key reaches Kivo). ListenForPicks has each ask of this
-// user on this display (on Windows, this desktop) reach `hwnd` as WM_HOTKEY with `id`,
-// as the hot key would; FALSE when another copy of Kivo listens already. AskForPick is
-// the asking side: true once the running Kivo was asked, false with the reason in `why`.
-BOOL ListenForPicks(HWND hwnd, int id);
-bool AskForPick(std::string& why);

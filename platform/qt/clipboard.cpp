@@ -1,19 +1,12 @@
-// Global memory and the clipboard. What Kivo copies goes to both X selections,
-// and on a Wayland desktop to the desktop's own two as well.
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
-
+// Global memory and the clipboard, with Win32 meaning: who has it open, and when it
+// is emptied. The text itself goes to the desktop's clipboard (desktop/clipboard/).
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
 
-#include "platform/qt/text.h"
-#include "platform/qt/wayland.h"
+#include "desktop/clipboard/clipboard.h"
 #include "platform/winapi.h"
-
-using namespace kivo_qt;
 
 namespace {
 struct Global {
@@ -26,28 +19,9 @@ struct Clipboard {
     DWORD openBy = 0;  // the thread that has it open, 0 when closed
     HGLOBAL lastRead = nullptr;
     bool emptied = false;  // emptied since it was opened, and nothing put on it yet
-    std::string lastSet;   // the bytes Kivo last put on it
 };
 
 Clipboard g_clipboard;
-
-// Whether both selections still hold the text of these bytes, the last that Kivo put there.
-bool StillOurs(const std::string& bytes)
-{
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    const QString text = ToQt(bytes);
-    return bytes == g_clipboard.lastSet && clipboard->text(QClipboard::Clipboard) == text &&
-           (!clipboard->supportsSelection() || clipboard->text(QClipboard::Selection) == text);
-}
-
-// Puts the text on one X11 selection, marked as Kivo's for the Wayland desktop's side.
-void SetSelection(const std::string& bytes, QClipboard::Mode mode)
-{
-    auto* data = new QMimeData;
-    data->setText(ToQt(bytes));
-    data->setData(QString::fromLatin1(kCarriedType), QByteArray::fromStdString(bytes));
-    QGuiApplication::clipboard()->setMimeData(data, mode);
-}
 
 bool OpenedByMe()
 {
@@ -90,8 +64,7 @@ BOOL CloseClipboard()
         return FALSE;
     g_clipboard.openBy = 0;
     if (g_clipboard.emptied) {
-        QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
-        g_clipboard.lastSet.clear();
+        kivo_desktop::ClearClipboard();
         g_clipboard.emptied = false;
     }
     return TRUE;
@@ -112,20 +85,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
     if (format != CF_TEXT || data == nullptr || !OpenedByMe())
         return nullptr;
     const auto* g = static_cast<Global*>(data);
-    const std::string bytes(g->data, strnlen(g->data, g->size));
-    // The same text again while Kivo still serves it (the hot key's pass copies its pick,
-    // then the hot key copies the selection) is no new change: one copy per pass.
-    const bool changed = !StillOurs(bytes);
-    if (changed) {
-        // Both selections: some builds of the game paste from PRIMARY, others from CLIPBOARD.
-        SetSelection(bytes, QClipboard::Clipboard);
-        if (QGuiApplication::clipboard()->supportsSelection())
-            SetSelection(bytes, QClipboard::Selection);
-        g_clipboard.lastSet = bytes;
-    }
-    // A native Wayland game sees the X11 selections only while an X11 window has the
-    // focus; the desktop's own selections get the text too (once, while they keep it).
-    OfferToWaylandClipboard(ToQt(bytes), changed);
+    kivo_desktop::SetClipboardText(std::string(g->data, strnlen(g->data, g->size)));
     g_clipboard.emptied = false;
     GlobalFree(data);  // the clipboard owns the memory: it keeps the text itself
     return data;
@@ -135,12 +95,9 @@ HANDLE GetClipboardData(UINT format)
 {
     if (format != CF_TEXT || !OpenedByMe())
         return nullptr;
-    // Kivo's own text gives back its own bytes, even those that are not UTF-8.
-    const std::string text =
-        StillOurs(g_clipboard.lastSet) ? g_clipboard.lastSet : FromQt(QGuiApplication::clipboard()->text(QClipboard::Clipboard));
+    const std::string text = kivo_desktop::ClipboardText();
     GlobalFree(g_clipboard.lastRead);
     g_clipboard.lastRead = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
     std::memcpy(GlobalLock(g_clipboard.lastRead), text.c_str(), text.size() + 1);
     return g_clipboard.lastRead;
 }
-

@@ -15,7 +15,6 @@
 
 #include "platform/qt/kivo_platform.h"
 #include "platform/qt/startup.h"
-#include "platform/qt/wayland.h"
 #include "platform/qt/x11.h"
 #include "platform/tell_player.h"
 #include "platform/winapi.h"
@@ -153,7 +152,6 @@ KivoPlatform::KivoPlatform(int& argc, char** argv)
 
 KivoPlatform::~KivoPlatform()
 {
-    CloseWaylandClipboard();
     // Qt offers the clipboard's text to a clipboard manager as the application ends.
     delete static_cast<QApplication*>(m_application);
 }

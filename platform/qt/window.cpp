@@ -19,8 +19,6 @@
 
 #include "platform/qt/controls.h"
 #include "platform/qt/dialog_keys.h"
-#include "platform/qt/hot_key.h"
-#include "platform/qt/next_pick.h"
 #include "platform/qt/icons.h"
 #include "platform/qt/menus.h"
 #include "platform/qt/text.h"
@@ -105,10 +103,10 @@ void Attach(Window* w, QWidget* widget)
 
 void DestroyWindowTree(Window* w)
 {
+    // The window first, then its children, as Windows tells them that they go.
+    SendMessageA(HandleOf(w), WM_DESTROY, 0, 0);
     for (Window* c : w->children)
         DestroyWindowTree(c);
-    ReleaseHotKeys(HandleOf(w));
-    StopListeningForPicks(HandleOf(w));
     g_windows.erase(w);
     g_topLevels.erase(std::remove(g_topLevels.begin(), g_topLevels.end(), w), g_topLevels.end());
     if (w->parent == nullptr)

@@ -236,9 +236,7 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 HMODULE GetModuleHandleA(LPCSTR name);
 DWORD FormatMessageA(DWORD flags, const void* source, DWORD id, DWORD language, LPSTR buffer, DWORD size, void* args);
 
-// Hot keys and clipboard.
-BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT key);
-BOOL UnregisterHotKey(HWND hwnd, int id);
+// The clipboard.
 BOOL OpenClipboard(HWND owner);
 BOOL EmptyClipboard();
 HANDLE SetClipboardData(UINT format, HANDLE data);

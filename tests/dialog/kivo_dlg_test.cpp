@@ -214,16 +214,16 @@ TEST(MainDialog, RegistersCtrlAltSForItsWindow)
     TestKivoDlg dlg;
     dlg.Run({[](HWND) {
         // Held by the dialog, so nobody else can have it now.
-        EXPECT_FALSE(RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT, 'S'));
+        EXPECT_FALSE(HotKey(nullptr, 1, MOD_CONTROL | MOD_ALT, 'S').InForce());
     }});
-    ASSERT_TRUE(RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT, 'S'));  // lapsed with the window
-    UnregisterHotKey(nullptr, 1);
+    ASSERT_TRUE(HotKey(nullptr, 1, MOD_CONTROL | MOD_ALT, 'S').InForce());  // lapsed with the window
 }
 
 TEST(MainDialog, HotKeyLabelSaysWhatBecameOfTheKey)
 {
     // Another program (or another Kivo) holds Ctrl+Alt+S before the dialog opens.
-    ASSERT_TRUE(RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT, 'S'));
+    const HotKey elsewhere(nullptr, 1, MOD_CONTROL | MOD_ALT, 'S');
+    ASSERT_TRUE(elsewhere.InForce());
     TestKivoDlg dlg;
     dlg.Run({[](HWND dialog) {
         HWND label = GetDlgItem(dialog, IDC_HOTKEY_LABEL);
@@ -245,7 +245,6 @@ TEST(MainDialog, HotKeyLabelSaysWhatBecameOfTheKey)
             EXPECT_EQ(WindowText(label), c.label) << c.state << " " << (c.key ? c.key : "(the key asked)");
         }
     }});
-    UnregisterHotKey(nullptr, 1);
 }
 
 // A dialog whose buttons raise the errors that the framework reports, and count clicks.

@@ -232,12 +232,14 @@ TEST(FileVersion, AnyWriteSinceTheVersionWasTakenShows)
 #endif
     }
     // Taken in the same tick as the file's last change, a version cannot vouch for it.
-    WriteFile(path, "bytes");
-    std::error_code ec;
-    const File file = File::OpenForReading(path, ec);
-    File::Version version = file.CurrentVersion();
-    version.takenAt = version.changed;
-    EXPECT_FALSE(file.Unchanged(version));
+    {
+        WriteFile(path, "bytes");
+        std::error_code ec;
+        const File file = File::OpenForReading(path, ec);
+        File::Version version = file.CurrentVersion();
+        version.takenAt = version.changed;
+        EXPECT_FALSE(file.Unchanged(version));
+    }
     fs::remove_all(folder);
 }
 

@@ -1,14 +1,14 @@
 // Tests of where the hot key stands with the desktop's portal after each word from the bus.
 #include <gtest/gtest.h>
 
-#include "platform/qt/portal_state.h"
+#include "desktop/hot_key/portal_state.h"
 
 namespace {
 
-using kivo_qt::NextPortalMove;
-using kivo_qt::PortalEvent;
-using kivo_qt::PortalState;
-using kivo_qt::PortalStep;
+using kivo_desktop::NextPortalMove;
+using kivo_desktop::PortalEvent;
+using kivo_desktop::PortalState;
+using kivo_desktop::PortalStep;
 
 TEST(PortalState, EachWordOfTheBusMovesTheHotKeyAsThePlayerIsTold)
 {

@@ -1,9 +1,9 @@
 // Where the hot key stands with the desktop's portal, and what each word from the bus
-// makes of it; the session (portal_shortcut.cpp) does the steps. Nothing here speaks
+// makes of it; the session (hot_key_portal.cpp) does the steps. Nothing here speaks
 // to the bus.
 #pragma once
 
-namespace kivo_qt {
+namespace kivo_desktop {
 
 enum class PortalState {
     kPortal,      // asked of the portal, or held through its session
@@ -61,4 +61,4 @@ constexpr PortalMove NextPortalMove(PortalState state, PortalEvent event, bool h
     return {state, PortalStep::kNone};
 }
 
-}  // namespace kivo_qt
+}  // namespace kivo_desktop

@@ -4,7 +4,7 @@
 // dialog is marked by a window property, which the asking side looks for. Windows keeps
 // each session's windows on desktops of its own and EnumWindows lists only the caller's
 // desktop: another user's Kivo is out of reach, and nothing listens beyond this machine.
-#include "platform/winapi.h"
+#include "desktop/next_pick/next_pick.h"
 
 namespace {
 
@@ -34,11 +34,23 @@ HWND Listener(INT_PTR* id)
 
 }  // namespace
 
-BOOL ListenForPicks(HWND hwnd, int id)
+// The mark on the dialog, taken off before the window goes, as Windows asks of each property.
+struct PickListener::Impl {
+    HWND hwnd;
+};
+
+PickListener::PickListener(HWND hwnd, int id)
 {
     if (id == 0 || Listener(nullptr) != nullptr)
-        return FALSE;  // a mark of 0 would be no mark; another copy answers already
-    return SetPropA(hwnd, kProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(id)));
+        return;  // a mark of 0 would be no mark; another copy answers already
+    if (SetPropA(hwnd, kProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(id))))
+        m_impl = std::make_unique<Impl>(Impl{hwnd});
+}
+
+PickListener::~PickListener()
+{
+    if (m_impl != nullptr)
+        RemovePropA(m_impl->hwnd, kProperty);
 }
 
 bool AskForPick(std::string& why)

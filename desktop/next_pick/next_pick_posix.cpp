@@ -21,11 +21,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/qt/next_pick.h"
+#include "desktop/next_pick/next_pick.h"
 #include "platform/unique_fd_posix.h"
-#include "platform/winapi.h"
-
-using namespace kivo_qt;
 
 namespace {
 
@@ -105,16 +102,15 @@ UniqueFd Connect(const std::string& path)
 // The dialog's socket: each connection of this user that asks gets the hot key's message
 // posted to the window. A connection that says nothing (another copy of Kivo seeing whether
 // this one lives) asks for nothing.
-class PickListener : public QObject {
+class Socket : public QObject {
 public:
-    PickListener(HWND hwnd, int id, UniqueFd fd, std::string path)
+    Socket(HWND hwnd, int id, UniqueFd fd, std::string path)
         : m_hwnd(hwnd), m_id(id), m_fd(std::move(fd)), m_path(std::move(path))
     {
         auto* notifier = new QSocketNotifier(m_fd.get(), QSocketNotifier::Read, this);
-        connect(notifier, &QSocketNotifier::activated, this, &PickListener::Accept);
+        connect(notifier, &QSocketNotifier::activated, this, &Socket::Accept);
     }
-    ~PickListener() override { unlink(m_path.c_str()); }
-    HWND hwnd() const { return m_hwnd; }
+    ~Socket() override { unlink(m_path.c_str()); }
 
 private:
     void Accept()
@@ -149,45 +145,50 @@ private:
     std::string m_path;
 };
 
-std::unique_ptr<PickListener> g_listener;
-
-}  // namespace
-
-BOOL ListenForPicks(HWND hwnd, int id)
+// The socket bound and listening at `path`; an invalid descriptor when another copy's
+// listens there, or the system refuses.
+UniqueFd Listen(const std::string& path)
 {
-    // Only a window on the display is asked for (the dialog tests' offscreen one is not).
-    if (g_listener != nullptr || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return FALSE;
-    std::string why;
-    const std::string path = SocketPath(true, why);
-    if (path.empty())
-        return FALSE;
     UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     const sockaddr_un address = Address(path);
     auto bind_ = [&] { return bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0; };
     if (!fd)
-        return FALSE;
+        return fd;
     if (!bind_()) {
         // Left by a Kivo that was killed, or another copy's that runs: only the first is replaced.
         if (errno != EADDRINUSE || Connect(path))
-            return FALSE;
+            return UniqueFd();
         unlink(path.c_str());
         if (!bind_())
-            return FALSE;
+            return UniqueFd();
     }
     if (chmod(path.c_str(), 0600) != 0 || listen(fd.get(), 8) != 0) {
         unlink(path.c_str());
-        return FALSE;
+        return UniqueFd();
     }
-    g_listener = std::make_unique<PickListener>(hwnd, id, std::move(fd), path);
-    return TRUE;
+    return fd;
 }
 
-void kivo_qt::StopListeningForPicks(HWND hwnd)
+}  // namespace
+
+struct PickListener::Impl {
+    Socket socket;
+};
+
+PickListener::PickListener(HWND hwnd, int id)
 {
-    if (g_listener != nullptr && g_listener->hwnd() == hwnd)
-        g_listener.reset();
+    // Only a window on the display is asked for (the dialog tests' offscreen one is not).
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    std::string why;
+    const std::string path = SocketPath(true, why);
+    if (path.empty())
+        return;
+    if (UniqueFd fd = Listen(path))
+        m_impl.reset(new Impl{{hwnd, id, std::move(fd), path}});
 }
+
+PickListener::~PickListener() = default;
 
 bool AskForPick(std::string& why)
 {

@@ -1,7 +1,8 @@
 // The hot key through the desktop's portal (GlobalShortcuts, on the session bus): the
 // session from the request to the Activated signals, which works whatever window has
-// the focus, and what KDE's shortcut service says of the key. Where the portal cannot,
-// the holder of the session (hot_key.cpp) falls back to the X11 grab.
+// the focus, and what KDE's shortcut service says of the key (Session); and its holder
+// (PortalHotKey), which turns what the session learns into the window's messages and,
+// where the portal cannot, falls back to the X11 grab.
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -15,20 +16,23 @@
 #include <QKeySequence>
 #include <QObject>
 #include <QVariantMap>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "platform/qt/hot_key.h"
-#include "platform/qt/portal_shortcut.h"
-#include "platform/qt/portal_state.h"
+#include "desktop/hot_key/hot_key.h"
+#include "desktop/hot_key/hot_key_linux.h"
+#include "desktop/hot_key/portal_state.h"
 #include "platform/qt/startup.h"
 #include "platform/qt/system.h"
+#include "platform/qt/window.h"
 #include "platform/winapi.h"
 
-using namespace kivo_qt;
+using namespace kivo_desktop;
+using kivo_qt::Say;
 
 namespace {
 
@@ -79,10 +83,29 @@ QString PortalTrigger(UINT modifiers, UINT key)
            ((modifiers & MOD_SHIFT) ? "SHIFT+" : "") + QChar(static_cast<char>(key)).toLower();
 }
 
+// What the portal's session asks of the one who holds it.
+class PortalClient {
+public:
+    // The desktop ran the shortcut.
+    virtual void Pressed() = 0;
+    // What became of the hot key, for the window's label; `key` as the desktop writes it.
+    virtual void Tell(HotKeyState state, const QString& key) = 0;
+    // The desktop gives no shortcut (`why`): the X11 grab instead, said once.
+    virtual void FallBack(const QString& why) = 0;
+    // The desktop's shortcut replaces the grab, or the one waiting for a key.
+    virtual void DropFallBack() = 0;
+    // Kivo's window as the portal names a parent ("x11:" and its X11 id); empty while it has none.
+    virtual QString ParentWindow() const = 0;
+
+protected:
+    ~PortalClient() = default;
+};
+
 // The session bus, or a connection that is not connected when there is none.
 QDBusConnection SessionBus()
 {
-    return HasSessionBus() ? QDBusConnection::sessionBus() : QDBusConnection(QStringLiteral("kivo-no-session-bus"));
+    return kivo_qt::HasSessionBus() ? QDBusConnection::sessionBus()
+                                    : QDBusConnection(QStringLiteral("kivo-no-session-bus"));
 }
 
 // Why a call to the portal failed, in a player's words.
@@ -109,7 +132,8 @@ QString Failure(const QDBusError& error)
     }
 }
 
-class Session : public QObject, public PortalShortcut {
+// One session with the desktop's portal; it is closed when its owner lets it go.
+class Session : public QObject {
     Q_OBJECT
 public:
     Session(PortalClient& client, UINT modifiers, UINT key)
@@ -427,20 +451,93 @@ private:
     int m_kdeAsks = 0;              // reports that asked KDE's shortcut service
 };
 
+// A window's hot key held through the desktop's portal, with the X11 grab where the
+// portal cannot give it.
+class PortalHotKey final : public HotKeyHold, public PortalClient {
+public:
+    PortalHotKey(HWND hwnd, int id, UINT modifiers, UINT key)
+        : m_hwnd(hwnd), m_id(id), m_modifiers(modifiers), m_key(key)
+    {
+    }
+
+    ~PortalHotKey() override
+    {
+        m_session.reset();
+        m_grab.reset();  // also one kept for a keyboard map that had no key for it
+    }
+
+    // False when another copy of Kivo holds the hot key. The portal answers later.
+    bool Start()
+    {
+        static const bool registered = [] {
+            qDBusRegisterMetaType<ShortcutEntry>();
+            qDBusRegisterMetaType<QList<ShortcutEntry>>();
+            return true;
+        }();
+        static_cast<void>(registered);
+        m_session = std::make_unique<Session>(*this, m_modifiers, m_key);
+        if (m_session->Begin())
+            return true;
+        m_session.reset();
+        return false;
+    }
+
+private:
+    void Pressed() override
+    {
+        PostMessageA(m_hwnd, WM_HOTKEY, static_cast<WPARAM>(m_id), MAKELPARAM(m_modifiers, m_key));
+    }
+
+    void Tell(HotKeyState state, const QString& key) override
+    {
+        const QByteArray name = key.toUtf8();
+        SendMessageA(m_hwnd, WM_HOTKEY_STATE, state, key.isEmpty() ? 0 : reinterpret_cast<LPARAM>(name.constData()));
+    }
+
+    // The X11 grab instead, which works while an X11 window has the focus. One line says which.
+    void FallBack(const QString& why) override
+    {
+        const std::string name = HotKeyName(m_modifiers, m_key);
+        std::string reason;
+        bool inForce = false;
+        m_grab = GrabOnX11(m_hwnd, m_id, m_modifiers, m_key, inForce, &reason);
+        if (inForce) {
+            Say("the desktop gave no global shortcut (%s); the hot key %s works only while an X11 window "
+                "has the focus", qPrintable(why), name.c_str());
+            Tell(HOTKEY_IN_FORCE, QString());
+        } else {
+            Say("the desktop gave no global shortcut (%s), and the hot key %s is not available on X11 "
+                "either (%s); running without it", qPrintable(why), name.c_str(), reason.c_str());
+            Tell(HOTKEY_TAKEN, QString());
+        }
+    }
+
+    void DropFallBack() override { m_grab.reset(); }
+
+    QString ParentWindow() const override
+    {
+        const kivo_qt::Window* w = kivo_qt::WindowOf(m_hwnd);
+        if (w == nullptr || w->widget == nullptr)
+            return QString();
+        return QStringLiteral("x11:") + QString::number(w->widget->window()->winId(), 16);
+    }
+
+    HWND m_hwnd;
+    int m_id;
+    UINT m_modifiers;
+    UINT m_key;
+    std::unique_ptr<Session> m_session;
+    std::unique_ptr<HotKeyHold> m_grab;  // the X11 grab the portal fell back to
+};
+
 }  // namespace
 
-std::unique_ptr<PortalShortcut> PortalShortcut::Start(PortalClient& client, UINT modifiers, UINT key)
+std::unique_ptr<HotKeyHold> kivo_desktop::HoldThroughPortal(HWND hwnd, int id, UINT modifiers, UINT key)
 {
-    static const bool registered = [] {
-        qDBusRegisterMetaType<ShortcutEntry>();
-        qDBusRegisterMetaType<QList<ShortcutEntry>>();
-        return true;
-    }();
-    static_cast<void>(registered);
-    auto session = std::make_unique<Session>(client, modifiers, key);
-    if (!session->Begin())
+    auto hotKey = std::make_unique<PortalHotKey>(hwnd, id, modifiers, key);
+    if (!hotKey->Start())
         return nullptr;
-    return session;
+    return hotKey;
 }
 
-#include "portal_shortcut.moc"
+#include "hot_key_portal.moc"

@@ -11,7 +11,8 @@
 // the desktop with pipes and leaves both clipboards empty. So Kivo's X11 text
 // carries a type of its own (kCarriedType), and Kivo offers its text here only
 // when that text has not come back through XWayland soon after. The only file
-// of the platform that speaks Wayland.
+// that speaks Wayland.
+#include <QCoreApplication>
 #include <QString>
 
 #include <wayland-client.h>
@@ -30,13 +31,14 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
-#include "platform/qt/system.h"
-#include "platform/qt/wayland.h"
+#include "desktop/clipboard/clipboard_wayland.h"
+#include "platform/qt/startup.h"
+#include "platform/tell_player.h"
 #include "platform/unique_fd_posix.h"
 #include "platform/unique_owner.h"
-#include "platform/winapi.h"
 
 namespace {
 
@@ -195,7 +197,7 @@ private:
     {
         static const zwlr_data_control_offer_v1_listener offerEvents = {
             [](void*, zwlr_data_control_offer_v1* offer, const char* type) {
-                if (std::strcmp(type, kivo_qt::kCarriedType) == 0)
+                if (std::strcmp(type, kivo_desktop::kCarriedType) == 0)
                     zwlr_data_control_offer_v1_set_user_data(offer, &g_carriedTag);
             },
         };
@@ -337,30 +339,27 @@ bool g_said = false;
 void SayOutOfReach(const char* why)
 {
     if (!g_said)
-        kivo_qt::Say("the Wayland desktop's clipboard is out of reach (%s); its native windows get a pick only while an "
-            "X11 window has the focus", why);
+        TellPlayer(std::string("the Wayland desktop's clipboard is out of reach (") + why +
+                   "); its native windows get a pick only while an X11 window has the focus");
     g_said = true;
 }
 
 }  // namespace
 
-bool kivo_qt::OnWaylandDesktop()
+bool kivo_desktop::OfferToWaylandClipboard(const QString& text, bool x11Changed)
 {
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return wayland != nullptr && *wayland != '\0';
-}
-
-bool kivo_qt::OfferToWaylandClipboard(const QString& text, bool x11Changed)
-{
-    if (!OnWaylandDesktop())
+    if (!kivo_qt::OnWaylandDesktop())
         return false;  // no Wayland desktop: the X11 selections are the clipboard
     if (!g_tried) {
         g_tried = true;
         auto clipboard = std::make_unique<WaylandClipboard>();
-        if (const char* why = clipboard->Connect())
+        if (const char* why = clipboard->Connect()) {
             SayOutOfReach(why);
-        else
+        } else {
             g_wayland = std::move(clipboard);
+            // Closed as the application ends, before Qt offers the X11 text to a clipboard manager.
+            qAddPostRoutine([] { g_wayland.reset(); });
+        }
     }
     if (g_wayland != nullptr && g_wayland->Offer(text, x11Changed))
         return true;
@@ -368,5 +367,3 @@ bool kivo_qt::OfferToWaylandClipboard(const QString& text, bool x11Changed)
         SayOutOfReach("the desktop ended the connection");
     return false;
 }
-
-void kivo_qt::CloseWaylandClipboard() { g_wayland.reset(); }
