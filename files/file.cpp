@@ -32,12 +32,26 @@ std::string File::Read(uint64_t offset, size_t most)
         bytes.reserve(static_cast<size_t>(std::min<uint64_t>(most, m_size - offset)));
     char chunk[1 << 16];
     while (bytes.size() < most) {
-        const int64_t n = ReadSome(offset + bytes.size(), chunk, std::min(sizeof chunk, most - bytes.size()));
-        if (n <= 0)
+        const size_t want = std::min(sizeof chunk, most - bytes.size());
+        const size_t n = ReadUpTo(offset + bytes.size(), chunk, want);
+        bytes.append(chunk, n);
+        if (n < want)
             break;
-        bytes.append(chunk, static_cast<size_t>(n));
     }
     return bytes;
+}
+
+size_t File::ReadUpTo(uint64_t offset, void* buffer, size_t most)
+{
+    char* out = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < most) {
+        const int64_t n = ReadSome(offset + done, out + done, most - done);
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
 }
 
 bool FileOpens(std::string_view name)

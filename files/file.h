@@ -58,6 +58,8 @@ public:
     bool ReadAt(uint64_t offset, void* buffer, size_t length);
     // Up to `most` bytes from `offset` on, as far as the file goes; a read error ends them early.
     std::string Read(uint64_t offset, size_t most);
+    // The same into `buffer`; gives how many were read.
+    size_t ReadUpTo(uint64_t offset, void* buffer, size_t most);
     std::string ReadAll() { return Read(0, SIZE_MAX); }
     // All of `bytes`, after what was written so far.
     bool Write(std::string_view bytes, std::error_code& ec);

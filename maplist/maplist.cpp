@@ -9,16 +9,44 @@
 #include "common/code_page.h"
 #include "files/file.h"
 
+namespace {
+constexpr size_t kHashSlice = 1 << 16;
+
+size_t HashWithSlice(size_t hash, std::string_view slice)
+{
+    return hash * 1000003u ^ std::hash<std::string_view>()(slice);
+}
+}  // namespace
+
+bool TextModeReader::Refill()
+{
+    static_assert(sizeof m_buffer == kHashSlice, "a file's slices are those of its hash");
+    if (m_file != nullptr) {
+        m_length = std::fread(m_buffer, 1, sizeof m_buffer, m_file);
+    } else if (m_source != nullptr) {
+        m_length = m_source->ReadUpTo(m_offset, m_buffer, sizeof m_buffer);
+        m_offset += m_length;
+        if (m_length > 0)
+            m_hash = HashWithSlice(m_hash, std::string_view(reinterpret_cast<const char*>(m_buffer), m_length));
+    } else {
+        return false;
+    }
+    m_pos = 0;
+    return m_length > 0;
+}
+
+size_t TextModeReader::HashToEnd(size_t& size)
+{
+    while (m_source != nullptr && m_length == sizeof m_buffer && Refill()) {
+    }
+    size = static_cast<size_t>(m_offset);
+    return m_hash;
+}
+
 int TextModeReader::RawByte()
 {
-    if (m_pos == m_length) {
-        if (m_file == nullptr)
-            return -1;
-        m_length = std::fread(m_buffer, 1, sizeof m_buffer, m_file);
-        m_pos = 0;
-        if (m_length == 0)
-            return -1;
-    }
+    if (m_pos == m_length && !Refill())
+        return -1;
     return m_data[m_pos++];
 }
 
@@ -47,8 +75,8 @@ int TextModeReader::Next()
 void TextModeReader::SkipByteOrderMark()
 {
     static const unsigned char kMark[] = {0xEF, 0xBB, 0xBF};
-    if (m_pos == 0 && m_length == 0 && m_file != nullptr)
-        m_length = std::fread(m_buffer, 1, sizeof m_buffer, m_file);
+    if (m_pos == 0 && m_length == 0)
+        Refill();
     if (m_pos == 0 && m_length >= sizeof kMark && std::memcmp(m_data, kMark, sizeof kMark) == 0)
         m_pos = sizeof kMark;
 }
@@ -164,56 +192,25 @@ int ReadMapList(std::FILE* file, const std::function<void(const char*)>& add)
     return count;
 }
 
-int TakeMapNames(std::string& bytes, std::vector<uint32_t>& starts)
+ListNames ReadListNames(File& file)
 {
-    starts.clear();
-    // Room for a name a line, counted first: a million names are not moved from
-    // array to ever larger array.
-    const char* at = bytes.data();
-    const char* const end = at + bytes.size();
-    size_t lines = 1;
-    while ((at = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)))) != nullptr) {
-        ++at;
-        ++lines;
-    }
-    starts.reserve(lines);
-    TextModeReader reader(bytes);
+    ListNames list;
+    // Room for the names at once, taken up only as they are written: a name takes
+    // less than its line.
+    list.texts.reserve(static_cast<size_t>(std::min<uint64_t>(file.Size(), UINT32_MAX)));
+    TextModeReader reader(file);
     reader.SkipByteOrderMark();
-    std::string copy;  // the bytes, read from here on once the names would run over them
     char piece[80];
-    size_t written = 0;  // where the names written so far end
     while (reader.ReadPiece(piece, sizeof piece)) {
         const size_t length = CleanInPlace(piece);
-        if (length == 0)
+        if (length == 0 || list.texts.size() + length + 1 > UINT32_MAX)
             continue;
-        // A name and its zero byte take no more room than its piece took in the file,
-        // but for one byte where the piece had no line end (a line cut after 79
-        // characters, the last line): names that would run over bytes not read yet
-        // go on from a copy of the bytes.
-        if (copy.empty() && written + length + 1 > reader.Position()) {
-            copy = bytes;
-            reader.GoOnIn(copy);
-        }
-        if (written + length + 1 > UINT32_MAX)
-            break;
-        if (written + length + 1 > bytes.size())
-            bytes.resize(written + length + 1);
-        std::memcpy(&bytes[written], piece, length + 1);
-        starts.push_back(static_cast<uint32_t>(written));
-        written += length + 1;
+        list.starts.push_back(static_cast<uint32_t>(list.texts.size()));
+        list.texts.append(piece, length + 1);
     }
-    bytes.resize(written);
-    return static_cast<int>(starts.size());
+    list.hash = reader.HashToEnd(list.size);
+    return list;
 }
-
-namespace {
-constexpr size_t kHashSlice = 1 << 16;
-
-size_t HashWithSlice(size_t hash, std::string_view slice)
-{
-    return hash * 1000003u ^ std::hash<std::string_view>()(slice);
-}
-}  // namespace
 
 size_t HashOfList(std::string_view bytes)
 {

@@ -17,6 +17,9 @@ class File;
 class TextModeReader {
 public:
     explicit TextModeReader(std::FILE* file) : m_file(file) {}
+    // Reads `file` from its start, 64 KiB at a time, each slice taken into the hash
+    // HashOfList gives of the whole file.
+    explicit TextModeReader(File& file) : m_source(&file) {}
     // Reads bytes already in memory, which must outlive the reader.
     explicit TextModeReader(std::string_view bytes)
         : m_data(reinterpret_cast<const unsigned char*>(bytes.data())), m_length(bytes.size()) {}
@@ -27,16 +30,20 @@ public:
     // Passes over a UTF-8 byte-order mark at the very start of the file (as an
     // editor such as Notepad writes it); call before the first piece.
     void SkipByteOrderMark();
-    // Of bytes in memory: how many are read, and going on in a copy of them from there.
-    size_t Position() const { return m_pos; }
-    void GoOnIn(std::string_view copy) { m_data = reinterpret_cast<const unsigned char*>(copy.data()); }
+    // Of a File: reads what the text ends before (after a 0x1A) into the hash, and gives
+    // how many bytes the file held and their hash, as HashOfList of the file.
+    size_t HashToEnd(size_t& size);
 
 private:
     int Next();      // the next character after the text-mode rules, -1 at the end
     int RawByte();   // the next stored byte, -1 at the end of the file
     int PeekByte();  // the next stored byte without taking it
+    bool Refill();   // the next bytes of the file into the buffer; false at its end
 
-    std::FILE* m_file = nullptr;  // null: all there is stands in m_data
+    std::FILE* m_file = nullptr;  // null, with no m_source: all there is stands in m_data
+    File* m_source = nullptr;
+    uint64_t m_offset = 0;  // of m_source: where the next slice starts
+    size_t m_hash = 0;
     unsigned char m_buffer[1 << 16] = {};
     const unsigned char* m_data = m_buffer;
     size_t m_pos = 0;
@@ -52,10 +59,17 @@ bool CleanMapName(const char* piece, std::string& name);
 // name; one further on stays as bytes), handing each map name to `add` as soon as it is made;
 // gives the number of names.
 int ReadMapList(std::FILE* file, const std::function<void(const char*)>& add);
-// The same from the list's bytes, read beforehand, made into its names in the same
-// memory: `bytes` then holds each name ended by a zero byte, and `starts` where
-// each begins, in the list's order. Names past the first 4 GiB of them are left out.
-int TakeMapNames(std::string& bytes, std::vector<uint32_t>& starts);
+// A list's names, made as its bytes are read a slice at a time, so that only the
+// names take memory: each ended by a zero byte in `texts`, and `starts` where each
+// begins, in the list's order (names past the first 4 GiB of them are left out);
+// `size` and `hash` tell the bytes read, as HashOfList does.
+struct ListNames {
+    std::string texts;
+    std::vector<uint32_t> starts;
+    size_t size = 0;
+    size_t hash = 0;
+};
+ListNames ReadListNames(File& file);
 
 // A hash of a list's bytes, taken 64 KiB at a time: a list can be hashed as it is read,
 // without its bytes kept.

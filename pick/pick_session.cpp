@@ -15,12 +15,15 @@
 namespace fs = std::filesystem;
 
 namespace {
-// The names of a list's bytes, made in those bytes' own memory, in the chooser's order.
-ChooserNames SortedNames(std::string bytes, int& count)
+// The names of a list, read from its start, in the chooser's order; `read` gets what
+// tells the list's bytes.
+ChooserNames SortedNames(File& list, size_t& size, size_t& hash, int& count)
 {
-    std::vector<uint32_t> starts;
-    count = TakeMapNames(bytes, starts);
-    ChooserNames names(std::move(bytes), std::move(starts));
+    ListNames read = ReadListNames(list);
+    size = read.size;
+    hash = read.hash;
+    count = static_cast<int>(read.starts.size());
+    ChooserNames names(std::move(read.texts), std::move(read.starts));
     names.Sort();
     return names;
 }
@@ -47,10 +50,9 @@ PickReadAhead PickReadAhead::Start(const Options& options)
             File list = File::OpenForReading(folder / kMapListFile, ec);
             if (!list.IsOpen())
                 return std::nullopt;
-            const File::Version version = list.CurrentVersion();
-            std::string bytes = list.ReadAll();
-            List read{std::move(list), version, bytes.size(), HashOfList(bytes), 0, ChooserNames()};
-            read.names = SortedNames(std::move(bytes), read.count);
+            List read{File(), list.CurrentVersion(), 0, 0, 0, ChooserNames()};
+            read.names = SortedNames(list, read.size, read.hash, read.count);
+            read.file = std::move(list);
             return read;
         });
     } catch (const std::system_error&) {
@@ -143,35 +145,32 @@ PickSession::Pass PickSession::Next(bool mayRunBatch, Physics physics)
 int PickSession::TakeNames(File& list, std::optional<PickReadAhead::List>& ahead, bool& refill)
 {
     // Refilling the chooser is most of a pass; when it already holds the names of
-    // exactly these bytes (a hot key held down, say), it is left as it is. The
-    // list is read once; what the next pass compares with is its size and a hash.
-    // The list read ahead is the file open here: unchanged, its size and hash stand.
+    // exactly these bytes (a hot key held down, say), it is left as it is: what a
+    // pass compares with is the list's size and a hash, taken as it is read. The list
+    // read ahead is the file open here: unchanged, its size and hash stand.
     Held read{0, 0, 0};
-    std::string bytes;
     if (ahead && list.Unchanged(ahead->version)) {
-        read = {ahead->size, ahead->hash, 0};
-    } else if (ahead) {
+        read = {ahead->size, ahead->hash, ahead->count};
+    } else {
         // Where the file's times cannot tell, its bytes do.
         read.hash = HashOfList(list, read.size);
-        if (read.size != ahead->size || read.hash != ahead->hash)
+        if (ahead && (read.size != ahead->size || read.hash != ahead->hash))
             ahead.reset();
-    }
-    if (!ahead) {
-        bytes = list.ReadAll();
-        read = {bytes.size(), HashOfList(bytes), 0};
+        if (ahead)
+            read.count = ahead->count;
     }
     if (m_held && m_held->size == read.size && m_held->hash == read.hash)
         return m_held->count;
-    // The names are made in the list's own bytes, sorted, and handed to the chooser
-    // in its own order, in one move.
-    int count = 0;
-    m_names = std::make_shared<const ChooserNames>(ahead ? std::move(ahead->names) : SortedNames(std::move(bytes), count));
+    // The names are made as the list is read (again, for a list that changed), sorted,
+    // and handed to the chooser in its own order, in one move.
     if (ahead)
-        count = ahead->count;
-    m_held = Held{read.size, read.hash, count};
+        m_names = std::make_shared<const ChooserNames>(std::move(ahead->names));
+    else
+        m_names = std::make_shared<const ChooserNames>(SortedNames(list, read.size, read.hash, read.count));
+    m_held = read;
     m_drawHasNames = false;
     refill = true;
-    return count;
+    return read.count;
 }
 
 int PickSession::PickNewMap(Physics physics, std::string& status)

@@ -17,7 +17,8 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// The names read from the file, which the names made in the bytes' own memory match.
+// The names read from the file, which the names made a slice at a time from the open
+// file match, with the size and hash of all its bytes.
 Names ReadNames(const std::string& bytes, int* count = nullptr)
 {
     TempFile file(bytes);
@@ -27,13 +28,15 @@ Names ReadNames(const std::string& bytes, int* count = nullptr)
     std::fclose(f);
     if (count != nullptr)
         *count = n;
-    std::string inPlace = bytes;
-    std::vector<uint32_t> starts;
-    EXPECT_EQ(TakeMapNames(inPlace, starts), n);
+    std::error_code ec;
+    File opened = File::OpenForReading(file.name(), ec);
+    const ListNames read = ReadListNames(opened);
     Names made;
-    for (size_t start : starts)
-        made.emplace_back(inPlace.c_str() + start);
-    EXPECT_EQ(made, names) << "made in place";
+    for (uint32_t start : read.starts)
+        made.emplace_back(read.texts.c_str() + start);
+    EXPECT_EQ(made, names) << "made as the file is read";
+    EXPECT_EQ(read.size, bytes.size());
+    EXPECT_EQ(read.hash, HashOfList(bytes));
     return names;
 }
 
@@ -161,6 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"equal lines", "same\nsame\n", {"same", "same"}},
         ReadCase{"ctrl-z ends the content", "a\n\x1A" "b\nc\n", {"a"}},
         ReadCase{"ctrl-z inside a line", "ab\x1A" "cd\n", {"ab"}},
+        ReadCase{"ctrl-z before slices more of the file", "a\n\x1A" + std::string(200000, 'b'), {"a"}},
         ReadCase{"zero byte cuts the piece", kZero, {"ab", "ef"}},
         ReadCase{"zero byte first", kLeadingZero, {"x"}},
         ReadCase{"byte-order mark at the start", "\xEF\xBB\xBFmaps/a.bsp\r\nmaps/b.bsp\r\n", {"a", "b"}},
