@@ -6,13 +6,23 @@
 
 #include "maplist/random_pick.h"
 
-void NewMapsDraw::SetMaps(const ChooserNames& names)
+namespace {
+// `key` made the map key of `name`, in the room it has.
+const std::string& KeyOf(std::string_view name, std::string& key)
 {
-    m_keys.resize(names.size());
-    m_drawnAt.assign(m_keys.size(), 0);
-    for (size_t i = 0; i < m_keys.size(); ++i) {
-        m_keys[i] = MapKey(names[i]);
-        if (!m_drawn.empty() && m_drawn.count(m_keys[i]) != 0)
+    key.assign(name);
+    ToMapKey(key);
+    return key;
+}
+}  // namespace
+
+void NewMapsDraw::SetMaps(std::shared_ptr<const ChooserNames> names)
+{
+    m_names = std::move(names);
+    m_drawnAt.assign(m_names->size(), 0);
+    std::string key;
+    for (size_t i = 0; i < m_drawnAt.size() && !m_drawn.empty(); ++i) {
+        if (m_drawn.count(KeyOf((*m_names)[i], key)) != 0)
             m_drawnAt[i] = 1;
     }
     m_stale = true;
@@ -26,12 +36,16 @@ int NewMapsDraw::Pick(const FinishedMaps& finished, bool finishedChanged, Physic
     if (m_stale || finishedChanged) {
         for (std::vector<int>& positions : m_unfinished)
             positions.clear();
-        MapKeyBits seen;  // a name listed twice is one map
-        seen.Reserve(m_keys.size());
-        for (size_t i = 0; i < m_keys.size(); ++i) {
-            if (seen.Add(m_keys[i], 1) != 0)
+        // A name listed twice is one map: in the chooser's order the names of one map
+        // (the same but for case) stand together, so each is its first one's neighbour.
+        std::string key;
+        std::string previous;
+        for (size_t i = 0; i < m_names->size(); ++i) {
+            KeyOf((*m_names)[i], key);
+            if (i > 0 && key == previous)
                 continue;
-            const unsigned finishedIn = finished.FinishedIn(m_keys[i]);
+            previous.swap(key);
+            const unsigned finishedIn = finished.FinishedIn(previous);
             for (Physics p : {Physics::Vq3, Physics::Cpm}) {
                 if ((finishedIn >> static_cast<int>(p) & 1) == 0)
                     m_unfinished[static_cast<int>(p)].push_back(static_cast<int>(i));
@@ -61,6 +75,7 @@ int NewMapsDraw::Pick(const FinishedMaps& finished, bool finishedChanged, Physic
         if (std::binary_search(m_unfinished[q].begin(), m_unfinished[q].end(), pick))
             --m_left[q];
     }
-    m_drawn.insert(m_keys[static_cast<size_t>(pick)]);
+    std::string key;
+    m_drawn.insert(KeyOf((*m_names)[static_cast<size_t>(pick)], key));
     return pick;
 }

@@ -2,6 +2,7 @@
 // the player in the selected physics and were not drawn before in this round.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -11,8 +12,9 @@
 
 class NewMapsDraw {
 public:
-    // The chooser's names in its order, each time it was filled anew.
-    void SetMaps(const ChooserNames& names);
+    // The chooser's names in its order, each time it was filled anew; they are read
+    // where they are, never copied.
+    void SetMaps(std::shared_ptr<const ChooserNames> names);
     // The chooser position of this pick: the generator's draw among the maps left,
     // in the chooser's order; `left` is how many there were. -1 (and `left` 0) when
     // every map is finished in this physics. `finishedChanged`: `finished` was read
@@ -20,7 +22,7 @@ public:
     int Pick(const FinishedMaps& finished, bool finishedChanged, Physics physics, int& left);
 
 private:
-    std::vector<std::string> m_keys;          // the chooser's names as map keys
+    std::shared_ptr<const ChooserNames> m_names = std::make_shared<const ChooserNames>();
     std::vector<int> m_unfinished[2];         // by physics: positions of maps without a run, each map once
     int m_left[2] = {0, 0};                   // by physics: how many of them were not drawn in this round
     bool m_stale = true;                      // m_unfinished is to be made again

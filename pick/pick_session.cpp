@@ -177,7 +177,7 @@ int PickSession::PickNewMap(Physics physics, std::string& status)
 {
     // The names are made into keys once each time the chooser is filled, not at every pick.
     if (!m_drawHasNames) {
-        m_newMapsDraw.SetMaps(*m_names);
+        m_newMapsDraw.SetMaps(m_names);
         m_drawHasNames = true;
     }
     // The game folders kivo-maplist reads, found once; their demos folders are read

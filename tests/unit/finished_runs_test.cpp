@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <memory>
 #include <set>
 #ifdef __linux__
 #include <linux/magic.h>
@@ -198,9 +199,9 @@ TEST(MapKeyBits, KeepsEachKeysBitsAsItGrowsAndJoins)
 TEST(NewMapsDraw, AMapListedTwiceIsDrawnAsOne)
 {
     NewMapsDraw draw;
-    ChooserNames names;
-    for (const char* name : {"a", "A", "b", "b"})
-        names.Add(name);
+    auto names = std::make_shared<ChooserNames>();
+    for (const char* name : {"A", "a", "b", "b"})  // in the chooser's order
+        names->Add(name);
     draw.SetMaps(names);
     const FinishedMaps none;
     std::set<int> round;
