@@ -1,8 +1,10 @@
 // The program's entry on Windows.
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/kivo_app.h"
 #include "app/kivo_dlg.h"
 #include "framework/afxwin.h"
 #include "platform/tell_player.h"
@@ -31,7 +33,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    const int status = FollowCommandLine(static_cast<int>(arguments.size()), argv.data(), Print, ProgramFolder());
+    Options options;
+    const int status =
+        FollowCommandLine(static_cast<int>(arguments.size()), argv.data(), Print, options, ProgramFolder());
     if (status == kAskForPick) {
         // Kivo.exe --next: the Kivo running on this desktop picks; 1 when there is none.
         std::string why;
@@ -42,7 +46,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     }
     if (status != kOpenWindow)
         return status;
-    if (CommandLineNewMaps().on)
-        StartReadingFinishedRuns();
+    if (options.newMapsOnly)
+        StartReadingFinishedRuns(options);
+    theApp.m_options = std::move(options);
     return AfxWinMain(instance);
 }

@@ -17,7 +17,7 @@ BOOL CKivoApp::InitInstance()
     CWinApp::InitInstance();
     SetRegistryKey("Local AppWizard-Generated Applications");
 
-    CKivoDlg dlg;
+    CKivoDlg dlg(m_options);
     m_pMainWnd = &dlg;
     dlg.DoModal();
     m_pMainWnd = nullptr;

@@ -2,6 +2,7 @@
 #include "app/kivo_dlg.h"
 
 #include <cctype>
+#include <utility>
 
 #include "app/about_dlg.h"
 #include "app/clipboard.h"
@@ -51,7 +52,13 @@ void ShowAboutBox()
 }
 }  // namespace
 
-CKivoDlg::CKivoDlg() : CDialog(IDD), m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)) {}
+CKivoDlg::CKivoDlg(Options options)
+    : CDialog(IDD),
+      m_options(std::move(options)),
+      m_launcher(m_options.game, m_options.gameFolder, WM_LAUNCH_FAILED),
+      m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME))
+{
+}
 
 void CKivoDlg::DoDataExchange(CDataExchange* dx)
 {
@@ -67,7 +74,7 @@ BOOL CKivoDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
 
-    m_newMapsOnly = CommandLineNewMaps().on;
+    m_newMapsOnly = m_options.newMapsOnly;
     // "About Kivo..." with "Update map list", and "New maps only", at the end of the window menu,
     // each only when its text is there.
     CMenu sysMenu = GetSystemMenu(FALSE);

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/options.h"
 #include "framework/afxwin.h"
+#include "launch/launcher.h"
 #include "maplist/new_maps.h"
 #include "res/resource.h"
 
@@ -23,9 +25,9 @@ constexpr UINT WM_LAUNCH_FAILED = WM_APP + 1;
 // gave in its place (as it writes it, "Ctrl+Alt+D"), or null for Ctrl+Alt+S itself.
 std::string HotKeyLabel(HotKeyState state, const char* key);
 
-// With --new-maps-only: starts reading the demos in the game folders (the working
+// With --new-maps-only: starts reading the demos in the game folders (the options'
 // folder's), so that they are read by the time the first pick needs them.
-void StartReadingFinishedRuns();
+void StartReadingFinishedRuns(const Options& options);
 
 // Starts reading the map list of the working folder, making its names and sorting them,
 // so that the first pick finds them made if the list is still the same then.
@@ -38,7 +40,7 @@ POINT IconOrigin(const RECT& client, int iconWidth, int iconHeight);
 
 class CKivoDlg : public CDialog {
 public:
-    CKivoDlg();
+    explicit CKivoDlg(Options options = {});
     ~CKivoDlg() override = default;
 
     enum { IDD = IDD_KIVO_DIALOG };
@@ -91,6 +93,8 @@ protected:
     // The window menu's "New maps only": turns the mode on or off and checks the entry.
     void ToggleNewMapsOnly();
 
+    Options m_options;  // what Kivo was started with
+    Launcher m_launcher;
     HICON m_hIcon;
     int m_nPhysics = 0;
     int m_nMode = 0;

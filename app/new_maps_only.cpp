@@ -21,12 +21,12 @@ std::future<FinishedAtStart>& ReadingAtStart()
 }
 }  // namespace
 
-void StartReadingFinishedRuns()
+void StartReadingFinishedRuns(const Options& options)
 {
     try {
-        ReadingAtStart() = std::async(std::launch::async, [] {
-            FinishedAtStart read{GameFolders("."), FinishedMaps()};
-            read.finished.Update(read.gameFolders, CommandLineNewMaps().player);
+        ReadingAtStart() = std::async(std::launch::async, [folder = options.GameFolderOrHere(), player = options.player] {
+            FinishedAtStart read{GameFolders(folder), FinishedMaps()};
+            read.finished.Update(read.gameFolders, player);
             return read;
         });
     } catch (const std::system_error&) {
@@ -63,8 +63,8 @@ int CKivoDlg::PickNewMap(std::string& status)
         changed = true;
     }
     if (m_gameFolders.empty())
-        m_gameFolders = GameFolders(".");
-    changed = m_finishedMaps.Update(m_gameFolders, CommandLineNewMaps().player) || changed;
+        m_gameFolders = GameFolders(m_options.GameFolderOrHere());
+    changed = m_finishedMaps.Update(m_gameFolders, m_options.player) || changed;
     int left = 0;
     const int pick = m_newMapsDraw.Pick(m_finishedMaps, changed, m_nPhysics == 1 ? Physics::Cpm : Physics::Vq3, left);
     status = pick < 0 ? ", all finished" : ", new: " + std::to_string(left);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "app/kivo_dlg.h"
 #include "maplist/maplist.h"
@@ -23,6 +24,9 @@ constexpr UINT WM_RUN_BENCHMARKS = WM_APP + 1;
 
 // A dialog that closes as soon as it is up: its start-up (the first pass included).
 class StartOnlyDlg : public CKivoDlg {
+public:
+    explicit StartOnlyDlg(Options options) : CKivoDlg(std::move(options)) {}
+
 protected:
     BOOL OnInitDialog() override
     {
@@ -57,14 +61,14 @@ BenchDlg* g_dialog = nullptr;
 // --new-maps-only does), 0 without.
 void BM_StartUp(benchmark::State& state)
 {
-    CommandLineNewMaps().on = state.range(0) != 0;
+    Options options;
+    options.newMapsOnly = state.range(0) != 0;
     for (auto _ : state) {
-        if (CommandLineNewMaps().on)
-            StartReadingFinishedRuns();
-        StartOnlyDlg dlg;
+        if (options.newMapsOnly)
+            StartReadingFinishedRuns(options);
+        StartOnlyDlg dlg(options);
         dlg.DoModal();
     }
-    CommandLineNewMaps().on = false;
 }
 BENCHMARK(BM_StartUp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -6,12 +6,6 @@
 
 #include "maplist/random_pick.h"
 
-NewMapsSettings& CommandLineNewMaps()
-{
-    static NewMapsSettings settings;
-    return settings;
-}
-
 void NewMapsDraw::SetMaps(std::vector<std::string> names)
 {
     m_keys = std::move(names);

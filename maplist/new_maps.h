@@ -8,14 +8,6 @@
 
 #include "maplist/finished_runs.h"
 
-// What the command line asked for: the mode from the start, and the player whose
-// runs count (empty: the name the game's configuration says).
-struct NewMapsSettings {
-    bool on = false;
-    std::string player;
-};
-NewMapsSettings& CommandLineNewMaps();
-
 class NewMapsDraw {
 public:
     // The chooser's names in its order, each time it was filled anew.

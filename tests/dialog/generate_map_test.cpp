@@ -370,7 +370,7 @@ TEST(NoThreadToBeHad, TheFirstPassReadsTheListItself)
     rlimit none = was;
     none.rlim_cur = 1;
     ASSERT_EQ(setrlimit(RLIMIT_NPROC, &none), 0);
-    StartReadingFinishedRuns();
+    StartReadingFinishedRuns(OptionsHere());
     StartReadingMapList();
     setrlimit(RLIMIT_NPROC, &was);
     TestKivoDlg dlg;

@@ -3,19 +3,26 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/kivo_dlg.h"
 
 using Step = std::function<void(HWND dialog)>;
 
+// What Kivo started in the working directory has: its game folder, nothing else asked for.
+Options OptionsHere();
+
 // CKivoDlg with its members in reach, run step by step: each step runs as a
 // message of its own, so what earlier steps posted has been handled by then.
 class TestKivoDlg : public CKivoDlg {
 public:
+    explicit TestKivoDlg(Options options = OptionsHere()) : CKivoDlg(std::move(options)) {}
+
     using CKivoDlg::m_cbMapList;
     using CKivoDlg::m_nMode;
     using CKivoDlg::m_nPhysics;
+    using CKivoDlg::m_options;
     using CKivoDlg::m_strMapName;
     using CKivoDlg::m_wndStatusBar;
 

@@ -87,7 +87,6 @@ protected:
     void TearDown() override
     {
         SetPickClock(SystemPickClock());
-        CommandLineNewMaps() = NewMapsSettings{};
     }
 
     static std::string Map(int i) { return (i < 10 ? "m0" : "m1") + std::to_string(i % 10); }
@@ -111,7 +110,7 @@ const std::set<std::string> kFinishedCpm = {"m03"};
 
 TEST_F(NewMapsTest, TwoHundredPicksLeaveOutFinishedMapsAndRepeatNoneWithinARound)
 {
-    CommandLineNewMaps().on = true;
+    m_dlg.m_options.newMapsOnly = true;
     m_dlg.Run({[&](HWND dialog) {
         // The generator's draw among the eight maps left, in the chooser's order:
         // 32,492 mod 8 = 4, the fifth of m03 m04 m06 m07 m08 ...
@@ -153,7 +152,7 @@ TEST_F(NewMapsTest, AllFinishedGivesTheNormalPickAndSaysSo)
 {
     for (int i = 0; i < 12; ++i)
         AddFile("defrag/demos/" + Map(i) + "[df.vq3]00.10.000(me).dm_68");
-    CommandLineNewMaps().on = true;
+    m_dlg.m_options.newMapsOnly = true;
     m_dlg.Run({[&](HWND dialog) {
         EXPECT_EQ(SelectedEntry(dialog), "m08");  // 32,492 mod 12 = 8 among all maps, as without the mode
         EXPECT_EQ(ClipboardText(), "m08");
@@ -170,7 +169,7 @@ TEST_F(NewMapsTest, AllFinishedGivesTheNormalPickAndSaysSo)
 
 TEST_F(NewMapsTest, TheWindowMenuTurnsTheModeOnAndOffAndAPlayerMayBeNamed)
 {
-    CommandLineNewMaps().player = "someone";  // --player: m04 is that player's
+    m_dlg.m_options.player = "someone";  // --player: m04 is that player's
     m_dlg.Run({[&](HWND dialog) {
         // Off: as without the mode.
         EXPECT_EQ(StatusText(dialog, 1), "Mapcount: 12 ");
