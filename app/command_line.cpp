@@ -128,6 +128,18 @@ int FollowCommandLine(int argc, char** argv, const CommandLineOutput& say, Optio
                       const std::string& programFolder)
 {
     const CommandLine line = ParseCommandLine(argc, argv);
+    // --player-folder with no folder to name is wrong as soon as it is read: before any
+    // word that ends the reading, which can only come after it.
+    std::optional<std::string> folder = line.folder;
+    if (line.playerFolder) {
+        folder = PlayerFolder();
+        if (folder->empty()) {
+            say(true, PlayerLine(std::string("--player-folder: neither KIVO_GAME_FOLDER nor ") + kUserFilesVariable +
+                                 " is set") +
+                          Usage());
+            return 2;
+        }
+    }
     switch (line.outcome) {
     case CommandLine::Outcome::Help:
         say(false, Help());
@@ -155,7 +167,7 @@ int FollowCommandLine(int argc, char** argv, const CommandLineOutput& say, Optio
         if (!error)
             gameName = absolute.string();
     }
-    if (!EnterGameFolder(line, say, Usage(), programFolder, options.gameFolder))
+    if (!EnterGameFolder(folder, line.playerFolder, say, programFolder, options.gameFolder))
         return 2;
     if (!gameName.empty()) {
         std::string problem;

@@ -41,27 +41,17 @@ std::string PlayerFolder()
     return (fs::path(base) / subfolders.front()).make_preferred().string();
 }
 
-bool EnterGameFolder(const CommandLine& line, const CommandLineOutput& say, const std::string& usage,
+bool EnterGameFolder(const std::optional<std::string>& folder, bool playerFolder, const CommandLineOutput& say,
                      const std::string& programFolder, fs::path& gameFolder)
 {
-    std::string folder = line.folder.value_or("");
-    if (line.playerFolder) {
-        folder = PlayerFolder();
-        if (folder.empty()) {
-            say(true, PlayerLine(std::string("--player-folder: neither KIVO_GAME_FOLDER nor ") + kUserFilesVariable +
-                                 " is set") +
-                          usage);
-            return false;
-        }
-    }
-    if (line.folder || line.playerFolder) {
+    if (folder) {
         // Everything Kivo reads and starts is relative to the game folder, so it
         // changes into it before anything else.
         std::error_code error;
-        fs::current_path(FolderPath(folder), error);
+        fs::current_path(FolderPath(*folder), error);
         if (error) {
-            std::string text = PlayerLine("cannot enter the game folder '" + folder + "': " + error.message());
-            if (line.playerFolder)
+            std::string text = PlayerLine("cannot enter the game folder '" + *folder + "': " + error.message());
+            if (playerFolder)
                 text += PlayerLine(PlayerFolderAdvice());
             say(true, text);
             return false;

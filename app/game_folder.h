@@ -4,17 +4,18 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 
-// Changes into the game folder of `line` and sets `gameFolder` to it, absolute. With
+// Changes into the game folder named (UTF-8, by the command line or, with
+// `playerFolder`, as the player's folder) and sets `gameFolder` to it, absolute. With
 // none named, Kivo stays in the current folder, unless that is no game folder and the
 // system's fallback (EnterFolderWhenNoneNamed) finds one. False, after saying why on
-// `say`, when the named folder cannot be entered or --player-folder names none (then
-// with `usage`, for a wrong command line).
-bool EnterGameFolder(const CommandLine& line, const CommandLineOutput& say, const std::string& usage,
+// `say`, when the named folder cannot be entered.
+bool EnterGameFolder(const std::optional<std::string>& folder, bool playerFolder, const CommandLineOutput& say,
                      const std::string& programFolder, std::filesystem::path& gameFolder);
 
 // ---- Used by the systems' files -------------------------------------------------

@@ -101,6 +101,38 @@ TEST_F(CommandLineTest, ReadingLooksAtNothingElse)
     EXPECT_EQ(m_options.player, "me");
 }
 
+// --player-folder with neither KIVO_GAME_FOLDER nor the user's folder set is wrong where
+// it is read: a word after it that would end the reading comes too late.
+TEST_F(CommandLineTest, APlayerFolderThatCannotBeNamedIsWrongWhereItIsRead)
+{
+#ifdef _WIN32
+    const std::string kNoSetting = "--player-folder: neither KIVO_GAME_FOLDER nor APPDATA is set\n";
+#else
+    const std::string kNoSetting = "--player-folder: neither KIVO_GAME_FOLDER nor HOME is set\n";
+#endif
+    SetVariable("HOME", "");
+    SetVariable("APPDATA", "");
+    SetVariable("KIVO_GAME_FOLDER", "");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string said;  // a part of it
+    } cases[] = {
+        {{"--player-folder"}, 2, kNoSetting},
+        {{"--player-folder", "--help"}, 2, kNoSetting},
+        {{"--player-folder", "--bogus"}, 2, kNoSetting},
+        {{"--player-folder", "q3"}, 2, kNoSetting},
+        {{"--help", "--player-folder"}, 0, "Usage: "},
+        {{"q3", "--player-folder"}, 2, "give one game folder, or --player-folder\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        EXPECT_EQ(FollowArguments(c.args), c.status);
+        EXPECT_NE(m_said.find(c.said), std::string::npos) << m_said;
+        EXPECT_TRUE(fs::equivalent(fs::current_path(), m_root / "game"));
+    }
+}
+
 // The advice for a missing player's folder is paragraphs that the message box wraps:
 // each line ends a sentence.
 TEST_F(CommandLineTest, ThePlayerFolderAdviceIsNotHardWrapped)
