@@ -1,26 +1,40 @@
-// Kivo's command line: --help, --version and the game folder to start in.
+// Kivo's command line: --help, --version, --next, the game folder to start in, the
+// game and "New maps only".
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "app/options.h"
 
 // Where the texts of the command line go: standard output, or standard error when
 // `error` is true (Kivo.exe, which may have neither, shows them in a message box instead).
-using CommandLineOutput = void (*)(bool error, const std::string& text);
+using CommandLineOutput = std::function<void(bool error, const std::string& text)>;
 
 // The status FollowCommandLine returns when Kivo goes on to open its window.
 constexpr int kOpenWindow = -1;
 // The status it returns for --next: the running Kivo is asked for a pick, no window opens.
 constexpr int kAskForPick = -2;
 
-// Answers --help and --version, says kAskForPick for --next, or changes into the game folder the command line
-// names (UTF-8 text). With none, Kivo stays in the current folder, unless that
-// holds neither the map list nor maplist.bat and `programFolder` (Kivo's own, when
-// given) holds either: then it works there. Returns kOpenWindow, or the status to
-// exit with: 0 after --help or --version, 2 for a wrong command line or a folder
-// that cannot be entered.
-int FollowCommandLine(int argc, char** argv, CommandLineOutput say, const std::string& programFolder = {});
+// What the command line asks for, read from its words alone (no file, folder or
+// variable looked at).
+struct CommandLine {
+    enum class Outcome { OpenWindow, Help, Version, AskForPick, Wrong };
+    Outcome outcome = Outcome::OpenWindow;
+    std::string wrong;                  // Wrong: what is wrong, in the player's words
+    std::optional<std::string> folder;  // the GAME_FOLDER given (UTF-8), also an empty one
+    bool playerFolder = false;          // --player-folder
+    std::string game;                   // --game PROGRAM; empty: none given
+    bool newMapsOnly = false;           // --new-maps-only
+    std::string player;                 // --player NAME
+};
+CommandLine ParseCommandLine(int argc, const char* const* argv);
 
-// What the command line asked for, once FollowCommandLine has read it.
-Options& CommandLineOptions();
+// Answers --help and --version, says kAskForPick for --next, or resolves the game
+// folder (EnterGameFolder) and the game the player named (--game, else KIVO_GAME)
+// into `options`. Returns kOpenWindow, or the status to exit with: 0 after --help or
+// --version, 2 for a wrong command line, a folder that cannot be entered or a named
+// game that cannot be found.
+int FollowCommandLine(int argc, char** argv, const CommandLineOutput& say, Options& options,
+                      const std::string& programFolder = {});

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 #include "app/command_line.h"
 #include "app/kivo_app.h"
@@ -12,8 +13,6 @@
 #include "framework/afxwin.h"
 #include "platform/qt/kivo_platform.h"
 #include "platform/tell_player.h"
-
-static std::string g_errors;
 
 // A launcher may start Kivo with standard input, output or error closed. The next
 // file opened would take that number: Kivo's messages would go into the X connection,
@@ -27,29 +26,22 @@ static void FillClosedStandardDescriptors()
     }
 }
 
-static void Print(bool error, const std::string& text)
-{
-    std::fputs(text.c_str(), error ? stderr : stdout);
-    if (error)
-        g_errors += text;
-}
-
 // Started from the desktop entry, Kivo's standard error is no terminal and nobody
-// reads it; a message box can say it instead on the user's X display.
-static bool ShowErrorsInBox()
+// reads it; a message box can say `errors` instead on the user's X display.
+static bool ShowErrorsInBox(const std::string& errors)
 {
     const char* display = std::getenv("DISPLAY");
-    return !g_errors.empty() && isatty(STDERR_FILENO) == 0 && display != nullptr && *display != '\0' &&
+    return !errors.empty() && isatty(STDERR_FILENO) == 0 && display != nullptr && *display != '\0' &&
            KivoPlatform::OnDisplay();
 }
 
 // kivo --next: the Kivo running for this user and display picks; 1 when there is none.
-static int AskRunningKivo()
+static int AskRunningKivo(const CommandLineOutput& print)
 {
     std::string why;
     if (AskForPick(why))
         return 0;
-    Print(true, PlayerLine("--next: " + why));
+    print(true, PlayerLine("--next: " + why));
     return 1;
 }
 
@@ -60,21 +52,28 @@ int main(int argc, char** argv)
     SetProgramName(argv[0]);
     static int platformArgc = 1;  // Kivo's arguments are its own, not Qt's; Qt keeps the count.
     // --help and --version need no display, and the game folder comes first.
-    int status = FollowCommandLine(argc, argv, Print);
+    std::string errors;  // what went to standard error, for the box
+    const CommandLineOutput print = [&errors](bool error, const std::string& text) {
+        std::fputs(text.c_str(), error ? stderr : stdout);
+        if (error)
+            errors += text;
+    };
+    Options options;
+    int status = FollowCommandLine(argc, argv, print, options);
     if (status == kAskForPick)
-        status = AskRunningKivo();
+        status = AskRunningKivo(print);
     if (status != kOpenWindow) {
-        if (ShowErrorsInBox()) {
+        if (ShowErrorsInBox(errors)) {
             KivoPlatform platform(platformArgc, argv);
             if (platform)
-                MessageBoxUtf8(nullptr, g_errors.c_str(), "Kivo", MB_ICONSTOP);
+                MessageBoxUtf8(nullptr, errors.c_str(), "Kivo", MB_ICONSTOP);
         }
         return status;
     }
-    theApp.m_options = CommandLineOptions();
-    theApp.m_readAhead = PickReadAhead::Start(theApp.m_options);
+    theApp.m_readAhead = PickReadAhead::Start(options);
     KivoPlatform platform(platformArgc, argv);
     if (!platform)
         return 1;
+    theApp.m_options = std::move(options);
     return AfxWinMain(GetModuleHandleA(nullptr));
 }

@@ -1,5 +1,6 @@
 // The program's entry on Windows.
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "app/command_line.h"
@@ -33,7 +34,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    const int status = FollowCommandLine(static_cast<int>(arguments.size()), argv.data(), Print, ProgramFolder());
+    Options options;
+    const int status =
+        FollowCommandLine(static_cast<int>(arguments.size()), argv.data(), Print, options, ProgramFolder());
     if (status == kAskForPick) {
         // Kivo.exe --next: the Kivo running on this desktop picks; 1 when there is none.
         std::string why;
@@ -44,7 +47,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     }
     if (status != kOpenWindow)
         return status;
-    theApp.m_options = CommandLineOptions();
-    theApp.m_readAhead = PickReadAhead::Start(theApp.m_options);
+    // Windows cannot tell that a list read ahead is still the file at its name: the
+    // first pass reads the list itself, and only the demos are read ahead.
+    theApp.m_readAhead = PickReadAhead::Start(options, false);
+    theApp.m_options = std::move(options);
     return AfxWinMain(instance);
 }

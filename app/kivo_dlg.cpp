@@ -53,8 +53,12 @@ void ShowAboutBox()
 }
 }  // namespace
 
-CKivoDlg::CKivoDlg(const Options& options, PickReadAhead ahead)
-    : CDialog(IDD), m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)), m_pick(options, std::move(ahead))
+CKivoDlg::CKivoDlg(Options options, PickReadAhead ahead)
+    : CDialog(IDD),
+      m_options(std::move(options)),
+      m_launcher(m_options.game, m_options.gameFolder, WM_LAUNCH_FAILED),
+      m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)),
+      m_pick(m_options, std::move(ahead))
 {
 }
 

@@ -11,6 +11,7 @@
 #include "desktop/hot_key/hot_key.h"
 #include "desktop/next_pick/next_pick.h"
 #include "framework/afxwin.h"
+#include "launch/launcher.h"
 #include "pick/pick_session.h"
 #include "res/resource.h"
 
@@ -33,7 +34,7 @@ POINT IconOrigin(const RECT& client, int iconWidth, int iconHeight);
 class CKivoDlg : public CDialog {
 public:
     // `ahead`: the list and demos of the options' game folder, read while the window is made.
-    explicit CKivoDlg(const Options& options = {}, PickReadAhead ahead = {});
+    explicit CKivoDlg(Options options = {}, PickReadAhead ahead = {});
     ~CKivoDlg() override = default;
 
     enum { IDD = IDD_KIVO_DIALOG };
@@ -82,6 +83,8 @@ protected:
     // The window menu's "New maps only": turns the mode on or off and checks the entry.
     void ToggleNewMapsOnly();
 
+    Options m_options;  // what Kivo was started with
+    Launcher m_launcher;
     HICON m_hIcon;
     int m_nPhysics = 0;
     int m_nMode = 0;

@@ -16,4 +16,7 @@ struct Options {
     bool newMapsOnly = false;
     // --player NAME: whose finished runs count; empty: the name the game's configuration says.
     std::string player;
+
+    // The game folder, or where there is none the working directory.
+    std::filesystem::path GameFolderOrHere() const { return gameFolder.empty() ? "." : gameFolder; }
 };

@@ -1,10 +1,7 @@
-// The game's command line and the launch thread, the same on every system.
+// The game's arguments and the program that takes them, the same on every system.
 #include "launch/launch.h"
 
-#include <atomic>
-#include <cstdio>
-#include <filesystem>
-#include <memory>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -16,15 +13,11 @@ namespace {
 // In the game folder: where the game's output goes when Kivo's is a pipe.
 constexpr const char* kGameLog = "kivo-game.log";
 
-std::atomic<LaunchFailureReport> g_report{nullptr};
-// Set once at start-up, before any launch thread exists.
-std::string g_namedGame;
-
-// Whether the program FindProgram found lies in the working directory, the game folder.
-bool InWorkingDirectory(const std::string& program)
+// Whether the program FindProgram found lies in the game folder.
+bool InGameFolder(const std::string& program, const fs::path& gameFolder)
 {
     std::error_code error;
-    return fs::equivalent(fs::path(program).parent_path(), fs::current_path(), error);
+    return fs::equivalent(fs::path(program).parent_path(), gameFolder, error);
 }
 
 std::string Listed(const std::vector<std::string>& names)
@@ -36,26 +29,45 @@ std::string Listed(const std::vector<std::string>& names)
 }
 }  // namespace
 
-bool ComposeCommandLine(int physics, int mode, const char* mapText, char (&commandLine)[kCommandLineSize])
+bool GameArguments(int physics, int mode, const std::string& mapText, std::vector<std::string>& arguments)
 {
+    if (physics < 0 || physics > 1 || mode < 0 || mode > 1)
+        return false;
+    std::vector<std::string> words{"+set", "fs_game", "defrag"};
     // "+set": the engine sets df_promode before the map loads. A bare "+df_promode 1"
     // is a console command that the engine drops while the defrag code, which
     // creates the variable, has not loaded yet: on a fresh profile CPM started VQ3.
-    static const char* const kPhysicsPrefix[] = {"", "+set df_promode 1 "};
-    static const char* const kModeFormat[] = {
-        "quake3 +set fs_game defrag %s+map %s",
-        "quake3 +set fs_game defrag %s+devmap %s +set df_gametype 2",
-    };
-    if (physics < 0 || physics > 1 || mode < 0 || mode > 1)
+    if (physics == 1)
+        words.insert(words.end(), {"+set", "df_promode", "1"});
+    words.push_back(mode == 0 ? "+map" : "+devmap");
+    for (size_t start = 0;;) {
+        const size_t blank = mapText.find(' ', start);
+        words.push_back(mapText.substr(start, blank - start));
+        if (blank == std::string::npos)
+            break;
+        start = blank + 1;
+    }
+    if (mode == 1)
+        words.insert(words.end(), {"+set", "df_gametype", "2"});
+    size_t length = std::strlen("quake3");
+    for (const std::string& word : words)
+        length += 1 + word.size();
+    if (length >= static_cast<size_t>(kCommandLineSize))
         return false;
-    const int length = std::snprintf(commandLine, sizeof commandLine, kModeFormat[mode], kPhysicsPrefix[physics], mapText);
-    // A line that does not fit would start the game on a cut map name: start nothing.
-    return length >= 0 && length < kCommandLineSize;
+    arguments = std::move(words);
+    return true;
 }
 
-void SetLaunchFailureReport(LaunchFailureReport report)
+bool ComposeCommandLine(int physics, int mode, const char* mapText, char (&commandLine)[kCommandLineSize])
 {
-    g_report = report;
+    std::vector<std::string> arguments;
+    if (!GameArguments(physics, mode, mapText, arguments))
+        return false;
+    std::string line = "quake3";
+    for (const std::string& argument : arguments)
+        line += " " + argument;
+    std::memcpy(commandLine, line.c_str(), line.size() + 1);
+    return true;
 }
 
 std::string FindNamedGame(const std::string& name, std::string& problem)
@@ -70,27 +82,24 @@ std::string FindNamedGame(const std::string& name, std::string& problem)
     return program;
 }
 
-void SetNamedGame(const std::string& program)
+std::string FindGame(const std::string& namedGame, const fs::path& gameFolder, std::string& lookedFor)
 {
-    g_namedGame = program;
-}
-
-std::string FindGame(std::string& lookedFor)
-{
-    if (!g_namedGame.empty()) {
-        if (IsFile(g_namedGame))
-            return g_namedGame;
-        lookedFor = g_namedGame + ", the game named with --game or KIVO_GAME";
+    if (!namedGame.empty()) {
+        if (IsFile(namedGame))
+            return namedGame;
+        lookedFor = namedGame + ", the game named with --game or KIVO_GAME";
         return {};
     }
     if (std::string quake3 = FindProgram("quake3"); !quake3.empty())
         return quake3;
-    // Every engine in the working directory (where FindProgram looks first) comes
-    // before any along the search path.
+    // A program that resolved no game folder (a test) works in its working directory.
+    const fs::path folder = gameFolder.empty() ? fs::path(".") : gameFolder;
+    // Every engine in the game folder (where FindProgram looks first) comes before
+    // any along the search path.
     std::string onSearchPath;
     for (const std::string& name : EngineNames()) {
         std::string program = FindProgram(name);
-        if (!program.empty() && InWorkingDirectory(program))
+        if (!program.empty() && InGameFolder(program, folder))
             return program;
         if (onSearchPath.empty())
             onSearchPath = std::move(program);
@@ -105,37 +114,34 @@ std::string FindGame(std::string& lookedFor)
     for (const std::string& name : EngineNames())
         names.push_back(WithExecutableSuffix(name));
     std::error_code error;
-    const std::string folder = fs::current_path(error).string();
     // A game folder removed or renamed under a running Kivo has no name left to show.
-    lookedFor = Listed(names) + " in the game folder (" +
-                (error ? "which is gone: it was removed or renamed after Kivo started there" : folder) +
-                ") and along the search path (PATH)";
+    lookedFor =
+        Listed(names) + " in the game folder (" +
+        (fs::is_directory(folder, error) ? folder.string()
+                                         : "which is gone: it was removed or renamed after Kivo started there") +
+        ") and along the search path (PATH)";
     if (!fixedPaths.empty())
         lookedFor += ", and " + Listed(fixedPaths);
     return {};
 }
 
-unsigned LaunchThreadProc(void* request)
+std::string RunGame(const std::string& namedGame, const fs::path& gameFolder, const std::vector<std::string>& arguments)
 {
-    const std::unique_ptr<char[]> commandLine(static_cast<char*>(request));
-    const std::string line = commandLine.get();
-    const size_t blank = line.find(' ');
-    const std::string argumentText = blank == std::string::npos ? std::string() : line.substr(blank + 1);
     std::string lookedFor;
-    const std::string program = FindGame(lookedFor);
+    const std::string program = FindGame(namedGame, gameFolder, lookedFor);
     std::string failure;
     if (program.empty()) {
         failure = "Kivo found no game to start. It looked for " + lookedFor + ".";
     } else {
         std::string reason = WhyItCannotRun(program);
         if (reason.empty())
-            reason = RunProgramAndWait(program, argumentText, kGameLog);
+            reason = RunProgramAndWait(program, arguments, kGameLog);
         if (!reason.empty())
             failure = "Kivo could not start the game " + program + ": " + reason + ".";
     }
-    if (!failure.empty())
-        if (const LaunchFailureReport report = g_report)
-            report(failure + "\n\nName the game to start with --game PROGRAM on Kivo's command line (a path, or a "
-                             "name looked up in the game folder and along the search path), or with KIVO_GAME.");
-    return 0;
+    if (failure.empty())
+        return {};
+    return failure +
+           "\n\nName the game to start with --game PROGRAM on Kivo's command line (a path, or a "
+           "name looked up in the game folder and along the search path), or with KIVO_GAME.";
 }

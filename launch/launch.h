@@ -1,44 +1,43 @@
-// Starting the game: its command line, and the launch thread that runs it.
+// Starting the game: its arguments, and finding the program that takes them.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
-// The buffer the game's command line is composed in.
+// The longest command line the game is started with, "quake3" and its arguments,
+// is one character shorter than this.
 constexpr int kCommandLineSize = 300;
 
-// Composes the game's command line for physics 0 "VQ3" / 1 "CPM" and mode
-// 0 "DeFRaG" / 1 "FreeStyle" on the given map text. False, with nothing
-// composed, for any other mode ("Fast Caps" launches nothing) or physics.
+// The game's arguments for physics 0 "VQ3" / 1 "CPM" and mode 0 "DeFRaG" / 1
+// "FreeStyle" on the given map text, which is divided at each blank, as the game has
+// always got it. False, with `arguments` untouched, for any other mode ("Fast Caps"
+// launches nothing) or physics, and for a command line that would not fit: the game
+// would start on a cut map name.
+bool GameArguments(int physics, int mode, const std::string& mapText, std::vector<std::string>& arguments);
+
+// The same as the one line a player reads: "quake3", then the arguments with single blanks.
 bool ComposeCommandLine(int physics, int mode, const char* mapText, char (&commandLine)[kCommandLineSize]);
-
-// Body of a launch thread: takes its own copy of the command line (allocated
-// with new[]), starts the game (FindGame) with the line's argument text, waits
-// for it to end (RunProgramAndWait), frees the copy. When no game can start it
-// says why through the report set with SetLaunchFailureReport, once.
-unsigned LaunchThreadProc(void* request);
-
-// Where a launch thread says that no game could start: a text for the player,
-// handed over on the launch thread. Null (the default): said nowhere.
-using LaunchFailureReport = void (*)(const std::string& text);
-void SetLaunchFailureReport(LaunchFailureReport report);
 
 // The game the player named (--game or KIVO_GAME): a path, or a name looked up
 // as `quake3` is; empty when there is none. `problem` says why it cannot be the
 // game (none there, or it cannot run), in the player's words; empty when it can.
 std::string FindNamedGame(const std::string& name, std::string& problem);
-// The program found for the player's name, which Start Map runs from then on;
-// empty: Start Map looks the game up (FindGame).
-void SetNamedGame(const std::string& program);
 
-// The program Start Map runs: the one the player named, else `quake3` in the
-// working directory or along the search path, else the first of the engines
-// (EngineNames) in the working directory, then along the search path, then at
+// Starts the game on `arguments` and waits for it to end: `namedGame` when the player
+// named one (FindNamedGame), else the one FindGame finds from `gameFolder`. Empty when
+// it ran, else what the player is told: why none started, and how to name one.
+std::string RunGame(const std::string& namedGame, const std::filesystem::path& gameFolder,
+                    const std::vector<std::string>& arguments);
+
+// The program Start Map runs: `namedGame` when there is one, else `quake3` in the
+// working directory (the game folder) or along the search path, else the first of
+// the engines (EngineNames) in the game folder, then along the search path, then at
 // their fixed places. The first file found by name is the game, also when it
 // cannot run (WhyItCannotRun): no other engine is started in its place. Empty
 // when there is none; `lookedFor` then says what was looked for and where, in
 // the player's words.
-std::string FindGame(std::string& lookedFor);
+std::string FindGame(const std::string& namedGame, const std::filesystem::path& gameFolder, std::string& lookedFor);
 
 // ---- Per system -----------------------------------------------------------
 

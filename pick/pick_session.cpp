@@ -28,15 +28,13 @@ ChooserNames SortedNames(File& list, size_t& size, size_t& hash, int& count)
     return names;
 }
 
-fs::path FolderOf(const Options& options) { return options.gameFolder.empty() ? fs::path(".") : options.gameFolder; }
-
 bool Opens(const fs::path& path) { return FileOpens(path.u8string()); }
 }  // namespace
 
-PickReadAhead PickReadAhead::Start(const Options& options)
+PickReadAhead PickReadAhead::Start(const Options& options, bool withList)
 {
     PickReadAhead ahead;
-    const fs::path folder = FolderOf(options);
+    const fs::path folder = options.GameFolderOrHere();
     try {
         if (options.newMapsOnly) {
             ahead.m_demos = std::async(std::launch::async, [folder, player = options.player] {
@@ -45,6 +43,8 @@ PickReadAhead PickReadAhead::Start(const Options& options)
                 return read;
             });
         }
+        if (!withList)
+            return ahead;
         ahead.m_list = std::async(std::launch::async, [folder]() -> std::optional<List> {
             std::error_code ec;
             File list = File::OpenForReading(folder / kMapListFile, ec);
@@ -68,7 +68,7 @@ void PickReadAhead::WaitForList() const
 }
 
 PickSession::PickSession(const Options& options, PickReadAhead ahead)
-    : m_folder(FolderOf(options)), m_player(options.player), m_ahead(std::move(ahead)),
+    : m_folder(options.GameFolderOrHere()), m_player(options.player), m_ahead(std::move(ahead)),
       m_newMapsOnly(options.newMapsOnly)
 {
 }

@@ -22,7 +22,8 @@ class PickReadAhead {
 public:
     PickReadAhead() = default;
     // Nothing is read ahead when no thread can be had: the first pass reads itself.
-    static PickReadAhead Start(const Options& options);
+    // `withList`: the list too, not only the demos of New maps only.
+    static PickReadAhead Start(const Options& options, bool withList = true);
     // Waits until the list is read, for a caller that then changes it.
     void WaitForList() const;
 

@@ -11,17 +11,28 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // Starts `program` directly, no command interpreter reading its arguments, and waits
 // for it to end; it outlives Kivo. The program is given its own path as its first word
-// (argv[0]), by which the engines find their folder; `argumentText` is what follows
-// that first word. On POSIX systems a script without a #! line runs with /bin/sh, as
-// execvp runs it, and where Kivo's output or error is a pipe or a socket the program's
-// goes to the file `logInsteadOfPipe` in the working directory instead (/dev/null if
-// that cannot be written). Empty when it ran, else the reason it could not start (for a
-// #! line naming a missing interpreter, that line, shown).
-std::string RunProgramAndWait(const std::string& program, const std::string& argumentText,
+// (argv[0]), by which the engines find their folder, then `arguments`: on POSIX systems
+// each one as it is; on Windows in the one command line the system passes, which the
+// program's C runtime divides again (CommandLineText). On POSIX systems a script
+// without a #! line runs with /bin/sh, as execvp runs it, and where Kivo's output or
+// error is a pipe or a socket the program's goes to the file `logInsteadOfPipe` in the
+// working directory instead (/dev/null if that cannot be written). Empty when it ran,
+// else the reason it could not start (for a #! line naming a missing interpreter, that
+// line, shown).
+std::string RunProgramAndWait(const std::string& program, const std::vector<std::string>& arguments,
                               const char* logInsteadOfPipe);
+
+#ifdef _WIN32
+// What follows the program's path on its command line: the arguments with single
+// blanks between them. One that holds a blank is quoted as the C runtime reads it
+// back (a backslash doubled before a quote and at the end, a quote escaped); any other
+// goes as it is, so that the bytes of a map name reach the game as they always did.
+std::string CommandLineText(const std::vector<std::string>& arguments);
+#endif
 
 // `script` run in the working directory through the command interpreter (/bin/sh; on
 // Windows COMSPEC's), as a child of ours together with every process it starts. Its

@@ -284,19 +284,11 @@ std::string MakeTempFile(const char* name)
 }
 }  // namespace
 
-std::string RunProgramAndWait(const std::string& program, const std::string& argumentText, const char* logInsteadOfPipe)
+std::string RunProgramAndWait(const std::string& program, const std::vector<std::string>& arguments,
+                              const char* logInsteadOfPipe)
 {
-    // The argument text divided at each blank, in order: joined again with
-    // single blanks the words give back the text exactly.
-    std::vector<std::string> words;
-    words.push_back(program);
-    for (size_t start = 0; !argumentText.empty();) {
-        const size_t blank = argumentText.find(' ', start);
-        words.push_back(argumentText.substr(start, blank - start));
-        if (blank == std::string::npos)
-            break;
-        start = blank + 1;
-    }
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());

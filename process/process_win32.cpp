@@ -148,7 +148,36 @@ void EndProcessTree(HANDLE root)
 }
 }  // namespace
 
-std::string RunProgramAndWait(const std::string& program, const std::string& argumentText, const char*)
+std::string CommandLineText(const std::vector<std::string>& arguments)
+{
+    std::string text;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (i > 0)
+            text += ' ';
+        if (argument.find(' ') == std::string::npos) {
+            text += argument;
+            continue;
+        }
+        text += '"';
+        size_t backslashes = 0;
+        for (const char c : argument) {
+            if (c == '\\') {
+                ++backslashes;
+                continue;
+            }
+            // Backslashes before a quote are doubled, and the quote escaped; elsewhere they are plain.
+            text.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+            backslashes = 0;
+            text += c;
+        }
+        text.append(backslashes * 2, '\\');  // before the closing quote
+        text += '"';
+    }
+    return text;
+}
+
+std::string RunProgramAndWait(const std::string& program, const std::vector<std::string>& arguments, const char*)
 {
     // The game folder and program by names the game takes even when they are long.
     const std::wstring file = ShortFormWhenLong(WideText(program));
@@ -156,11 +185,12 @@ std::string RunProgramAndWait(const std::string& program, const std::string& arg
     // program does: a path in any language, wide. The arguments, with the map name, are
     // bytes of the list: read in the ANSI code page, as the system does for every ANSI
     // command line, so that the game gets those bytes back.
+    const std::string argumentText = CommandLineText(arguments);
     const int n = MultiByteToWideChar(CP_ACP, 0, argumentText.c_str(), -1, nullptr, 0);
-    std::wstring arguments(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, argumentText.c_str(), -1, arguments.data(), n);
-    arguments.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
-    std::wstring line = L"\"" + file + L"\" " + arguments;
+    std::wstring wideArguments(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, argumentText.c_str(), -1, wideArguments.data(), n);
+    wideArguments.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
+    std::wstring line = L"\"" + file + L"\" " + wideArguments;
     PROCESS_INFORMATION process = {};
     if (!StartChild(file, line, 0, nullptr, process))
         return SystemMessage(GetLastError(), program);

@@ -36,7 +36,9 @@ bash scripts/fuzz.sh 100000 || status=1
 for sanitizer in thread address; do
   cmake --preset "linux-$sanitizer" >/dev/null
   cmake --build --preset "linux-$sanitizer"
-  "build/linux-$sanitizer/launch_tests" --gtest_filter='*Launch*:*Compose*' --gtest_brief=1 || status=1
+  for program in launch_tests process_tests; do
+    "build/linux-$sanitizer/$program" --gtest_brief=1 || status=1
+  done
 done
 ctest --preset linux -j "$jobs" || status=1
 ctest --preset windows || status=1

@@ -129,6 +129,7 @@ KivoPlatform::KivoPlatform(int& argc, char** argv)
         fonts.emplace();
         probe = ConnectDisplay();
         if (probe == nullptr) {
+            fonts.reset();  // fontconfig's own lines, if any, are whole before Kivo's
             TellPlayer(std::string("cannot open the display ") + display);
             return;
         }

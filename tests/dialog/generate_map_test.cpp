@@ -341,12 +341,12 @@ TEST_F(GenerateMapTest, TheFirstPassTakesTheListReadAheadOnlyWhileItIsTheSame)
     };
     for (const auto& c : cases) {
         GameFolder::Write("maplistdf.txt", c.ahead);
-        PickReadAhead ahead = PickReadAhead::Start(Options());
+        PickReadAhead ahead = PickReadAhead::Start(OptionsHere());
         ahead.WaitForList();
         GameFolder::Write(c.replaced ? "maplistdf.new" : "maplistdf.txt", c.atPass);
         if (c.replaced)
             std::rename("maplistdf.new", "maplistdf.txt");
-        TestKivoDlg dlg(Options(), std::move(ahead));
+        TestKivoDlg dlg(OptionsHere(), std::move(ahead));
         dlg.Run({[&](HWND dialog) {
             const Entries entries = ChooserEntries(dialog);
             const auto shows = [&entries](const std::string& e) { return std::find(entries.begin(), entries.end(), e) != entries.end(); };
@@ -370,11 +370,11 @@ TEST(NoThreadToBeHad, TheFirstPassReadsTheListItself)
     rlimit none = was;
     none.rlim_cur = 1;
     ASSERT_EQ(setrlimit(RLIMIT_NPROC, &none), 0);
-    Options withDemos;
+    Options withDemos = OptionsHere();
     withDemos.newMapsOnly = true;
     PickReadAhead ahead = PickReadAhead::Start(withDemos);
     setrlimit(RLIMIT_NPROC, &was);
-    TestKivoDlg dlg(Options(), std::move(ahead));
+    TestKivoDlg dlg(OptionsHere(), std::move(ahead));
     dlg.Run({[](HWND dialog) { EXPECT_EQ(ChooserEntries(dialog), (Entries{"a", "b", "c"})); }});
 }
 #endif

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 constexpr UINT WM_NEXT_STEP = WM_APP + 0x100;
 MessageBoxWatcher* g_watcher = nullptr;
@@ -46,6 +48,13 @@ std::string IconName(HWND box)
     return "";
 }
 }  // namespace
+
+Options OptionsHere()
+{
+    Options options;
+    options.gameFolder = std::filesystem::current_path();
+    return options;
+}
 
 BEGIN_MESSAGE_MAP(TestKivoDlg, CKivoDlg)
     ON_MESSAGE(WM_NEXT_STEP, &TestKivoDlg::OnNextStep)

@@ -10,18 +10,28 @@
 
 using Step = std::function<void(HWND dialog)>;
 
+// What Kivo started in the working directory has: its game folder, nothing else asked for.
+Options OptionsHere();
+
 // CKivoDlg with its members in reach, run step by step: each step runs as a
 // message of its own, so what earlier steps posted has been handled by then.
 class TestKivoDlg : public CKivoDlg {
 public:
-    // By default the dialog works in the working directory, as a test's game folder.
-    explicit TestKivoDlg(const Options& options = {}, PickReadAhead ahead = {}) : CKivoDlg(options, std::move(ahead)) {}
+    explicit TestKivoDlg(Options options = OptionsHere(), PickReadAhead ahead = {})
+        : CKivoDlg(std::move(options), std::move(ahead))
+    {
+    }
     // What the dialog starts with, as the command line would have given it.
-    void SetOptions(const Options& options) { m_pick = PickSession(options); }
+    void SetOptions(const Options& options)
+    {
+        m_options = options;
+        m_pick = PickSession(options);
+    }
 
     using CKivoDlg::m_cbMapList;
     using CKivoDlg::m_nMode;
     using CKivoDlg::m_nPhysics;
+    using CKivoDlg::m_options;
     using CKivoDlg::m_strMapName;
     using CKivoDlg::m_wndStatusBar;
 

@@ -91,7 +91,7 @@ protected:
 
     static Options NewMapsOnly()
     {
-        Options options;
+        Options options = OptionsHere();
         options.newMapsOnly = true;
         return options;
     }
@@ -175,7 +175,7 @@ TEST_F(NewMapsTest, AllFinishedGivesTheNormalPickAndSaysSo)
 
 TEST_F(NewMapsTest, TheWindowMenuTurnsTheModeOnAndOffAndAPlayerMayBeNamed)
 {
-    Options options;
+    Options options = OptionsHere();
     options.player = "someone";  // --player: m04 is that player's
     m_dlg.SetOptions(options);
     m_dlg.Run({[&](HWND dialog) {

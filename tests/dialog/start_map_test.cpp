@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "launch/launcher.h"
 #include "tests/dialog/game_folder.h"
 #include "tests/dialog/harness.h"
 #include "tests/unit/standin.h"
@@ -172,6 +173,52 @@ TEST(StartMapWithoutAGame, SaysWhyInABox)
             EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
         EXPECT_TRUE(standin::Runs(fs::current_path()).empty());
     }
+}
+
+// A launcher of its own, for a named game that is gone: each launch's failure is posted
+// to the window it was started from and taken there once, in turn, with the game's name.
+constexpr UINT WM_TEST_FAILED = WM_APP + 0x200;
+
+class FailureCountingDlg : public TestKivoDlg {
+public:
+    int failures = 0;
+
+protected:
+    LRESULT OnFailed(WPARAM, LPARAM)
+    {
+        ++failures;
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(FailureCountingDlg, TestKivoDlg)
+    ON_MESSAGE(WM_TEST_FAILED, &FailureCountingDlg::OnFailed)
+END_MESSAGE_MAP()
+
+TEST(StartMapLauncher, HandsEachFailureToItsWindowOnce)
+{
+    GameFolder folder;
+    const std::string gone = (fs::current_path() / "gone").string();
+    Launcher launcher(gone, fs::current_path(), WM_TEST_FAILED);
+    FailureCountingDlg dlg;
+    dlg.Run({[&](HWND dialog) {
+                 ASSERT_TRUE(launcher.Start(dialog, {"+map", "one"}));
+                 ASSERT_TRUE(launcher.Start(dialog, {"+map", "two"}));
+                 ASSERT_TRUE(LaunchThreadsEnded());
+             },
+             [&](HWND) {
+                 // What the threads posted has arrived by the next step.
+                 EXPECT_EQ(dlg.failures, 2);
+                 std::string text;
+                 for (int i = 0; i < 2; ++i) {
+                     ASSERT_TRUE(launcher.TakeFailure(text)) << i;
+                     EXPECT_NE(text.find("Kivo found no game to start. It looked for " + gone +
+                                         ", the game named with --game or KIVO_GAME."),
+                               std::string::npos)
+                         << text;
+                 }
+                 EXPECT_FALSE(launcher.TakeFailure(text));
+             }});
 }
 
 }  // namespace

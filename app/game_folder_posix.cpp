@@ -1,0 +1,53 @@
+// The game folder Kivo works in, on Linux and other POSIX systems.
+#include <system_error>
+
+#include "app/game_folder.h"
+#include "maplist/batch.h"
+#include "platform/tell_player.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// Whether `folder` looks like a game folder: its list, its batch file or the game's folders.
+bool HoldsGame(const fs::path& folder)
+{
+    std::error_code ignored;
+    return HoldsMapList(folder) || fs::is_directory(folder / "baseq3", ignored) ||
+           fs::is_directory(folder / "defrag", ignored);
+}
+}  // namespace
+
+const char* const kUserFilesVariable = "HOME";
+
+std::vector<std::string> PlayerSubfolders()
+{
+    return {".q3a", ".local/share/Quake3", ".var/app/org.ioquake3.ioquake3/data/q3a"};
+}
+
+std::string PlayerFolderAdvice()
+{
+    return "--player-folder is the folder KIVO_GAME_FOLDER names, else ~/.q3a, ~/.local/share/Quake3 or "
+           "ioquake3's Flatpak folder ~/.var/app/org.ioquake3.ioquake3/data/q3a, the folder the game keeps your "
+           "maps and settings in.\n"
+           "Start the game once, or create the folder (mkdir ~/.q3a) and put your maps in its defrag/ folder; "
+           "or start Kivo in your game folder (kivo GAME_FOLDER).\n"
+           "To change where the menu entry starts Kivo, copy /usr/share/applications/kivo.desktop to "
+           "~/.local/share/applications/ and change its Exec line to kivo GAME_FOLDER.";
+}
+
+void EnterFolderWhenNoneNamed(const std::string&, const CommandLineOutput& say)
+{
+    // A terminal in the home folder is no game folder: maplist.bat would leave a
+    // list there that goes stale. The player's folder is the game's, as from the menu.
+    if (HoldsGame("."))
+        return;
+    const std::string player = PlayerFolder();
+    std::error_code error;
+    if (player.empty() || !fs::is_directory(player, error))
+        return;
+    fs::current_path(player, error);
+    if (!error)
+        say(true,
+            PlayerLine(std::string("no game folder here (no ") + kMapListFile + ", " + kMapListBatch +
+                       ", baseq3/ or defrag/): working in the player's folder " + player + " (as --player-folder)"));
+}

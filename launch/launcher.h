@@ -1,0 +1,34 @@
+// Start Map's launches: each game on a launch thread of its own, which waits for it,
+// and what could not start told to the window that asked.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/winapi.h"
+
+class Launcher {
+public:
+    // Starts `namedGame` (FindNamedGame; empty: the game found from `gameFolder`) and
+    // tells a failure by posting `failedMessage` to the window the launch was asked from.
+    Launcher(std::string namedGame, std::filesystem::path gameFolder, UINT failedMessage);
+
+    // Starts the game on `arguments` on a launch thread that waits for it to end; nobody
+    // waits for that thread. When no game starts, the thread writes one line to standard
+    // error and posts the message to `window`, which then takes the text (TakeFailure).
+    // False when no thread could be made.
+    bool Start(HWND window, std::vector<std::string> arguments);
+
+    // The oldest text of a launch that failed and was not taken yet; false when there is none.
+    bool TakeFailure(std::string& text);
+
+private:
+    // What the launch threads share with the launcher, kept while the last of them runs:
+    // a thread may outlive the window and the launcher.
+    struct Shared;
+    // One launch thread's own: the shared part, the window and the arguments.
+    struct Launch;
+    std::shared_ptr<Shared> m_shared;
+};
