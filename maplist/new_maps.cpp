@@ -38,9 +38,14 @@ int NewMapsDraw::Pick(const FinishedMaps& finished, bool finishedChanged, Physic
             positions.clear();
         // A name listed twice is one map: in the chooser's order the names of one map
         // (the same but for case) stand together, so each is its first one's neighbour.
+        // The names lie in the list's order, not the chooser's: each is asked of memory
+        // a few names ahead, so that its wait overlaps the work on those before it.
+        constexpr size_t kAhead = 16;
         std::string key;
         std::string previous;
         for (size_t i = 0; i < m_names->size(); ++i) {
+            if (i + kAhead < m_names->size())
+                __builtin_prefetch(m_names->c_str(i + kAhead));
             KeyOf((*m_names)[i], key);
             if (i > 0 && key == previous)
                 continue;
