@@ -76,50 +76,47 @@ public:
     std::string_view operator[](size_t i) const { return c_str(i); }
 
     // Puts the names in the chooser's order. The first twelve bytes, folded once per
-    // name into two numbers as the names are read in order, are sorted by their bytes
-    // (a radix sort, a byte at a time from the last, passing over a byte that all
-    // share); only names of the same twelve are then compared whole. A name's text
-    // is far from its neighbours' in memory, and each look at it waits for memory.
+    // name into two numbers as the names are read in order, decide most of it: the
+    // first eight are sorted by their bytes (a radix sort: the first byte over all
+    // names, then the names of each first byte, few enough to stay in the
+    // processor's cache, a byte at a time from the last, passing over the bytes they
+    // all share), and names of the same eight by the next four, then whole. A
+    // name's text is far from its neighbours' in memory: each look at it waits.
     void Sort()
     {
-        struct Keyed {
-            uint64_t prefix;  // bytes 0 to 7
-            uint32_t next;    // bytes 8 to 11
-            uint32_t start;
-        };
         std::vector<Keyed> keyed(m_starts.size());
+        uint64_t varies = 0;  // the prefixes' bits that are not the same in all
         for (size_t i = 0; i < keyed.size(); ++i) {
             const char* text = c_str(i);
             const uint64_t prefix = Folded(text, 8);
             keyed[i] = {prefix, (prefix & 0xFF) != 0 ? static_cast<uint32_t>(Folded(text + 8, 4)) : 0, m_starts[i]};
+            varies |= prefix ^ keyed[0].prefix;
         }
         // The starts are made again from the sorted keys: the sort's second array takes their room.
         m_starts = std::vector<uint32_t>();
         std::vector<Keyed> sorted(keyed.size());
-        for (int pass = 0; pass < 12; ++pass) {
-            const auto byte = [pass](const Keyed& k) {
-                return static_cast<unsigned>(pass < 4 ? k.next >> 8 * pass : k.prefix >> 8 * (pass - 4)) & 0xFF;
-            };
-            size_t counts[256] = {};
-            for (const Keyed& k : keyed)
-                ++counts[byte(k)];
-            if (keyed.empty() || counts[byte(keyed[0])] == keyed.size())
-                continue;
-            size_t at = 0;
-            for (size_t& count : counts)
-                at += std::exchange(count, at);
-            for (const Keyed& k : keyed)
-                sorted[counts[byte(k)]++] = k;
-            keyed.swap(sorted);
+        size_t groups[257] = {};
+        if (!RadixPass(keyed.data(), sorted.data(), keyed.size(), 56, groups))
+            sorted.swap(keyed);
+        for (int group = 0; group < 256; ++group) {
+            Keyed* from = sorted.data() + groups[group];
+            Keyed* to = keyed.data() + groups[group];
+            const size_t count = groups[group + 1] - groups[group];
+            for (int shift = 0; shift < 56 && count > 1; shift += 8) {
+                if ((varies >> shift & 0xFF) != 0 && RadixPass(from, to, count, shift, nullptr))
+                    std::swap(from, to);
+            }
+            if (from != sorted.data() + groups[group])
+                std::copy(from, from + count, sorted.data() + groups[group]);
         }
+        keyed.swap(sorted);
         sorted = std::vector<Keyed>();
         const char* texts = m_texts.data();
-        const auto same = [](const Keyed& a, const Keyed& b) { return a.prefix == b.prefix && a.next == b.next; };
         for (auto first = keyed.begin(); first != keyed.end();) {
-            const auto end = std::find_if(first, keyed.end(), [&](const Keyed& k) { return !same(k, *first); });
+            const auto end = std::find_if(first, keyed.end(), [&](const Keyed& k) { return k.prefix != first->prefix; });
             if (end - first > 1)
                 std::sort(first, end, [texts](const Keyed& a, const Keyed& b) {
-                    return ChooserLessZeroEnded(texts + a.start, texts + b.start);
+                    return a.next != b.next ? a.next < b.next : ChooserLessZeroEnded(texts + a.start, texts + b.start);
                 });
             first = end;
         }
@@ -129,6 +126,34 @@ public:
     }
 
 private:
+    // A name's first twelve bytes folded, and where it starts.
+    struct Keyed {
+        uint64_t prefix;  // bytes 0 to 7
+        uint32_t next;    // bytes 8 to 11
+        uint32_t start;
+    };
+    // The `count` names at `from` put in order of their prefixes' byte at `shift` at
+    // `to`, keeping the order they had where it is the same; false, with nothing
+    // moved, when all have the same one. `groups` (257 numbers), when given, gets
+    // where each byte's names begin.
+    static bool RadixPass(const Keyed* from, Keyed* to, size_t count, int shift, size_t* groups)
+    {
+        const auto byte = [shift](const Keyed& k) { return static_cast<unsigned>(k.prefix >> shift) & 0xFF; };
+        size_t starts[257] = {};
+        for (size_t i = 0; i < count; ++i)
+            ++starts[byte(from[i]) + 1];
+        const bool one = count == 0 || starts[byte(from[0]) + 1] == count;
+        for (int b = 0; b < 256; ++b)
+            starts[b + 1] += starts[b];
+        if (groups != nullptr)
+            std::copy(starts, starts + 257, groups);
+        if (one)
+            return false;
+        for (size_t i = 0; i < count; ++i)
+            to[starts[byte(from[i])]++] = from[i];
+        return true;
+    }
+
     // Up to `bytes` (at most 8) bytes of a text folded as ChooserLess folds them, the
     // first the highest; a shorter text is filled with zero bytes, which sort before any other.
     static uint64_t Folded(const char* text, int bytes)
