@@ -126,29 +126,49 @@ bool TextModeReader::ReadPiece(char* buffer, int size)
     return n > 0;
 }
 
+bool TextModeReader::PlainLine(std::string_view& body)
+{
+    if (m_ended || m_pos >= m_length)
+        return false;
+    const unsigned char* const at = m_data + m_pos;
+    const size_t room = std::min<size_t>(m_length - m_pos, kPlainLineMost + 2);
+    const auto* lineFeed = static_cast<const unsigned char*>(std::memchr(at, '\n', room));
+    if (lineFeed == nullptr)
+        return false;
+    size_t length = static_cast<size_t>(lineFeed - at);
+    const size_t end = length + 1;
+    if (length > 0 && at[length - 1] == '\r')
+        --length;  // CR LF reads as LF
+    if (length > kPlainLineMost)
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        if (at[i] == 0x1A || at[i] == '\0')
+            return false;
+    }
+    body = std::string_view(reinterpret_cast<const char*>(at), length);
+    m_pos += end;
+    return true;
+}
+
 namespace {
 // Most lines are "maps/NAME.bsp". When the only '/' and '.' of a piece in ASCII are
 // those of that prefix and suffix, the removals take exactly them off: no other
 // removal has a '/' or '.' to match, and no ASCII byte leads a double-byte
-// character. Gives the name's length then, else -1 for the removals to decide.
-std::ptrdiff_t CleanCommonLine(char* piece, size_t length)
+// character. `body` is the piece without its line end; true with the name then,
+// false for the removals to decide.
+bool CommonName(std::string_view body, std::string_view& name)
 {
     static constexpr std::string_view kPrefix = "maps/";
     static constexpr std::string_view kSuffix = ".bsp";
-    const bool lineEnd = length > 0 && piece[length - 1] == '\n';
-    const size_t body = length - (lineEnd ? 1 : 0);
-    if (body < kPrefix.size() + kSuffix.size() || std::memcmp(piece, kPrefix.data(), kPrefix.size()) != 0 ||
-        std::memcmp(piece + body - kSuffix.size(), kSuffix.data(), kSuffix.size()) != 0)
-        return -1;
-    const size_t first = kPrefix.size();
-    const size_t last = body - kSuffix.size();
-    for (size_t i = first; i < last; ++i) {
-        const auto c = static_cast<unsigned char>(piece[i]);
-        if (c == '/' || c == '.' || c >= 0x80)
-            return -1;
+    if (body.size() < kPrefix.size() + kSuffix.size() || body.compare(0, kPrefix.size(), kPrefix) != 0 ||
+        body.compare(body.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+        return false;
+    name = body.substr(kPrefix.size(), body.size() - kPrefix.size() - kSuffix.size());
+    for (const char c : name) {
+        if (c == '/' || c == '.' || static_cast<unsigned char>(c) >= 0x80)
+            return false;
     }
-    std::memmove(piece, piece + first, last - first);
-    return static_cast<std::ptrdiff_t>(last - first);
+    return true;
 }
 
 // The name a piece makes, written over the piece: its length, 0 when the piece is
@@ -156,9 +176,11 @@ std::ptrdiff_t CleanCommonLine(char* piece, size_t length)
 size_t CleanInPlace(char* piece)
 {
     size_t length = std::strlen(piece);  // up to the first zero byte
-    if (const std::ptrdiff_t common = CleanCommonLine(piece, length); common >= 0) {
-        piece[common] = '\0';
-        return static_cast<size_t>(common);
+    std::string_view name;
+    if (CommonName(std::string_view(piece, length > 0 && piece[length - 1] == '\n' ? length - 1 : length), name)) {
+        std::memmove(piece, name.data(), name.size());
+        piece[name.size()] = '\0';
+        return name.size();
     }
     for (std::string_view removal : kMapListRemovals)
         length = RemoveInCodePage(piece, length, removal);
@@ -198,15 +220,31 @@ ListNames ReadListNames(File& file)
     // Room for the names at once, taken up only as they are written: a name takes
     // less than its line.
     list.texts.reserve(static_cast<size_t>(std::min<uint64_t>(file.Size(), UINT32_MAX)));
+    const auto add = [&list](std::string_view name) {
+        if (name.empty() || list.texts.size() + name.size() + 1 > UINT32_MAX)
+            return;
+        list.starts.push_back(static_cast<uint32_t>(list.texts.size()));
+        list.texts.append(name).push_back('\0');
+    };
     TextModeReader reader(file);
     reader.SkipByteOrderMark();
     char piece[80];
-    while (reader.ReadPiece(piece, sizeof piece)) {
-        const size_t length = CleanInPlace(piece);
-        if (length == 0 || list.texts.size() + length + 1 > UINT32_MAX)
-            continue;
-        list.starts.push_back(static_cast<uint32_t>(list.texts.size()));
-        list.texts.append(piece, length + 1);
+    for (;;) {
+        // A line that is a piece of its own as it stands is cleaned where it lies.
+        std::string_view body;
+        std::string_view name;
+        if (reader.PlainLine(body)) {
+            if (CommonName(body, name)) {
+                add(name);
+                continue;
+            }
+            std::memcpy(piece, body.data(), body.size());
+            piece[body.size()] = '\n';
+            piece[body.size() + 1] = '\0';
+        } else if (!reader.ReadPiece(piece, sizeof piece)) {
+            break;
+        }
+        add(std::string_view(piece, CleanInPlace(piece)));
     }
     list.hash = reader.HashToEnd(list.size);
     return list;

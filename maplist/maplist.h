@@ -27,6 +27,11 @@ public:
     // Reads the next piece, as fgets does: up to and including the next LF, but at
     // most size - 1 characters; zero-terminated. False at the end of the content.
     bool ReadPiece(char* buffer, int size);
+    // The next line when it stands whole in what is read so far and is a piece as it
+    // is: its text without its line end (LF or CR LF), of at most 78 characters, with
+    // no 0x1A or zero byte (a CR before another is an ordinary character, as ReadPiece
+    // reads it); false, with nothing taken, for ReadPiece to read it.
+    bool PlainLine(std::string_view& body);
     // Passes over a UTF-8 byte-order mark at the very start of the file (as an
     // editor such as Notepad writes it); call before the first piece.
     void SkipByteOrderMark();
@@ -39,6 +44,7 @@ private:
     int RawByte();   // the next stored byte, -1 at the end of the file
     int PeekByte();  // the next stored byte without taking it
     bool Refill();   // the next bytes of the file into the buffer; false at its end
+    static constexpr size_t kPlainLineMost = 78;  // a piece of 79 characters ends with its LF
 
     std::FILE* m_file = nullptr;  // null, with no m_source: all there is stands in m_data
     File* m_source = nullptr;

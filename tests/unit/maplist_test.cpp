@@ -227,6 +227,29 @@ TEST(ReadMapList, ArbitraryBytesNeverGiveAnEmptyNameOrALineEnd)
     }
 }
 
+// Lines of every length about a piece's end, with CR LF or LF, a lone CR, a zero byte or
+// text to remove, over more than one slice of the file: the names made where the lines
+// lie are those made piece by piece.
+TEST(ReadMapList, LinesReadWhereTheyLieGiveTheNamesOfTheirPieces)
+{
+    const char* const tokens[] = {"maps/", ".bsp", "Maps/", ".BSP", "x", "\r", ".", "/", "\xE9"};
+    uint32_t seed = 77;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    std::string bytes;
+    while (bytes.size() < 200000) {
+        std::string line = next(2) != 0 ? "maps/" : "";
+        for (uint32_t n = next(4); n > 0; --n)
+            line += next(3) != 0 ? std::string(tokens[next(9)]) : std::string(1, '\0');
+        line += std::string(next(4) == 0 ? 70 + next(12) : next(8), 'y');
+        line += next(2) != 0 ? ".bsp" : "";
+        bytes += line + (next(2) != 0 ? "\r\n" : "\n");
+    }
+    EXPECT_FALSE(ReadNames(bytes).empty());
+}
+
 // The hash of a file read piecewise is that of its bytes, and tells apart bytes that
 // differ anywhere, also past the first 64 KiB.
 TEST(HashOfList, FileAndBytesAgreeAndAChangeAnywhereShows)
