@@ -124,3 +124,15 @@ size_t RemoveInCodePage(char* text, size_t length, std::string_view oldText)
     return static_cast<size_t>(written - text) + static_cast<size_t>(end - read);
 }
 
+
+std::string CodePageToUtf8(std::string_view text)
+{
+#ifdef _WIN32
+    const int size = static_cast<int>(text.size());
+    std::wstring wide(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0)), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), static_cast<int>(wide.size()));
+    return Utf8Text(wide);
+#else
+    return std::string(text);
+#endif
+}

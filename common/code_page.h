@@ -16,3 +16,7 @@ int ReplaceInCodePage(std::string& text, const char* oldText, const char* newTex
 // ReplaceInCodePage(oldText, "") on the `length` bytes at `text`, written over them;
 // gives the length left.
 size_t RemoveInCodePage(char* text, size_t length, std::string_view oldText);
+
+// Text in the system's ANSI code page (as the game writes its configuration) as
+// UTF-8, as Kivo keeps file names; on a system whose code page is UTF-8, as it is.
+std::string CodePageToUtf8(std::string_view text);

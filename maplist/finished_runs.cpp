@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "common/code_page.h"
 #include "files/file.h"
 
 namespace fs = std::filesystem;
@@ -173,22 +174,45 @@ std::string PlainPlayerName(std::string_view name)
     return plain;
 }
 
+namespace {
+// The character at `at`, moving past it: a UTF-8 sequence where one stands, else the
+// byte itself, as in Latin-1. A name the game wrote in one encoding and a demo named
+// in the other (a file listed as UTF-8 on Windows, a demo downloaded) read alike.
+uint32_t NextCharacter(std::string_view text, size_t& at)
+{
+    const auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    const size_t more = lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2 : lead >= 0xF0 && lead <= 0xF4 ? 3 : 0;
+    uint32_t character = lead & (0x3F >> more);
+    for (size_t i = 1; i <= more; ++i) {
+        if (at + i >= text.size() || (byte(at + i) & 0xC0) != 0x80) {
+            ++at;
+            return lead;
+        }
+        character = character << 6 | (byte(at + i) & 0x3F);
+    }
+    at += more + 1;
+    return more == 0 ? lead : character;
+}
+}  // namespace
+
 bool IsPlayer(std::string_view demoPlayer, std::string_view player)
 {
     if (player.empty())
         return true;
     // Compared as it goes, colour codes passed over: no copy made for each demo.
     size_t matched = 0;
-    for (size_t i = 0; i < demoPlayer.size(); ++i) {
+    for (size_t i = 0; i < demoPlayer.size();) {
         if (demoPlayer[i] == '^' && i + 1 < demoPlayer.size() && IsAlphanumeric(demoPlayer[i + 1])) {
-            ++i;
+            i += 2;
             continue;
         }
         if (matched == player.size())
             return demoPlayer[i] == '.';
-        if (Lower(demoPlayer[i]) != Lower(player[matched]))
+        const uint32_t a = NextCharacter(demoPlayer, i);
+        const uint32_t b = NextCharacter(player, matched);
+        if ((a < 0x80 ? Lower(static_cast<char>(a)) : a) != (b < 0x80 ? Lower(static_cast<char>(b)) : b))
             return false;
-        ++matched;
     }
     return matched == player.size();
 }
@@ -258,17 +282,24 @@ bool FinishedMaps::Update(const std::vector<fs::path>& gameFolders, const std::s
 
     // The game writes the configuration it last ran with: the newest that names the player.
     m_player = PlainPlayerName(player);
-    if (m_player.empty()) {
+    // The defrag modification writes its demos under the name its own configuration
+    // has: defrag/'s, the newest that names the player, before baseq3/'s. Its bytes
+    // are in the system's code page, which the demo names as listed may not be.
+    for (const char* data : {"defrag", "baseq3"}) {
         uint64_t newest = 0;
-        for (size_t i = m_demoFolders; i < m_paths.size(); ++i) {
-            if (m_stamps[i] == 0 || (!m_player.empty() && m_stamps[i] <= newest))
+        std::string found;
+        for (size_t i = m_demoFolders; i < m_paths.size() && m_player.empty(); ++i) {
+            if (m_paths[i].parent_path().filename() != data || m_stamps[i] == 0 ||
+                (!found.empty() && m_stamps[i] <= newest))
                 continue;
             std::string name = ConfigPlayerName(ReadSmallFile(m_paths[i]));
             if (!name.empty()) {
-                m_player = std::move(name);
+                found = std::move(name);
                 newest = m_stamps[i];
             }
         }
+        if (m_player.empty() && !found.empty())
+            m_player = CodePageToUtf8(found);
     }
 
     // Each part of a folder's listing gathers its maps on its own thread; they are

@@ -1,6 +1,10 @@
 // Tests of the finished runs: demo names, the player's name, the maps finished.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -108,6 +112,9 @@ TEST(IsPlayer, ComparesAsDemoNamesWriteTheName)
         {"other", "player", false},      {"other.de", "", true},         {"p.l.ayer", "p.l", true},
         {"p_layer", "player", false},    {"player^7", "player", true},   {"player^7.de", "player", true},
         {"play^7er2", "player", false},
+        // A name outside ASCII, in UTF-8 or in a one-byte code page on either side.
+        {"\xC3\xA9lise", "\xE9lise", true}, {"\xE9lise", "\xC3\xA9lise", true}, {"\xE9lise.fr", "\xC3\xA9lise", true},
+        {"\xC3\xA9lise", "elise", false},    {"\xC3lise", "\xC3lise", true},      {"\xC3\xA9", "\xC3\xA8", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsPlayer(c.demoPlayer, c.player), c.same) << c.demoPlayer << " / " << c.player;
@@ -279,16 +286,44 @@ TEST_F(FinishedMapsTest, CountsThePlayersRunsByPhysicsInEveryGameFolder)
     EXPECT_EQ(Finished(Physics::Vq3), (Maps{"a", "c"}));
 }
 
-TEST_F(FinishedMapsTest, TheNewestConfigurationNamesThePlayer)
+// The defrag modification names its demos as its own configuration says: defrag/'s,
+// the newest of them that names the player, before any baseq3/ one.
+TEST_F(FinishedMapsTest, DefragsConfigurationNamesThePlayerBeforeBaseq3s)
 {
     WriteFile(m_game / "defrag" / "q3config.cfg", "seta name \"other\"\n");
     const auto time = fs::last_write_time(m_home / "baseq3" / "q3config.cfg");
     fs::last_write_time(m_game / "defrag" / "q3config.cfg", time - std::chrono::hours(1));
     ASSERT_TRUE(m_maps.Update({m_game, m_home}, ""));
-    EXPECT_EQ(m_maps.Player(), "me");
-    fs::last_write_time(m_game / "defrag" / "q3config.cfg", time + std::chrono::hours(1));
+    EXPECT_EQ(m_maps.Player(), "other");
+    WriteFile(m_home / "defrag" / "q3config.cfg", "seta name \"third\"\n");
+    fs::last_write_time(m_home / "defrag" / "q3config.cfg", time - std::chrono::hours(2));
     ASSERT_TRUE(m_maps.Update({m_game, m_home}, ""));
     EXPECT_EQ(m_maps.Player(), "other");
+    fs::last_write_time(m_home / "defrag" / "q3config.cfg", time);
+    ASSERT_TRUE(m_maps.Update({m_game, m_home}, ""));
+    EXPECT_EQ(m_maps.Player(), "third");
+    // defrag/'s configurations that name nobody: baseq3/'s names the player.
+    WriteFile(m_game / "defrag" / "q3config.cfg", "seta sensitivity \"5\"\n");
+    WriteFile(m_home / "defrag" / "q3config.cfg", "seta sensitivity \"5\"\n");
+    ASSERT_TRUE(m_maps.Update({m_game, m_home}, ""));
+    EXPECT_EQ(m_maps.Player(), "me");
+}
+
+// The configuration's name in the system's code page finds the demos the system lists
+// under the same name in UTF-8.
+TEST_F(FinishedMapsTest, ANameOutsideAsciiFindsItsDemos)
+{
+#ifdef _WIN32
+    char name[16] = {};
+    WideCharToMultiByte(CP_ACP, 0, L"\u00E9lise", -1, name, sizeof name, nullptr, nullptr);
+#else
+    const char name[] = "\xE9lise";  // the game's bytes, as a Latin-1 system wrote them
+#endif
+    WriteFile(m_game / "defrag" / "q3config.cfg", std::string("seta name \"") + name + "\"\n");
+    WriteFile(m_game / "defrag" / "demos" / fs::u8path("f[df.vq3]00.01.000(\xC3\xA9lise).dm_68"), "");
+    ASSERT_TRUE(m_maps.Update({m_game, m_home}, ""));
+    EXPECT_TRUE(m_maps.Finished("f", Physics::Vq3));
+    EXPECT_FALSE(m_maps.Finished("a", Physics::Vq3));  // me's
 }
 
 TEST_F(FinishedMapsTest, ReadsTheFoldersAgainOnlyWhenTheyChanged)
