@@ -257,6 +257,23 @@ std::vector<fs::path> DemoFolders(const std::vector<fs::path>& gameFolders)
     return folders;
 }
 
+std::vector<uint64_t> FinishedMaps::Stamps(const std::vector<fs::path>& gameFolders) const
+{
+    // A folder's time changes when a file is added to it or removed, a file's when it is written.
+    std::vector<uint64_t> stamps;
+    if (gameFolders != m_gameFolders)
+        return stamps;
+    stamps.reserve(m_paths.size());
+    for (const fs::path& path : m_paths)
+        stamps.push_back(ChangeStamp(path));
+    return stamps;
+}
+
+bool FinishedMaps::Stale(const std::vector<fs::path>& gameFolders, const std::string& player) const
+{
+    return !m_read || gameFolders != m_gameFolders || player != m_givenPlayer || Stamps(gameFolders) != m_stamps;
+}
+
 bool FinishedMaps::Update(const std::vector<fs::path>& gameFolders, const std::string& player)
 {
     // The paths are made once for the same game folders: a held hot key runs a pass
@@ -269,11 +286,7 @@ bool FinishedMaps::Update(const std::vector<fs::path>& gameFolders, const std::s
         for (fs::path& file : PlayerConfigFiles(gameFolders))
             m_paths.push_back(std::move(file));
     }
-    // A folder's time changes when a file is added to it or removed, a file's when it is written.
-    std::vector<uint64_t> stamps;
-    stamps.reserve(m_paths.size());
-    for (const fs::path& path : m_paths)
-        stamps.push_back(ChangeStamp(path));
+    std::vector<uint64_t> stamps = Stamps(gameFolders);
     if (m_read && stamps == m_stamps && player == m_givenPlayer)
         return false;
     m_read = true;

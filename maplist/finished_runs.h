@@ -98,6 +98,10 @@ public:
     // empty is the player's name, else the one the configuration files say.
     // True when it read them.
     bool Update(const std::vector<std::filesystem::path>& gameFolders, const std::string& player);
+    // Whether Update would read them again: a look at the folders' and files' times.
+    bool Stale(const std::vector<std::filesystem::path>& gameFolders, const std::string& player) const;
+    // Whether they were read at all.
+    bool WasRead() const { return m_read; }
     // Whether the map of this chooser name has a finished run in that physics.
     bool Finished(std::string_view map, Physics physics) const;
     // The physics the map of this key (MapKey) was finished in, a bit for each
@@ -107,6 +111,9 @@ public:
     const std::string& Player() const { return m_player; }
 
 private:
+    // The ChangeStamp of each of the paths Update looks at for these game folders.
+    std::vector<uint64_t> Stamps(const std::vector<std::filesystem::path>& gameFolders) const;
+
     std::vector<std::filesystem::path> m_gameFolders;
     std::vector<std::filesystem::path> m_paths;  // the demo folders, then the configuration files
     size_t m_demoFolders = 0;

@@ -1,6 +1,7 @@
 // The pick session: the list read, kept with the installed maps, and drawn from.
 #include "pick/pick_session.h"
 
+#include <chrono>
 #include <cstdio>
 #include <system_error>
 #include <utility>
@@ -59,6 +60,12 @@ PickReadAhead PickReadAhead::Start(const Options& options, bool withList)
         // No thread to be had: the first pass reads the list and the demos itself.
     }
     return ahead;
+}
+
+void PickSession::WaitForDemos() const
+{
+    if (m_rereading.valid())
+        m_rereading.wait();
 }
 
 void PickReadAhead::WaitForList() const
@@ -180,8 +187,11 @@ int PickSession::PickNewMap(Physics physics, std::string& status)
         m_newMapsDraw.SetMaps(m_names);
         m_drawHasNames = true;
     }
-    // The game folders kivo-maplist reads, found once; their demos folders are read
-    // again only when they changed.
+    // The game folders kivo-maplist reads, found once. Their demo folders are read
+    // again only when they changed, and then on a thread of their own once a first
+    // read stands: a pick draws among the runs known until the new read is there (a
+    // big demo folder takes long to list on some systems, and the map just finished
+    // was drawn in this round already).
     bool changed = false;
     if (m_ahead.m_demos.valid()) {
         PickReadAhead::Demos read = m_ahead.m_demos.get();
@@ -191,7 +201,23 @@ int PickSession::PickNewMap(Physics physics, std::string& status)
     }
     if (m_gameFolders.empty())
         m_gameFolders = GameFolders(m_folder);
-    changed = m_finishedMaps.Update(m_gameFolders, m_player) || changed;
+    if (m_rereading.valid() && m_rereading.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        m_finishedMaps = m_rereading.get();
+        changed = true;
+    }
+    if (!m_finishedMaps.WasRead()) {
+        changed = m_finishedMaps.Update(m_gameFolders, m_player) || changed;
+    } else if (!m_rereading.valid() && m_finishedMaps.Stale(m_gameFolders, m_player)) {
+        try {
+            m_rereading = std::async(std::launch::async,
+                                     [finished = m_finishedMaps, folders = m_gameFolders, player = m_player]() mutable {
+                                         finished.Update(folders, player);
+                                         return finished;
+                                     });
+        } catch (const std::system_error&) {
+            changed = m_finishedMaps.Update(m_gameFolders, m_player) || changed;  // no thread to be had
+        }
+    }
     int left = 0;
     const int pick = m_newMapsDraw.Pick(m_finishedMaps, changed, physics, left);
     status = pick < 0 ? ", all finished" : ", new: " + std::to_string(left);

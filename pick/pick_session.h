@@ -83,6 +83,8 @@ public:
     bool ListUpdated() const;
 
     bool NewMapsOnly() const { return m_newMapsOnly; }
+    // Waits until demo folders that changed are read again, for a caller that then picks.
+    void WaitForDemos() const;
     void SetNewMapsOnly(bool on) { m_newMapsOnly = on; }
 
     const std::filesystem::path& GameFolder() const { return m_folder; }
@@ -117,5 +119,6 @@ private:
     bool m_drawHasNames = false;  // m_newMapsDraw holds the names of the last fill
     std::vector<std::filesystem::path> m_gameFolders;  // where the demos are, found at the first pick
     FinishedMaps m_finishedMaps;
+    std::future<FinishedMaps> m_rereading;  // the demos read again after they changed
     NewMapsDraw m_newMapsDraw;
 };

@@ -143,7 +143,8 @@ TEST_F(PickSessionTest, TheFirstPassTakesTheListReadAheadOnlyWhileItIsTheSame)
 }
 
 // New maps only leaves out the maps finished in the physics asked for and draws no map
-// twice in a round; with every map finished it says so and draws among all.
+// twice in a round; with every map finished it says so and draws among all. Demos
+// that come later are read without a pass waiting for them.
 TEST_F(PickSessionTest, NewMapsOnlyDrawsAmongTheMapsNotFinishedInThatPhysics)
 {
     Write(Game("defrag/demos/a[df.vq3]00.10.000(me).dm_68"), "");
@@ -165,8 +166,14 @@ TEST_F(PickSessionTest, NewMapsOnlyDrawsAmongTheMapsNotFinishedInThatPhysics)
     EXPECT_NE(cpm, "c");
     EXPECT_EQ(status, "Mapcount: 3, new: 1 ");
 
+    // New runs: the pass that finds the demos changed draws among the runs it knew
+    // while they are read again on a thread of their own; the next takes the new ones.
     Write(Game("defrag/demos/b[df.vq3]00.10.000(me).dm_68"), "");
     Write(Game("defrag/demos/c[df.vq3]00.10.000(me).dm_68"), "");
+    const std::string known = pick(Physics::Vq3, status);
+    EXPECT_TRUE(known == "b" || known == "c") << known;
+    EXPECT_NE(status, "Mapcount: 3, all finished ");
+    session.WaitForDemos();
     pick(Physics::Vq3, status);
     EXPECT_EQ(status, "Mapcount: 3, all finished ");
     session.SetNewMapsOnly(false);
