@@ -9,11 +9,13 @@
 // half a second. Needs DISPLAY and no other program mapping windows.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/time_to_mapped.h"
@@ -51,6 +53,9 @@ int main(int argc, char** argv)
         }
         std::fclose(list);
     }
+    // A list as a player's is, written well before Kivo starts: the file's times then
+    // vouch for what Kivo read ahead.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
 
     std::vector<double> kivo, bare, kivoPeak, barePeak;
     for (int i = 0; i < runs; ++i) {

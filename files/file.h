@@ -50,8 +50,9 @@ public:
     // Taken before the bytes are read. An empty version where the system cannot tell (Windows).
     Version CurrentVersion() const;
     // Whether the file holds the same bytes as when `before` was taken: its size and
-    // times are the same, and its last change came before `before` was taken, so that
-    // a change since (which takes the clock's time then) would show in them. False
+    // times are the same, and its last change came more than two seconds (the
+    // coarsest step of a file system's times) before `before` was taken, so that a
+    // change since (which takes the clock's time then) would show in them. False
     // wherever that cannot be told: a caller reads the bytes to compare instead.
     bool Unchanged(const Version& before) const;
     // Exactly `length` bytes at `offset`; false when they are not all there.

@@ -86,8 +86,12 @@ File::Version File::CurrentVersion() const
 
 bool File::Unchanged(const Version& before) const
 {
+    // Some file systems keep times in whole seconds, or two: a change within the same
+    // step as the one before would not show in them.
+    constexpr int64_t kCoarsest = int64_t{2} * 1000000000;
     struct stat info {};
-    return before.takenAt != 0 && before.changed < before.takenAt && m_owner && fstat(m_owner.get(), &info) == 0 &&
+    return before.takenAt != 0 && before.changed + kCoarsest < before.takenAt && m_owner &&
+           fstat(m_owner.get(), &info) == 0 &&
            static_cast<uint64_t>(info.st_size) == before.size && Nanoseconds(info.st_mtim) == before.modified &&
            Nanoseconds(info.st_ctim) == before.changed;
 }

@@ -219,11 +219,14 @@ TEST(FileVersion, AnyWriteSinceTheVersionWasTakenShows)
         std::error_code ec;
         const File file = File::OpenForReading(path, ec);
         ASSERT_TRUE(file.IsOpen()) << ec.message();
-        // Once the clock has passed the file's last change (a tick of the system's clock).
+        // Once the clock has passed the file's last change (a tick of the system's
+        // clock), so that a write now takes another time; as if taken seconds after it.
         File::Version version = file.CurrentVersion();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (version.takenAt != 0 && version.changed >= version.takenAt && std::chrono::steady_clock::now() < deadline)
             version = file.CurrentVersion();
+        if (version.takenAt != 0)
+            version.takenAt = version.changed + int64_t{3} * 1000000000;
         c.write();
 #ifdef _WIN32
         EXPECT_FALSE(file.Unchanged(version)) << c.what;
@@ -231,13 +234,13 @@ TEST(FileVersion, AnyWriteSinceTheVersionWasTakenShows)
         EXPECT_EQ(file.Unchanged(version), c.unchanged) << c.what;
 #endif
     }
-    // Taken in the same tick as the file's last change, a version cannot vouch for it.
+    // Taken within two seconds of the file's last change, a version cannot vouch for it.
     {
         WriteFile(path, "bytes");
         std::error_code ec;
         const File file = File::OpenForReading(path, ec);
         File::Version version = file.CurrentVersion();
-        version.takenAt = version.changed;
+        version.takenAt = version.changed + int64_t{1} * 1000000000;
         EXPECT_FALSE(file.Unchanged(version));
     }
     fs::remove_all(folder);
