@@ -87,7 +87,8 @@ void CKivoDlg::GenerateMapPass(int batchRunsLeft)
     if (pass.message != nullptr) {
         ShowMessageEntry(pass.message);
     } else {
-        m_cbMapList.SetCurSel(pass.pick);
+        m_cbMapList.SetCurSel(pass.pickName.empty() ? pass.pick
+                                                    : m_cbMapList.FindStringExact(-1, pass.pickName.c_str()));
         CString name;
         m_cbMapList.GetLBText(m_cbMapList.GetCurSel(), name);
         CopyToClipboard(m_hWnd, name);

@@ -185,8 +185,11 @@ class CComboBox : public CWnd {
 public:
     void ResetContent();
     int AddString(const char* text);
-    // Adds names already in the chooser's order, with one repaint at the end; `names` is left empty.
+    // Adds names already in the chooser's order, with one repaint at the end; they are
+    // shared with their owner (Linux) or copied (Windows).
     void AddSortedNames(const std::shared_ptr<const ChooserNames>& names);
+    // The first entry after `start` (-1: from the first) equal to `text` but for case; CB_ERR when none is.
+    int FindStringExact(int start, const char* text) const;
     int GetCount() const;
     int SetCurSel(int index);
     int GetCurSel() const;

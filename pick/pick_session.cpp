@@ -143,7 +143,10 @@ PickSession::Pass PickSession::Next(bool mayRunBatch, Physics physics)
     pass.status = status;
     list = File();
 
-    pass.pick = newPick >= 0 ? newPick : PickRandomIndex(count);
+    if (newPick >= 0)
+        pass.pickName = (*m_names)[static_cast<size_t>(newPick)];
+    else
+        pass.pick = PickRandomIndex(count);
     if (!Opens(listPath))
         return Message("can not open maplist", pass);
     return pass;

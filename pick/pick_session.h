@@ -61,9 +61,12 @@ public:
         // Part 1 of the status line; empty: it stays as it is.
         std::string status;
         // A message added to the chooser without clearing it, the first entry then
-        // selected; null: the entry `pick` is selected and copied.
+        // selected; null: the entry `pick` is selected and copied, or with New maps only
+        // the entry of the name `pickName` (the chooser's own order may not be
+        // Names()': on Windows the system's control sorts).
         const char* message = nullptr;
         int pick = -1;
+        std::string pickName;
     };
     // The next pass, in the selected physics; `mayRunBatch`: it may answer with a batch to run.
     Pass Next(bool mayRunBatch, Physics physics);

@@ -397,6 +397,29 @@ LRESULT ComboBoxProc(Window* c, UINT message, WPARAM wParam, LPARAM lParam)
         return data.selection >= 0 ? data.selection : CB_ERR;
     case CB_GETCURSEL:
         return data.selection;
+    case CB_FINDSTRINGEXACT: {
+        // The entries equal to the text but for case stand together, the one in capitals
+        // first: the first after the start (-1: the first at all), else the first of them.
+        std::string text = reinterpret_cast<const char*>(lParam);
+        for (char& ch : text)
+            ch = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+        const auto same = [&text](std::string_view e) {
+            return e.size() == text.size() &&
+                   std::equal(e.begin(), e.end(), text.begin(),
+                              [](char a, char b) { return AsciiLower(static_cast<unsigned char>(a)) == AsciiLower(static_cast<unsigned char>(b)); });
+        };
+        const int first = items.LowerBound(text);
+        int found = CB_ERR;
+        for (int i = first; i < static_cast<int>(items.size()) && same(items[static_cast<size_t>(i)]); ++i) {
+            if (found == CB_ERR)
+                found = i;
+            if (i > static_cast<int>(wParam)) {
+                found = i;
+                break;
+            }
+        }
+        return found;
+    }
     case CB_GETLBTEXTLEN:
         return wParam < items.size() ? static_cast<LRESULT>(items[wParam].size()) : CB_ERR;
     case CB_GETLBTEXT: {

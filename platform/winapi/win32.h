@@ -104,7 +104,8 @@ constexpr UINT BN_CLICKED = 0, CBN_SELCHANGE = 1;
 constexpr UINT BM_GETCHECK = 0x00F0, BM_SETCHECK = 0x00F1, BM_SETSTYLE = 0x00F4, BM_CLICK = 0x00F5;
 constexpr UINT BST_UNCHECKED = 0, BST_CHECKED = 1;
 constexpr UINT CB_SHOWDROPDOWN = 0x014F, CB_ADDSTRING = 0x0143, CB_GETCOUNT = 0x0146, CB_GETCURSEL = 0x0147, CB_GETLBTEXT = 0x0148,
-               CB_GETLBTEXTLEN = 0x0149, CB_RESETCONTENT = 0x014B, CB_SETCURSEL = 0x014E;
+               CB_GETLBTEXTLEN = 0x0149, CB_RESETCONTENT = 0x014B, CB_SETCURSEL = 0x014E,
+               CB_FINDSTRINGEXACT = 0x0158;
 constexpr int CB_ERR = -1;
 // This layer's own: the drop-down takes the names of a std::shared_ptr<const ChooserNames>
 // (lParam points to it) already in its order in one move, sharing them with their

@@ -206,3 +206,35 @@ TEST_F(NewMapsTest, TheWindowMenuTurnsTheModeOnAndOffAndAPlayerMayBeNamed)
 }
 
 }  // namespace
+
+namespace {
+// Names the system's control may sort otherwise than Kivo's own order does (Windows
+// sorts by its words, a hyphen passed over): the pick is the map drawn all the same.
+TEST(NewMapsOrder, ThePickIsTheMapDrawnWhateverOrderTheChooserSortsIn)
+{
+    GameFolder folder;
+    const fs::path user = fs::current_path() / "user";
+#ifdef _WIN32
+    ScopedVariable appData("APPDATA", user.string());
+#else
+    ScopedVariable home("HOME", user.string());
+    ScopedVariable dataHome("XDG_DATA_HOME", (user / "share").string());
+#endif
+    const char* const finished[] = {"a-c", "a_b", "a-a", "a'd", "a.e"};
+    for (const char* map : finished)
+        AddFile(std::string("defrag/demos/") + map + "[df.vq3]00.10.000(me).dm_68");
+    GameFolder::Write("maplistdf.txt", "maps/a-c.bsp\nmaps/ab.bsp\nmaps/a_b.bsp\nmaps/a-a.bsp\nmaps/a'd.bsp\nmaps/a.e.bsp\n");
+    Options options = OptionsHere();
+    options.newMapsOnly = true;
+    options.player = "me";
+    TestKivoDlg dlg(options);
+    dlg.Run({[](HWND dialog) {
+        for (int i = 0; i < 6; ++i) {
+            g_seconds = 1700000000 + static_cast<uint64_t>(i) * 7919;
+            Click(dialog, IDC_GENERATE_MAP);
+            EXPECT_EQ(SelectedEntry(dialog), "ab") << "pick " << i << " of " << ::testing::PrintToString(ChooserEntries(dialog));
+            EXPECT_EQ(StatusText(dialog, 1), "Mapcount: 6, new: 1 ");
+        }
+    }});
+}
+}  // namespace

@@ -156,7 +156,7 @@ TEST_F(PickSessionTest, NewMapsOnlyDrawsAmongTheMapsNotFinishedInThatPhysics)
     const auto pick = [&session](Physics physics, std::string& status) {
         const PickSession::Pass pass = session.Next(true, physics);
         status = pass.status;
-        return std::string((*session.Names())[static_cast<size_t>(pass.pick)]);
+        return pass.pickName.empty() ? std::string((*session.Names())[static_cast<size_t>(pass.pick)]) : pass.pickName;
     };
     std::string status;
     EXPECT_NE(pick(Physics::Vq3, status), "a");
