@@ -320,3 +320,32 @@ TEST_F(CommandsTest, SortedNamesJoinTheEntriesThereInOrder)
 }
 
 }  // namespace
+
+namespace {
+// Finding an entry by its text, as Windows' sorted drop-down answers it: equal but for
+// case, the first after the start, round to the first again.
+TEST(ChooserFind, FindsTheEntriesOfATextButForCaseInTurn)
+{
+    GameFolder folder;
+    GameFolder::Write("maplistdf.txt", "c\nB\na\nb\n");
+    TestKivoDlg dlg;
+    dlg.Run({[](HWND dialog) {
+        const HWND chooser = GetDlgItem(dialog, IDC_MAP_LIST);
+        const auto find = [chooser](int start, const char* text) {
+            return static_cast<int>(SendMessageA(chooser, CB_FINDSTRINGEXACT, static_cast<WPARAM>(start),
+                                                 reinterpret_cast<LPARAM>(text)));
+        };
+        const std::vector<std::string> entries = ChooserEntries(dialog);
+        const int first = find(-1, "b");
+        ASSERT_GE(first, 0);
+        EXPECT_EQ(first, std::find_if(entries.begin(), entries.end(), [](const std::string& e) { return e == "b" || e == "B"; }) - entries.begin());
+        const int second = find(first, "b");
+        ASSERT_GE(second, 0);
+        EXPECT_NE(second, first);
+        EXPECT_TRUE(entries[static_cast<size_t>(second)] == "b" || entries[static_cast<size_t>(second)] == "B");
+        EXPECT_EQ(find(second, "B"), first);
+        EXPECT_EQ(find(-1, "x"), CB_ERR);
+        EXPECT_EQ(find(-1, ""), CB_ERR);
+    }});
+}
+}  // namespace
