@@ -14,9 +14,21 @@ namespace {
 
 std::string Usage()
 {
-    return std::string("Usage: ") + kCommandName + " [--game PROGRAM] [--player-folder | GAME_FOLDER]\n" +
-           "       " + kCommandName + " --next | --help | --version\n";
+    const std::string indent(std::string(kCommandName).size() + 8, ' ');
+    return std::string("Usage: ") + kCommandName + " [--game PROGRAM] [--new-maps-only] [--player NAME]\n" + indent +
+           "[--player-folder | GAME_FOLDER]\n" + "       " + kCommandName + " --next | --help | --version\n";
 }
+
+// The help in each system's terms: its variables, its paths, its sessions.
+#ifdef _WIN32
+#define KIVO_VARIABLE(name) "%" name "%"
+#define KIVO_DEMOS "defrag\\demos\\"
+#define KIVO_WHERE "on this desktop"
+#else
+#define KIVO_VARIABLE(name) "$" name
+#define KIVO_DEMOS "defrag/demos/"
+#define KIVO_WHERE "for this user and display"
+#endif
 
 std::string Help()
 {
@@ -36,13 +48,13 @@ std::string Help()
            "                   folder that exists\n"
 #endif
            "  --game PROGRAM   \"Start Map\" runs PROGRAM (a path, or a name looked up in\n"
-           "                   the game folder, then along PATH); default: $KIVO_GAME,\n"
+           "                   the game folder, then along PATH); default: " KIVO_VARIABLE("KIVO_GAME") ",\n"
            "                   else quake3, else the oDFe, Quake3e or ioquake3 found first\n"
-           "  --next           ask the Kivo running for this user and display to pick again,\n"
+           "  --next           ask the Kivo running " KIVO_WHERE " to pick again,\n"
            "                   as Ctrl+Alt+S does (for a key bound in the desktop's settings)\n"
            "  --new-maps-only  start with \"New maps only\" on (the window menu turns it off\n"
            "                   and on): each pick leaves out the maps with a demo of your\n"
-           "                   finished run in defrag/demos/ in the selected physics, and\n"
+           "                   finished run in " KIVO_DEMOS " in the selected physics, and\n"
            "                   the maps picked before until every other one was picked\n"
            "  --player NAME    whose demos count (default: the name in the game's\n"
            "                   q3config.cfg; with none, every demo counts)\n"
@@ -54,6 +66,10 @@ std::string Help()
            "program that cannot be found. --next: 0 once the running Kivo was asked,\n"
            "1 when none runs.\n";
 }
+
+#undef KIVO_VARIABLE
+#undef KIVO_DEMOS
+#undef KIVO_WHERE
 
 // KIVO_GAME as written: quotes around the whole value, as Windows users write a
 // path with blanks, are no part of the name.

@@ -12,6 +12,7 @@ if [ -f "$build/Kivo.exe" ]; then
   no_display=()  # Wine needs the display in any case; the test command gives it one.
   no_screen=()
   no_player_folder="cannot enter the game folder '.*AppData.Roaming.Quake3'"  # Windows' own folder, not HOME's
+  help_terms='default: %KIVO_GAME%,'  # the help in Windows' own terms
   home_q3a=
   home_xdg=
 else
@@ -20,6 +21,8 @@ else
   no_display=(-u DISPLAY -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY)
   no_screen=(-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen)
   no_player_folder="cannot enter the game folder '.*home/\\.q3a'"
+  # shellcheck disable=SC2016  # a pattern, not an expansion
+  help_terms='default: [$]KIVO_GAME,'
   home_q3a='--player-folder||home/.q3a'
   home_xdg='--player-folder||home/.local/share/Quake3'
 fi
@@ -34,7 +37,7 @@ listing() { (cd "$work" && find . -name maplistdf.txt | sort | tr '\n' ' '); }
 
 # Forms that end at once: ARGS | status | standard output | standard error (extended
 # regular expressions; "-" for empty). Nothing may be written, and on Linux no display is needed.
-usage="Usage: $name \\[--game PROGRAM\\] \\[--player-folder . GAME_FOLDER\\]"  # "." for the bar: "|" parts the table
+usage="Usage: $name \\[--game PROGRAM\\] \\[--new-maps-only\\] \\[--player NAME\\]"
 # shellcheck disable=SC2034  # out and err are read as ${!stream}
 while IFS='|' read -r args status out err; do
   read -r -a argv <<<"$args"
@@ -69,6 +72,9 @@ two folders|2|-|^$name: give one game folder, or --player-folder\$
 --game|2|-|^$name: --game needs the game's PROGRAM\$
 --player|2|-|^$name: --player needs the player's NAME\$
 --help --new-maps-only|0|^  --new-maps-only  start with "New maps only" on|-
+--help|0|^ +\\[--player-folder . GAME_FOLDER\\]\$|-
+--help|0|^  --player NAME    whose demos count|-
+--help|0|$help_terms|-
 EOF
 
 # A start that cannot open the display says so, exit status 1. Without DISPLAY it says
