@@ -39,8 +39,9 @@ const char kHelpText[] =
 const char kHelpText[] =
     "1. Start Kivo in your Quake 3 folder (for example: kivo ~/.q3a), or from the menu, which starts it in the "
     "folder the game keeps your maps in (~/.q3a).\n\n"
-    "2. Kivo makes a list of maps (with kivo-maplist) if you do not have a map list in your Quake 3 folder.\n"
-    "When you want to update your maplist, run kivo-maplist in that folder.\n\n"
+    "2. Kivo makes a list of maps (with kivo-maplist) if you do not have a map list in your Quake 3 folder, "
+    "and makes it again when you install maps.\n"
+    "To make it again yourself, right-click the window and choose \"Update map list\".\n\n"
     "3. When you choose a map click on drop-down menu to select a map or you type in which map you would like to "
     "play.";
 #endif
