@@ -9,8 +9,8 @@
 #include "desktop/next_pick/next_pick.h"
 #include "framework/afxwin.h"
 #include "platform/tell_player.h"
-#include "settings/settings.h"
 #include "platform/wide_path_win32.h"
+#include "settings/settings.h"
 
 // Kivo.exe has no console of its own: it writes to the standard handles it was
 // given (a redirection or a pipe), and shows the text in a message box when it

@@ -93,8 +93,7 @@ BOOL CWinApp::WriteProfileInt(const char* section, const char* entry, int value)
     if (key == nullptr)
         return FALSE;
     const DWORD stored = static_cast<DWORD>(value);
-    const LONG status =
-        RegSetValueExA(key, entry, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&stored), sizeof stored);
+    const LONG status = RegSetValueExA(key, entry, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&stored), sizeof stored);
     RegCloseKey(key);
     return status == ERROR_SUCCESS;
 }

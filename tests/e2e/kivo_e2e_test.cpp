@@ -969,16 +969,22 @@ HWND ShownMenu()
     return nullptr;
 }
 
+// A list of twelve maps, m10 to m21.
+std::string TwelveMaps()
+{
+    std::string list;
+    for (int i = 0; i < 12; ++i)
+        list += "maps/m" + std::to_string(10 + i) + ".bsp\r\n";
+    return list;
+}
+
 TEST(KivoExe, NewMapsOnlyByAClickInTheWindowMenuLeavesOutFinishedMapsAndRepeats)
 {
     const ForgottenChoices forgotten;
     TempFolder game;
-    std::string list;
-    for (int i = 0; i < 12; ++i)
-        list += "maps/m" + std::to_string(10 + i) + ".bsp\r\n";
     for (const char* folder : {"\\defrag", "\\defrag\\demos", "\\baseq3"})
         CreateDirectoryA((game.path + folder).c_str(), nullptr);
-    game.Write("maplistdf.txt", list);  // after the folders: an older list would be out of date
+    game.Write("maplistdf.txt", TwelveMaps());  // after the folders: an older list would be out of date
     // The player "me" finished m10 to m13 in VQ3; another player's record of m14 does not count.
     const std::vector<std::string> files = {"defrag\\demos\\m10[df.vq3]00.10.000(me).dm_68",
                                             "defrag\\demos\\m11[mdf.vq3]00.10.000(me).dm_68",
@@ -1032,10 +1038,7 @@ TEST(KivoExe, NewMapsOnlyAsTheWindowMenuLeftItIsInTheRegistryAndStaysForTheNextS
 {
     const ForgottenChoices forgotten;
     TempFolder game;
-    std::string list;
-    for (int i = 0; i < 12; ++i)
-        list += "maps/m" + std::to_string(10 + i) + ".bsp\r\n";
-    game.Write("maplistdf.txt", list);
+    game.Write("maplistdf.txt", TwelveMaps());
     // The status bar's second part: "Mapcount: 12 " without the mode, "Mapcount: 12, new: 12 " with it.
     const auto statusLength = [](const Kivo& kivo) {
         HWND bar = FindWindowExA(kivo.dialog, nullptr, STATUSCLASSNAMEA, nullptr);

@@ -211,10 +211,10 @@ TEST_F(Store, AReadOnlyFileIsReadAndReplacedAndAFolderThatTakesNoFileIsSaid)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(RememberFlag(kNewMapsOnlySetting, true));
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said.rfind(ProgramName() + ": cannot remember NewMapsOnly in " + (file / "kivo" / "settings").string() +
-                             ": ",
-                         0),
-              0u)
+    EXPECT_EQ(
+        said.rfind(ProgramName() + ": cannot remember NewMapsOnly in " + (file / "kivo" / "settings").string() + ": ",
+                   0),
+        0u)
         << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
