@@ -13,6 +13,7 @@
 #include "framework/afxwin.h"
 #include "platform/qt/kivo_platform.h"
 #include "platform/tell_player.h"
+#include "settings/settings.h"
 
 // A launcher may start Kivo with standard input, output or error closed. The next
 // file opened would take that number: Kivo's messages would go into the X connection,
@@ -70,6 +71,7 @@ int main(int argc, char** argv)
         }
         return status;
     }
+    AddRememberedChoices(options);
     theApp.m_readAhead = PickReadAhead::Start(options);
     KivoPlatform platform(platformArgc, argv);
     if (!platform)

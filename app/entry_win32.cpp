@@ -10,6 +10,7 @@
 #include "framework/afxwin.h"
 #include "platform/tell_player.h"
 #include "platform/wide_path_win32.h"
+#include "settings/settings.h"
 
 // Kivo.exe has no console of its own: it writes to the standard handles it was
 // given (a redirection or a pipe), and shows the text in a message box when it
@@ -47,6 +48,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     }
     if (status != kOpenWindow)
         return status;
+    AddRememberedChoices(options);
     // Windows cannot tell that a list read ahead is still the file at its name: the
     // first pass reads the list itself, and only the demos are read ahead.
     theApp.m_readAhead = PickReadAhead::Start(options, false);

@@ -12,6 +12,10 @@ END_MESSAGE_MAP()
 // The one application object; its name comes from the executable's file name.
 CKivoApp theApp;
 
+// The profile is Kivo's under any file name the program has (a copy named "Kivo (1).exe"
+// finds the choices made before), and is there before the entry reads it.
+CKivoApp::CKivoApp() { m_strProfileName = "Kivo"; }
+
 BOOL CKivoApp::InitInstance()
 {
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};

@@ -7,6 +7,7 @@
 
 class CKivoApp : public CWinApp {
 public:
+    CKivoApp();
     ~CKivoApp() override = default;
     BOOL InitInstance() override;
 

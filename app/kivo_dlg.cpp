@@ -7,6 +7,7 @@
 #include "app/about_dlg.h"
 #include "app/clipboard.h"
 #include "app/logo.h"
+#include "settings/settings.h"
 
 BEGIN_MESSAGE_MAP(CKivoDlg, CDialog)
     ON_WM_SYSCOMMAND()
@@ -224,6 +225,7 @@ LRESULT CKivoDlg::OnHotKeyState(WPARAM state, LPARAM key)
 void CKivoDlg::ToggleNewMapsOnly()
 {
     m_pick.SetNewMapsOnly(!m_pick.NewMapsOnly());
+    RememberFlag(kNewMapsOnlySetting, m_pick.NewMapsOnly());
     GetSystemMenu(FALSE).CheckMenuItem(IDM_NEWMAPSONLY,
                                        MF_BYCOMMAND | (m_pick.NewMapsOnly() ? MF_CHECKED : MF_UNCHECKED));
 }

@@ -12,7 +12,7 @@ struct Options {
     // the game is looked up in the game folder, along the search path and at the
     // engines' fixed places.
     std::string game;
-    // --new-maps-only: "New maps only" from the start.
+    // --new-maps-only, or "New maps only" as the window menu left it last: on from the start.
     bool newMapsOnly = false;
     // --player NAME: whose finished runs count; empty: the name the game's configuration says.
     std::string player;

@@ -25,6 +25,8 @@ PY
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Without the option the mode is off, whatever the window menu left it at here.
+export XDG_CONFIG_HOME=$work/config
 mkdir -p "$work/home/.q3a/defrag/demos" "$work/home/.q3a/baseq3"
 printf 'seta name "me"\n' >"$work/home/.q3a/baseq3/q3config.cfg"
 (cd "$work/home/.q3a/defrag/demos" && python3 -c "

@@ -274,14 +274,29 @@ public:
     ~CWinApp() override;
     virtual BOOL InitInstance();
     virtual int ExitInstance();
+    // The maker's name, which says that the profile is kept in the registry. The
+    // profile's key is named after the application alone (GetProfileString below).
     void SetRegistryKey(const char* key);
     HICON LoadIcon(UINT id) const;
+#ifdef _WIN32
+    // The application's profile, what it keeps for the user from one start to the next:
+    // the values of HKEY_CURRENT_USER\Software\<m_strProfileName>\<section>. Reading
+    // makes no key; `defaultValue` stands for a value that is not there (or is not a
+    // string, or not a number). Writing makes the keys it needs; false when it could not.
+    // (On Linux a program keeps its own file: the platform has no registry.)
+    CString GetProfileString(const char* section, const char* entry, const char* defaultValue = nullptr) const;
+    BOOL WriteProfileString(const char* section, const char* entry, const char* value);
+    UINT GetProfileInt(const char* section, const char* entry, int defaultValue) const;
+    BOOL WriteProfileInt(const char* section, const char* entry, int value);
+#endif
     // The framework's standard Help command: Kivo has no help file, so it shows nothing.
     void OnHelp();
 
     CWnd* m_pMainWnd = nullptr;
     CString m_strAppName;
     CString m_strRegistryKey;
+    // The name the profile is kept under: the application's name unless set before AfxWinInit.
+    CString m_strProfileName;
     HINSTANCE m_hInstance = nullptr;
 
     DECLARE_MESSAGE_MAP()

@@ -25,6 +25,80 @@ int CWinApp::ExitInstance() { return 0; }
 
 void CWinApp::SetRegistryKey(const char* key) { m_strRegistryKey = key; }
 
+#ifdef _WIN32
+namespace {
+// The profile's key of `section`, opened for reading, or made for writing; null when it could not be.
+HKEY SectionKey(const CString& profileName, const char* section, bool make)
+{
+    if (profileName.IsEmpty())
+        return nullptr;
+    const std::string path = std::string("Software\\") + static_cast<const char*>(profileName) + "\\" + section;
+    HKEY key = nullptr;
+    const LONG status = make ? RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                               KEY_SET_VALUE, nullptr, &key, nullptr)
+                             : RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_QUERY_VALUE, &key);
+    return status == ERROR_SUCCESS ? key : nullptr;
+}
+}  // namespace
+
+CString CWinApp::GetProfileString(const char* section, const char* entry, const char* defaultValue) const
+{
+    CString value = defaultValue != nullptr ? defaultValue : "";
+    HKEY key = SectionKey(m_strProfileName, section, false);
+    if (key == nullptr)
+        return value;
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueExA(key, entry, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ) {
+        std::string text(size, '\0');
+        if (RegQueryValueExA(key, entry, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size) ==
+                ERROR_SUCCESS &&
+            type == REG_SZ)
+            value = text.c_str();  // the stored string ends in its own NUL, or none
+    }
+    RegCloseKey(key);
+    return value;
+}
+
+BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const char* value)
+{
+    HKEY key = SectionKey(m_strProfileName, section, true);
+    if (key == nullptr)
+        return FALSE;
+    const LONG status = RegSetValueExA(key, entry, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                                       static_cast<DWORD>(std::strlen(value) + 1));
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS;
+}
+
+UINT CWinApp::GetProfileInt(const char* section, const char* entry, int defaultValue) const
+{
+    UINT value = static_cast<UINT>(defaultValue);
+    HKEY key = SectionKey(m_strProfileName, section, false);
+    if (key == nullptr)
+        return value;
+    DWORD type = 0;
+    DWORD stored = 0;
+    DWORD size = sizeof stored;
+    if (RegQueryValueExA(key, entry, nullptr, &type, reinterpret_cast<BYTE*>(&stored), &size) == ERROR_SUCCESS &&
+        type == REG_DWORD && size == sizeof stored)
+        value = stored;
+    RegCloseKey(key);
+    return value;
+}
+
+BOOL CWinApp::WriteProfileInt(const char* section, const char* entry, int value)
+{
+    HKEY key = SectionKey(m_strProfileName, section, true);
+    if (key == nullptr)
+        return FALSE;
+    const DWORD stored = static_cast<DWORD>(value);
+    const LONG status = RegSetValueExA(key, entry, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&stored), sizeof stored);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS;
+}
+#endif
+
 HICON CWinApp::LoadIcon(UINT id) const { return ::LoadIconA(m_hInstance, MAKEINTRESOURCEA(id)); }
 
 void CWinApp::OnHelp() {}
@@ -62,6 +136,8 @@ void AfxWinInit(HINSTANCE instance)
             appName.Delete(static_cast<int>(dot - name), appName.GetLength());
         app->m_strAppName = appName;
     }
+    if (app->m_strProfileName.IsEmpty())
+        app->m_strProfileName = app->m_strAppName;
 }
 
 int AfxWinMain(HINSTANCE instance)

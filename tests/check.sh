@@ -12,14 +12,17 @@ failed=0
 }
 
 # begin_test BUILD_DIR: sets build (that folder, absolute) and kivo (its Linux program),
-# a new folder $work and the list $pids of what the test starts. However the test ends,
-# end_test shows the files given to show_on_failure if a check failed, runs the test's
+# a new folder $work (XDG_CONFIG_HOME in it) and the list $pids of what the test
+# starts. However the test ends, end_test shows the files given to show_on_failure if a check failed, runs the test's
 # own `cleanup` when it has one, ends every process in $pids and removes $work.
 begin_test() {
   build=$(cd "$1" && pwd) || exit 1
   # shellcheck disable=SC2034
   kivo=$build/kivo
   work=$(mktemp -d)
+  # The choices Kivo remembers go into the test's own folder: a player's own never
+  # change what a test sees, and a test never writes into the real home.
+  export XDG_CONFIG_HOME=$work/config
   pids=()
   shown_on_failure=()
   trap end_test EXIT

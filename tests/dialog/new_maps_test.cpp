@@ -10,6 +10,7 @@
 #include "app/clipboard.h"
 #include "maplist/new_maps.h"
 #include "maplist/random_pick.h"
+#include "settings/settings.h"
 #include "tests/dialog/game_folder.h"
 #include "tests/dialog/harness.h"
 
@@ -190,6 +191,8 @@ TEST_F(NewMapsTest, TheWindowMenuTurnsTheModeOnAndOffAndAPlayerMayBeNamed)
 
         SendMessageA(dialog, WM_SYSCOMMAND, IDM_NEWMAPSONLY, 0);
         EXPECT_EQ(GetMenuState(menu, IDM_NEWMAPSONLY, MF_BYCOMMAND) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
+        // Each click is remembered for the next start.
+        EXPECT_EQ(Settings::Load().Flag(kNewMapsOnlySetting), true);
         for (int i = 0; i < 11; ++i) {
             g_seconds = static_cast<uint64_t>(i);
             Click(dialog, IDC_GENERATE_MAP);
@@ -198,6 +201,7 @@ TEST_F(NewMapsTest, TheWindowMenuTurnsTheModeOnAndOffAndAPlayerMayBeNamed)
         }
         SendMessageA(dialog, WM_SYSCOMMAND, IDM_NEWMAPSONLY, 0);
         EXPECT_EQ(GetMenuState(menu, IDM_NEWMAPSONLY, MF_BYCOMMAND) & MF_CHECKED, 0u);
+        EXPECT_EQ(Settings::Load().Flag(kNewMapsOnlySetting), false);
         g_seconds = 1700000000;
         Click(dialog, IDC_GENERATE_MAP);
         EXPECT_EQ(StatusText(dialog, 1), "Mapcount: 12 ");

@@ -179,7 +179,8 @@ done
 check "--next opens no window" test "$(xdotool search --name '^Kivo 1\.0$' 2>/dev/null | wc -l)" = 1
 check "--next writes nothing in the game folder" test "$(ls -A "$game")" = "$files"
 if [ "$(id -u)" = 0 ]; then
-  other=(setpriv --reuid=65534 --regid=65534 --clear-groups env -u XDG_RUNTIME_DIR HOME="$shared")
+  other=(setpriv --reuid=65534 --regid=65534 --clear-groups env -u XDG_RUNTIME_DIR HOME="$shared"
+    XDG_CONFIG_HOME="$shared/.config")
   mkdir "$shared/game"
   printf 'maps/theirs.bsp\r\n' >"$shared/game/maplistdf.txt"
   chmod -R a+rwX "$shared/game"

@@ -221,6 +221,40 @@ private:
     std::vector<std::string> written;
 };
 
+// The choices Kivo.exe remembers for this user, HKEY_CURRENT_USER\Software\Kivo, forgotten
+// when this is made and again when it goes: one test's choice never starts another's Kivo.
+class ForgottenChoices {
+public:
+    ForgottenChoices() { Forget(); }
+    ~ForgottenChoices() { Forget(); }
+    ForgottenChoices(const ForgottenChoices&) = delete;
+    ForgottenChoices& operator=(const ForgottenChoices&) = delete;
+    static void Forget() { RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Kivo"); }
+};
+// Those a run before this one may have left, and those this one leaves.
+const ForgottenChoices g_noChoicesLeft;
+
+// Whether Kivo.exe wrote anything in the registry for this user.
+bool KivoKeyThere()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Kivo", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+// The remembered "New maps only": 0 or 1 as a number, -1 when there is none.
+int RememberedNewMapsOnly()
+{
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    if (RegGetValueA(HKEY_CURRENT_USER, "Software\\Kivo\\Settings", "NewMapsOnly", RRF_RT_REG_DWORD, nullptr, &value,
+                     &size) != ERROR_SUCCESS)
+        return -1;
+    return static_cast<int>(value);
+}
+
 void PressKey(HWND target, WPARAM key)
 {
     PostMessageA(target, WM_KEYDOWN, key, 1);
@@ -935,15 +969,22 @@ HWND ShownMenu()
     return nullptr;
 }
 
-TEST(KivoExe, NewMapsOnlyByAClickInTheWindowMenuLeavesOutFinishedMapsAndRepeats)
+// A list of twelve maps, m10 to m21.
+std::string TwelveMaps()
 {
-    TempFolder game;
     std::string list;
     for (int i = 0; i < 12; ++i)
         list += "maps/m" + std::to_string(10 + i) + ".bsp\r\n";
+    return list;
+}
+
+TEST(KivoExe, NewMapsOnlyByAClickInTheWindowMenuLeavesOutFinishedMapsAndRepeats)
+{
+    const ForgottenChoices forgotten;
+    TempFolder game;
     for (const char* folder : {"\\defrag", "\\defrag\\demos", "\\baseq3"})
         CreateDirectoryA((game.path + folder).c_str(), nullptr);
-    game.Write("maplistdf.txt", list);  // after the folders: an older list would be out of date
+    game.Write("maplistdf.txt", TwelveMaps());  // after the folders: an older list would be out of date
     // The player "me" finished m10 to m13 in VQ3; another player's record of m14 does not count.
     const std::vector<std::string> files = {"defrag\\demos\\m10[df.vq3]00.10.000(me).dm_68",
                                             "defrag\\demos\\m11[mdf.vq3]00.10.000(me).dm_68",
@@ -991,6 +1032,61 @@ TEST(KivoExe, NewMapsOnlyByAClickInTheWindowMenuLeavesOutFinishedMapsAndRepeats)
         DeleteFileA((game.path + "\\" + file).c_str());
     for (const char* folder : {"\\defrag\\demos", "\\defrag", "\\baseq3"})
         RemoveDirectoryA((game.path + folder).c_str());
+}
+
+TEST(KivoExe, NewMapsOnlyAsTheWindowMenuLeftItIsInTheRegistryAndStaysForTheNextStart)
+{
+    const ForgottenChoices forgotten;
+    TempFolder game;
+    game.Write("maplistdf.txt", TwelveMaps());
+    // The status bar's second part: "Mapcount: 12 " without the mode, "Mapcount: 12, new: 12 " with it.
+    const auto statusLength = [](const Kivo& kivo) {
+        HWND bar = FindWindowExA(kivo.dialog, nullptr, STATUSCLASSNAMEA, nullptr);
+        return LOWORD(SendMessageA(bar, SB_GETTEXTLENGTHA, 1, 0));
+    };
+    const auto close = [](Kivo& kivo) {
+        PostMessageA(kivo.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+        EXPECT_TRUE(kivo.EndsCleanly());
+    };
+    const auto toggle = [](Kivo& kivo, int remembered) {
+        PostMessageA(kivo.dialog, WM_SYSCOMMAND, IDM_NEWMAPSONLY, 0);
+        for (int i = 0; i < 250 && RememberedNewMapsOnly() != remembered; ++i)
+            Sleep(20);
+        EXPECT_EQ(RememberedNewMapsOnly(), remembered);
+    };
+    {
+        // Started and ended with nothing chosen: no key is made.
+        Kivo kivo(game.path);
+        ASSERT_NE(kivo.dialog, nullptr);
+        EXPECT_EQ(statusLength(kivo), 13u);
+        close(kivo);
+        EXPECT_FALSE(KivoKeyThere());
+    }
+    {
+        Kivo kivo(game.path);
+        ASSERT_NE(kivo.dialog, nullptr);
+        toggle(kivo, 1);
+        close(kivo);
+    }
+    {
+        // The next start has the mode on, and turned off it stays off.
+        Kivo kivo(game.path);
+        ASSERT_NE(kivo.dialog, nullptr);
+        EXPECT_EQ(statusLength(kivo), 22u);
+        toggle(kivo, 0);
+        close(kivo);
+    }
+    const struct {
+        const char* arguments;
+        unsigned length;
+    } starts[] = {{"", 13u}, {"--new-maps-only", 22u}};
+    for (const auto& start : starts) {
+        Kivo kivo(Wide(game.path), Wide(start.arguments));
+        ASSERT_NE(kivo.dialog, nullptr);
+        EXPECT_EQ(statusLength(kivo), start.length) << "arguments: " << start.arguments;
+        close(kivo);
+    }
+    EXPECT_EQ(RememberedNewMapsOnly(), 0) << "a start with the option changes no choice";
 }
 
 }  // namespace

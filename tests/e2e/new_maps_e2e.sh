@@ -2,7 +2,8 @@
 # "New maps only" on build/linux/kivo as a player meets it on X11: turned on by a
 # real click in the dialog's context menu (the window menu), then the hot key,
 # pressed while another window has the focus, never gives a map the player
-# finished in VQ3 nor the same map twice within a round.
+# finished in VQ3 nor the same map twice within a round; the choice stays for the
+# next start, in the settings file.
 # Usage: new_maps_e2e.sh BUILD_DIR; needs DISPLAY.
 set -u
 source "$(dirname "$0")/../check.sh"
@@ -28,11 +29,23 @@ printf 'seta name "^1m^7e"\n' >"$work/home/.q3a/baseq3/q3config.cfg"
 finished="m00 m01 m02 m05"
 unfinished="m03 m04 m06 m07 m08 m09 m10 m11"
 
-(cd "$game" && HOME="$work/home" XDG_DATA_HOME="" exec "$build/kivo") 2>>"$work/kivo.err" &
-kivo_pid=$!
-pids+=("$kivo_pid")
-check "the dialog opens" wait_until 30 find_window "$kivo_pid"
-dialog=$window
+settings=$XDG_CONFIG_HOME/kivo/settings
+# open_kivo WHAT [OPTION]: Kivo started in the game folder, its first pick on the clipboard.
+open_kivo() {
+  set_clipboard sentinel
+  (cd "$game" && HOME="$work/home" XDG_DATA_HOME="" exec "$build/kivo" "${@:2}") 2>>"$work/kivo.err" &
+  kivo_pid=$!
+  pids+=("$kivo_pid")
+  check "$1: the dialog opens" wait_until 30 find_window "$kivo_pid"
+  dialog=$window
+  wait_until 10 test "$(clipboard)" != sentinel
+}
+end_kivo() {
+  kill "$kivo_pid"
+  wait_until 10 gone "$kivo_pid"
+}
+open_kivo "nothing chosen"
+check "nothing chosen: no settings are written" test ! -e "$XDG_CONFIG_HOME"
 
 # Presses the hot key COUNT times while another window has the focus; prints each pick.
 press_hot_key() {
@@ -93,27 +106,35 @@ check "New maps only on: eight hot-key picks are the eight unfinished maps, each
 picks=$(press_hot_key 8)
 check "then a new round: again each once (${picks//$'\n'/ })" new_and_once "$picks"
 
+check "the choice is in the settings file" grep -qx NewMapsOnly=1 "$settings"
+
+# Started again without the option: on as the menu left it, the pick at start-up the
+# first of the round.
+end_kivo
+open_kivo "remembered"
+first=$(clipboard)
+wait_until 10 focus_other
+picks="$first $(press_hot_key 7)"
+check "remembered: the start-up pick and seven hot-key picks are the eight unfinished maps (${picks//$'\n'/ })" \
+  new_and_once "$picks"
+
 # A second click turns it off again: the finished maps come back.
 click_new_maps_only
 wait_until 10 focus_other
 picks=$(press_hot_key 24)
 any_finished() { local p; for p in $1; do in_list "$p" "$finished" && return 0; done; return 1; }
 check "New maps only off: the finished maps are picked again (${picks//$'\n'/ })" any_finished "$picks"
+check "turned off, it is remembered off" grep -qx NewMapsOnly=0 "$settings"
 
-# --new-maps-only: on from the start (the demos read while the window is being made),
-# the pick at start-up the first of the round.
-kill "$kivo_pid"
-wait_until 10 gone "$kivo_pid"
-set_clipboard sentinel
-(cd "$game" && HOME="$work/home" XDG_DATA_HOME="" exec "$build/kivo" --new-maps-only) 2>>"$work/kivo.err" &
-kivo_pid=$!
-pids+=("$kivo_pid")
-check "--new-maps-only: the dialog opens" wait_until 30 find_window "$kivo_pid"
-wait_until 10 test "$(clipboard)" != sentinel
+# --new-maps-only: on from the start whatever was remembered (the demos read while the
+# window is being made), the pick at start-up the first of the round.
+end_kivo
+open_kivo "--new-maps-only" --new-maps-only
 first=$(clipboard)
 wait_until 10 focus_other
 picks="$first $(press_hot_key 7)"
 check "--new-maps-only: the start-up pick and seven hot-key picks are the eight unfinished maps (${picks//$'\n'/ })" \
   new_and_once "$picks"
+check "--new-maps-only changes no choice" grep -qx NewMapsOnly=0 "$settings"
 
 finish new_maps_e2e

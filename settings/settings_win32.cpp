@@ -1,0 +1,32 @@
+// The remembered choices on Windows: values of the application's profile in the registry.
+#include <string>
+
+#include "framework/afxwin.h"
+#include "platform/tell_player.h"
+#include "settings/settings.h"
+
+namespace {
+// The profile's section the choices are kept in.
+constexpr char kSection[] = "Settings";
+// What stands for a flag never written: neither on (1) nor off (0).
+constexpr int kNotWritten = -1;
+}  // namespace
+
+Settings Settings::Load() { return Settings(); }
+
+std::optional<bool> Settings::Flag(const char* name) const
+{
+    const UINT value = AfxGetApp()->GetProfileInt(kSection, name, kNotWritten);
+    if (value > 1)
+        return std::nullopt;
+    return value == 1;
+}
+
+bool RememberFlag(const char* name, bool on)
+{
+    if (AfxGetApp()->WriteProfileInt(kSection, name, on ? 1 : 0))
+        return true;
+    TellPlayer(std::string("cannot remember ") + name + " in HKEY_CURRENT_USER\\Software\\" +
+               static_cast<const char*>(AfxGetApp()->m_strProfileName) + "\\" + kSection);
+    return false;
+}
