@@ -1,6 +1,7 @@
 // What kivo-maplist made, kept beside the list, and whether the list still follows the installed maps.
 #include "maker/list_record.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -57,13 +58,34 @@ std::string Stamp(int64_t time, const std::string& name)
     return (time == kNotThere ? std::string("-") : std::to_string(time)) + " " + name;
 }
 
-// The record as it stands: its list line, its folders' lines, and where the sources' lines begin.
+// An archive's line: "WRITTEN:CAME:SIZE:ID NAME", which tells a file grown, written
+// over in place or replaced by another from the one that was read; "- NAME" when not there.
+std::string ArchiveStamp(const fs::path& path, const std::string& name)
+{
+    FileIdentity file;
+    if (!IdentifyFile(path, file))
+        return "- " + name;
+    return std::to_string(file.written) + ":" + std::to_string(file.came) + ":" + std::to_string(file.size) + ":" +
+           std::to_string(file.id) + " " + name;
+}
+
+// The record as it stands: its list lines, its folders' lines, and where the sources' lines begin.
 struct Record {
     std::string text;
     std::string listLine;
+    std::string previousLine;  // the list it replaced, while that may still be in its place
     std::vector<std::string> folders;  // "TIME NAME"
     size_t sourcesAt = 0;
 };
+
+// Each line of `text` from `at` on.
+std::vector<std::string> Lines(const std::string& text, size_t at)
+{
+    std::vector<std::string> lines;
+    for (size_t end; at < text.size() && (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
+}
 
 // False when there is no record of this form.
 bool ReadRecord(const fs::path& game, Record& record)
@@ -79,6 +101,12 @@ bool ReadRecord(const fs::path& game, Record& record)
         return false;
     record.listLine = text.substr(at + 1, list - at - 1);
     at = list + 1;
+    constexpr std::string_view kPrevious = "previous ";
+    const size_t previous = text.find('\n', at);
+    if (text.compare(at, kPrevious.size(), kPrevious) == 0 && previous != std::string::npos) {
+        record.previousLine = "list " + text.substr(at + kPrevious.size(), previous - at - kPrevious.size());
+        at = previous + 1;
+    }
     constexpr std::string_view kFolder = "folder ";
     for (size_t end; text.compare(at, kFolder.size(), kFolder) == 0 && (end = text.find('\n', at)) != std::string::npos;
          at = end + 1)
@@ -87,25 +115,55 @@ bool ReadRecord(const fs::path& game, Record& record)
     return true;
 }
 
-// Whether every folder of the record still has the time it had: then no archive,
-// .pk3dir or loose map came or went (each changes the time of the folder it is in).
-// A folder changed shortly before the record was written may have changed again
-// within the same tick of its time (a second on Windows): it does not count as unchanged.
-bool FoldersUnchanged(const fs::path& game, const Record& record)
+// Whether every folder still has the time it had `since`: then no archive, .pk3dir
+// or loose map came or went (each changes the time of the folder it is in).
+// A folder changed shortly before may have changed again within the same tick of
+// its time (a second on Windows): it does not count as unchanged.
+bool FoldersUnchanged(const fs::path& game, const std::vector<std::string>& folders, int64_t since)
 {
-    const int64_t made = WriteTime(game / kMapListRecordFile);
     const int64_t margin = std::chrono::duration_cast<fs::file_time_type::duration>(std::chrono::seconds(2)).count();
-    for (const std::string& line : record.folders) {
+    for (const std::string& line : folders) {
         const size_t blank = line.find(' ');
         if (blank == std::string::npos)
             return false;
-        if (line.compare(0, 2, "- ") != 0 && made - std::strtoll(line.c_str(), nullptr, 10) < margin)
+        if (line.compare(0, 2, "- ") != 0 && since - std::strtoll(line.c_str(), nullptr, 10) < margin)
             return false;
         const std::string name = line.substr(blank + 1);
         if (Stamp(WriteTime(game / fs::u8path(name)), name) != line)
             return false;
     }
-    return !record.folders.empty();
+    return !folders.empty();
+}
+
+// The sources' lines as they stand now, and the newest time an archive and a map
+// folder came (in their own units), for a list made by hand.
+struct Sources {
+    std::string text;
+    int64_t archiveCame = kNotThere;
+    int64_t folderWritten = kNotThere;
+};
+Sources SourcesNow(const fs::path& game, const std::vector<std::string>& lines)
+{
+    Sources now;
+    for (const std::string& line : lines) {
+        const size_t blank = line.find(' ');
+        if (blank == std::string::npos)
+            continue;
+        const std::string name = line.substr(blank + 1);
+        const fs::path path = game / fs::u8path(name);
+        if (line.find(':') < blank) {
+            now.text += ArchiveStamp(path, name);
+            FileIdentity file;
+            if (IdentifyFile(path, file))
+                now.archiveCame = std::max({now.archiveCame, file.written, file.came});
+        } else {
+            const int64_t time = WriteTime(path);
+            now.text += Stamp(time, name);
+            now.folderWritten = std::max(now.folderWritten, time);
+        }
+        now.text += '\n';
+    }
+    return now;
 }
 
 // The data folders of the game folder and of each per-user folder of the game, there or not.
@@ -140,59 +198,103 @@ GameSources FindGameSources(const fs::path& game, MapCollector& maps)
                 const std::string name =
                     i == 0 ? (fs::path(data) / path.lexically_relative(dataFolder)).generic_u8string()
                            : path.generic_u8string();
-                const int64_t time = WriteTime(path);
-                found.stamps.push_back(Stamp(time, name));
-                if (!found.sources[s].archive)
+                if (found.sources[s].archive) {
+                    found.stamps.push_back(ArchiveStamp(path, name));
+                } else {
+                    found.stamps.push_back(Stamp(WriteTime(path), name));
                     found.folders.push_back(found.stamps.back());
+                }
             }
         }
     }
     return found;
 }
 
-std::vector<std::string> MapListRecord(const std::string& list, const GameSources& found)
+std::vector<std::string> MapListRecord(const std::string& list, const GameSources& found, const std::string& previous)
 {
     std::vector<std::string> lines = {kRecordHeader, ListLine(list)};
+    if (!previous.empty())
+        lines.push_back("previous " + previous.substr(std::string_view("list ").size()));
     for (const std::string& folder : found.folders)
         lines.push_back("folder " + folder);
     lines.insert(lines.end(), found.stamps.begin(), found.stamps.end());
     return lines;
 }
 
-MapListState CheckMapList(const fs::path& game)
+MapListState CheckMapList(const fs::path& game, MapListCheck* kept)
 {
+    MapListCheck alone;
+    MapListCheck& seen = kept != nullptr ? *kept : alone;
     Record record;
     const bool recorded = ReadRecord(game, record);
-    // The usual case costs a look at a few folders.
-    if (recorded && FoldersUnchanged(game, record))
-        return MapListState::kUpToDate;
-    if (recorded) {
-        // A folder changed (a game's own file may be new there too): each archive is compared.
+    if (!recorded)
+        record = Record();
+    if (seen.record != record.text || seen.folders.empty()) {
+        // A new record: its folders and sources as kivo-maplist found them.
+        seen.record = record.text;
+        seen.folders = record.folders;
+        seen.sources = Lines(record.text, record.sourcesAt);
+        seen.foundAt = WriteTime(game / kMapListRecordFile);
+    }
+    if (!FoldersUnchanged(game, seen.folders, seen.foundAt)) {
+        // An archive or map folder may have come or gone (or only a game's own file):
+        // the folders are listed, and what they hold now is kept for the next check.
+        const int64_t before = static_cast<int64_t>(fs::file_time_type::clock::now().time_since_epoch().count());
         std::ostream unheard(nullptr);  // what could not be read is kivo-maplist's to report
         MapCollector maps(unheard);
-        const GameSources found = FindGameSources(game, maps);
-        if (record.text.compare(record.sourcesAt, std::string::npos, MapListText(found.stamps)) == 0)
-            return MapListState::kUpToDate;
+        GameSources found = FindGameSources(game, maps);
+        seen.folders = std::move(found.folders);
+        seen.sources = std::move(found.stamps);
+        seen.foundAt = before;
+        ++seen.findings;
+    }
+    // Each archive is looked at: one still being copied, or written over in place,
+    // leaves its folder's time as it was.
+    const Sources now = SourcesNow(game, seen.sources);
+    const bool same = recorded && record.text.compare(record.sourcesAt, std::string::npos, now.text) == 0;
+    if (recorded && !MapListReadOnly(game)) {
+        // Until kivo-maplist has put its new list in place the old one may still be there:
+        // then it is behind whatever the record says.
         std::string list;
+        if (!record.previousLine.empty() && ReadWhole(game / kMapListFile, list) &&
+            ListLine(list) == record.previousLine)
+            return MapListState::kMadeOutOfDate;
+        if (same)
+            return MapListState::kUpToDate;
         if (ReadWhole(game / kMapListFile, list) && ListLine(list) == record.listLine)
             return MapListState::kMadeOutOfDate;
     }
-    // Made or edited by hand: out of date when a data folder or its maps/ folder is newer,
-    // as an archive or loose map installed after it makes them.
+    if (same)
+        return MapListState::kUpToDate;
+    // Made or edited by hand: out of date when an archive or map folder came after it.
+    // A game's own files (its configuration, its log, demos) do not count.
+    FileIdentity listFile;
+    if (!IdentifyFile(game / kMapListFile, listFile))
+        return MapListState::kUpToDate;
+    if (now.archiveCame != kNotThere && now.archiveCame > listFile.written)
+        return MapListState::kOwnOutOfDate;
     const int64_t listTime = WriteTime(game / kMapListFile);
-    for (const auto& [folder, name] : DataFolders(game)) {
-        for (const fs::path& where : {folder, folder / "maps"}) {
-            const int64_t time = WriteTime(where);
-            if (time != kNotThere && time > listTime)
-                return MapListState::kOwnOutOfDate;
-        }
-    }
+    if (now.folderWritten != kNotThere && now.folderWritten > listTime)
+        return MapListState::kOwnOutOfDate;
     return MapListState::kUpToDate;
 }
 
-bool MapListMadeByMaker(const fs::path& game)
+std::string MadeListLine(const fs::path& game)
 {
     Record record;
     std::string list;
-    return ReadRecord(game, record) && ReadWhole(game / kMapListFile, list) && ListLine(list) == record.listLine;
+    if (MapListReadOnly(game) || !ReadRecord(game, record) || !ReadWhole(game / kMapListFile, list))
+        return {};
+    const std::string line = ListLine(list);
+    return line == record.listLine || line == record.previousLine ? line : std::string();
+}
+
+bool MapListMadeByMaker(const fs::path& game) { return !MadeListLine(game).empty(); }
+
+bool MapListReadOnly(const fs::path& game)
+{
+    std::error_code ec;
+    const fs::perms perms = fs::status(game / kMapListFile, ec).permissions();
+    constexpr fs::perms kWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    return !ec && fs::exists(game / kMapListFile, ec) && (perms & kWrite) == fs::perms::none;
 }

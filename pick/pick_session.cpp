@@ -91,7 +91,7 @@ PickSession::Pass PickSession::Next(bool mayRunBatch, Physics physics)
     // first; one made or edited by hand stays as it is, and the status line says it is behind.
     m_listOutOfDate = false;
     if (Opens(listPath)) {
-        const MapListState state = CheckMapList(LongPathForm(m_folder));
+        const MapListState state = CheckMapList(LongPathForm(m_folder), &m_listCheck);
         m_listOutOfDate = state != MapListState::kUpToDate;
         if (state == MapListState::kMadeOutOfDate && mayRunBatch) {
             // kivo-maplist renames the new list into place when it is whole: until then,
@@ -206,6 +206,13 @@ std::string PickSession::PrepareUpdate(std::string& problem)
         return {};
     }
     const fs::path game = LongPathForm(m_folder);
+    if (MapListReadOnly(game)) {
+        // kivo-maplist would leave it as it is too: nothing is run, nothing kept.
+        problem = std::string("The map list (") + kMapListFile +
+                  ") was not updated: it is marked read-only, as the player's own list. Clear its read-only mark "
+                  "to have it made anew.";
+        return {};
+    }
     if (ListOpens() && !MapListMadeByMaker(game)) {
         // The player's own list is kept, replacing an older copy whole.
         std::error_code ec;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "maker/list_record.h"
 #include "files/file.h"
 #include "maplist/finished_runs.h"
 #include "maplist/new_maps.h"
@@ -75,6 +76,8 @@ public:
     bool ListOutOfDate() const { return m_listOutOfDate; }
     // Whether the list can be opened now.
     bool ListOpens() const;
+    // What the checks of the list found so far.
+    const MapListCheck& ListCheck() const { return m_listCheck; }
 
     // "Update map list": the batch to run, after a list made or edited by hand was kept
     // as maplistdf.txt.bak; empty, with the reason in `problem`, when it cannot run.
@@ -102,6 +105,7 @@ private:
     std::string m_player;
     PickReadAhead m_ahead;
     bool m_listOutOfDate = false;
+    MapListCheck m_listCheck;
 
     // The list the chooser was last filled from (its bytes' size and hash), while it holds exactly its names.
     struct Held {

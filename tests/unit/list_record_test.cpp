@@ -181,10 +181,10 @@ TEST_F(MapListRecordTest, EachChangeToTheInstalledMapsPutsTheListOutOfDate)
          MapListState::kMadeOutOfDate},
         {"an archive renamed", [](const fs::path& g) { fs::rename(g / "defrag" / "a.pk3", g / "defrag" / "z.pk3"); },
          MapListState::kMadeOutOfDate},
-        // Its folder keeps its time: not noticed, the price of a check that looks at folders only.
+        // Its folder keeps its time: the archive's own times and size tell.
         {"an archive rewritten in place under its name",
          [this](const fs::path& g) { fs::last_write_time(g / "baseq3" / "b.pk3", m_then + std::chrono::hours(2)); },
-         MapListState::kUpToDate},
+         MapListState::kMadeOutOfDate},
         {"a loose map added", [](const fs::path& g) { WriteFile(g / "defrag" / "maps" / "e.bsp", "bsp"); },
          MapListState::kMadeOutOfDate},
         {"a map added to a .pk3dir", [](const fs::path& g) { WriteFile(g / "defrag" / "d.pk3dir" / "maps" / "f.bsp", "bsp"); },
