@@ -59,10 +59,10 @@ std::string Stamp(int64_t time, const std::string& name)
 }
 
 // An archive's line: "WRITTEN:CAME:SIZE:ID NAME", which tells a file grown, written
-// over in place or replaced by another from the one that was read; "- NAME" when not there.
-std::string ArchiveStamp(const fs::path& path, const std::string& name)
+// over in place or replaced by another from the one that was read; "- NAME" when
+// not there (then `file` is left as it was).
+std::string ArchiveStamp(const fs::path& path, const std::string& name, FileIdentity& file)
 {
-    FileIdentity file;
     if (!IdentifyFile(path, file))
         return "- " + name;
     return std::to_string(file.written) + ":" + std::to_string(file.came) + ":" + std::to_string(file.size) + ":" +
@@ -135,10 +135,11 @@ bool FoldersUnchanged(const fs::path& game, const std::vector<std::string>& fold
     return !folders.empty();
 }
 
-// The sources' lines as they stand now, and the newest time an archive and a map
-// folder came (in their own units), for a list made by hand.
+// The sources' lines as they stand now, and the newest times of the archives and
+// map folders (in their own units), for a list made by hand.
 struct Sources {
     std::string text;
+    int64_t archiveWritten = kNotThere;
     int64_t archiveCame = kNotThere;
     int64_t folderWritten = kNotThere;
 };
@@ -152,10 +153,10 @@ Sources SourcesNow(const fs::path& game, const std::vector<std::string>& lines)
         const std::string name = line.substr(blank + 1);
         const fs::path path = game / fs::u8path(name);
         if (line.find(':') < blank) {
-            now.text += ArchiveStamp(path, name);
-            FileIdentity file;
-            if (IdentifyFile(path, file))
-                now.archiveCame = std::max({now.archiveCame, file.written, file.came});
+            FileIdentity file{kNotThere, kNotThere};
+            now.text += ArchiveStamp(path, name, file);
+            now.archiveWritten = std::max(now.archiveWritten, file.written);
+            now.archiveCame = std::max(now.archiveCame, file.came);
         } else {
             const int64_t time = WriteTime(path);
             now.text += Stamp(time, name);
@@ -199,7 +200,8 @@ GameSources FindGameSources(const fs::path& game, MapCollector& maps)
                     i == 0 ? (fs::path(data) / path.lexically_relative(dataFolder)).generic_u8string()
                            : path.generic_u8string();
                 if (found.sources[s].archive) {
-                    found.stamps.push_back(ArchiveStamp(path, name));
+                    FileIdentity file;
+                    found.stamps.push_back(ArchiveStamp(path, name, file));
                 } else {
                     found.stamps.push_back(Stamp(WriteTime(path), name));
                     found.folders.push_back(found.stamps.back());
@@ -266,12 +268,14 @@ MapListState CheckMapList(const fs::path& game, MapListCheck* kept)
     }
     if (same)
         return MapListState::kUpToDate;
-    // Made or edited by hand: out of date when an archive or map folder came after it.
-    // A game's own files (its configuration, its log, demos) do not count.
+    // Made or edited by hand: out of date when an archive or map folder came after it
+    // was last written or touched. A game's own files (its configuration, its log,
+    // demos) do not count.
     FileIdentity listFile;
     if (!IdentifyFile(game / kMapListFile, listFile))
         return MapListState::kUpToDate;
-    if (now.archiveCame != kNotThere && now.archiveCame > listFile.written)
+    if ((now.archiveWritten != kNotThere && now.archiveWritten > listFile.written) ||
+        (now.archiveCame != kNotThere && now.archiveCame > listFile.came))
         return MapListState::kOwnOutOfDate;
     const int64_t listTime = WriteTime(game / kMapListFile);
     if (now.folderWritten != kNotThere && now.folderWritten > listTime)
