@@ -50,8 +50,8 @@ private:
     std::string m_old;
 };
 
-// Makes a folder an hour older than it is (the C library of Windows cannot set a folder's time).
-void MakeOlder(const fs::path& folder)
+// Makes a folder older than it is, by an hour unless told (the C library of Windows cannot set a folder's time).
+void MakeOlder(const fs::path& folder, std::chrono::minutes by = std::chrono::hours(1))
 {
 #ifdef _WIN32
     const HANDLE handle = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
@@ -63,13 +63,13 @@ void MakeOlder(const fs::path& folder)
     ULARGE_INTEGER ticks{};  // in 100 ns
     ticks.LowPart = time.dwLowDateTime;
     ticks.HighPart = time.dwHighDateTime;
-    ticks.QuadPart -= 36000000000ull;
+    ticks.QuadPart -= static_cast<unsigned long long>(by.count()) * 600000000ull;
     time.dwLowDateTime = ticks.LowPart;
     time.dwHighDateTime = ticks.HighPart;
     EXPECT_TRUE(SetFileTime(handle, nullptr, nullptr, &time));
     CloseHandle(handle);
 #else
-    fs::last_write_time(folder, fs::last_write_time(folder) - std::chrono::hours(1));
+    fs::last_write_time(folder, fs::last_write_time(folder) - by);
 #endif
 }
 
@@ -308,8 +308,8 @@ TEST_F(MapListRecordTest, TheGamesOwnFilesLeaveTheListUpToDateAndAreLookedAtOnce
             WriteFile(m_game / data / "qconsole.log", "log\n");
             WriteFile(m_game / data / "demos" / "run[df.vq3]00.01.000(p).dm_68", "demo");
             WriteFile(m_game / data / "screenshots" / "shot0001.jpg", "jpg");
-            // Written a while ago, the folders' times settled.
-            MakeOlder(m_game / data);
+            // Written ten minutes ago, after the list: the folders' times settled, and newer than the list.
+            MakeOlder(m_game / data, std::chrono::minutes(10));
         }
         EXPECT_STREQ(StateName(CheckMapList(m_game, &kept)), StateName(MapListState::kUpToDate));
         EXPECT_EQ(kept.findings, findings + 1);
