@@ -45,6 +45,11 @@ PickReadAhead PickReadAhead::Start(const Options& options, bool withList)
         }
         if (!withList)
             return ahead;
+        ahead.m_check = std::async(std::launch::async, [folder] {
+            PickReadAhead::Check check{MapListState::kUpToDate, MapListCheck()};
+            check.state = CheckMapList(LongPathForm(folder), &check.found);
+            return check;
+        });
         ahead.m_list = std::async(std::launch::async, [folder]() -> std::optional<List> {
             std::error_code ec;
             File list = File::OpenForReading(folder / kMapListFile, ec);
@@ -91,7 +96,15 @@ PickSession::Pass PickSession::Next(bool mayRunBatch, Physics physics)
     // first; one made or edited by hand stays as it is, and the status line says it is behind.
     m_listOutOfDate = false;
     if (Opens(listPath)) {
-        const MapListState state = CheckMapList(LongPathForm(m_folder), &m_listCheck);
+        // The first pass takes the check made while the window was being made.
+        MapListState state;
+        if (m_ahead.m_check.valid()) {
+            PickReadAhead::Check ahead = m_ahead.m_check.get();
+            state = ahead.state;
+            m_listCheck = std::move(ahead.found);
+        } else {
+            state = CheckMapList(LongPathForm(m_folder), &m_listCheck);
+        }
         m_listOutOfDate = state != MapListState::kUpToDate;
         if (state == MapListState::kMadeOutOfDate && mayRunBatch) {
             // kivo-maplist renames the new list into place when it is whole: until then,

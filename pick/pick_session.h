@@ -43,7 +43,13 @@ private:
         std::vector<std::filesystem::path> gameFolders;
         FinishedMaps finished;
     };
+    // The list's first check, a look at each archive.
+    struct Check {
+        MapListState state;
+        MapListCheck found;
+    };
     std::future<std::optional<List>> m_list;
+    std::future<Check> m_check;
     std::future<Demos> m_demos;
 };
 
