@@ -80,7 +80,8 @@ bool MeasureCheck(const fs::path& game, int archives, int runs)
     const double first = MedianMs(runs, [&] { upToDate = CheckMapList(game) == MapListState::kUpToDate && upToDate; });
     MapListCheck kept;
     CheckMapList(game, &kept);
-    const double next = MedianMs(runs, [&] { upToDate = CheckMapList(game, &kept) == MapListState::kUpToDate && upToDate; });
+    const double next =
+        MedianMs(runs, [&] { upToDate = CheckMapList(game, &kept) == MapListState::kUpToDate && upToDate; });
     std::printf("one pick's check, %d archives, medians of %d runs:\n", archives, runs);
     std::printf("  a stat of each archive                       %7.2f ms\n", stats);
     std::printf("  the check at a start (folders listed)        %7.2f ms\n", first);

@@ -73,7 +73,7 @@ std::string ArchiveStamp(const fs::path& path, const std::string& name, FileIden
 struct Record {
     std::string text;
     std::string listLine;
-    std::string previousLine;  // the list it replaced, while that may still be in its place
+    std::string previousLine;          // the list it replaced, while that may still be in its place
     std::vector<std::string> folders;  // "TIME NAME"
     size_t sourcesAt = 0;
 };

@@ -36,9 +36,9 @@ std::vector<std::string> MapListRecord(const std::string& list, const GameSource
 std::string MadeListLine(const std::filesystem::path& game);
 
 enum class MapListState {
-    kUpToDate,          // no archive or map folder changed since the list was made, or it was written by hand after
-    kMadeOutOfDate,     // kivo-maplist made it, and the maps changed since
-    kOwnOutOfDate,      // made or edited by hand (or marked read-only), and an archive or map folder came after it
+    kUpToDate,       // no archive or map folder changed since the list was made, or it was written by hand after
+    kMadeOutOfDate,  // kivo-maplist made it, and the maps changed since
+    kOwnOutOfDate,   // made or edited by hand (or marked read-only), and an archive or map folder came after it
 };
 
 // What the checks of one game folder found, kept from one to the next: the

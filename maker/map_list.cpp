@@ -97,7 +97,8 @@ bool WriteMapList(const fs::path& target, const std::vector<std::string>& lines,
     return WriteMapList(target, lines, error, ec);
 }
 
-bool WriteMapList(const fs::path& target, const std::vector<std::string>& lines, std::string& error, std::error_code& ec)
+bool WriteMapList(const fs::path& target, const std::vector<std::string>& lines, std::string& error,
+                  std::error_code& ec)
 {
     Replacement replacement;
     if (!replacement.Begin(target, ec)) {

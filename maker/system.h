@@ -33,7 +33,7 @@ struct FileIdentity {
     int64_t written = 0;  // last written
     int64_t came = 0;     // last changed in any way: written, renamed or copied in, its times set
     uint64_t size = 0;
-    uint64_t id = 0;      // the file itself (its inode or file index), new for a file moved over it
+    uint64_t id = 0;  // the file itself (its inode or file index), new for a file moved over it
 };
 // False when the file cannot be looked at.
 bool IdentifyFile(const std::filesystem::path& path, FileIdentity& identity);

@@ -1,7 +1,7 @@
 // kivo-maplist's folders, environment and command line on a POSIX system.
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <signal.h>
 
 #include <cerrno>
 #include <cstdlib>

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/options.h"
-#include "maker/list_record.h"
 #include "files/file.h"
+#include "maker/list_record.h"
 #include "maplist/finished_runs.h"
 #include "maplist/new_maps.h"
 #include "platform/chooser_order.h"

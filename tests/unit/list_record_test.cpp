@@ -266,7 +266,11 @@ TEST_F(MapListRecordTest, AnArchiveGrownOrWrittenOverInPlaceIsReadAgain)
              fs::rename(m_root / "download.pk3", pack);
          },
          "maps/oth1.bsp\nmaps/oth2.bsp\n"},
-        {"a pack that lost its maps", whole, [&] { overwrite(MakeZip({{"maps/x.txt_"}, {"maps/y.txt_"}})); }, ""},
+        {"a pack that lost its maps", whole,
+         [&] {
+             overwrite(MakeZip({{"maps/x.txt_"}, {"maps/y.txt_"}}));
+         },
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -344,7 +348,8 @@ TEST_F(MapListRecordTest, AListWhoseNewRecordCameFirstIsStillKivoMaplistsAndMade
     EXPECT_TRUE(MapListMadeByMaker(m_game));
     EXPECT_STREQ(StateName(CheckMapList(m_game)), StateName(MapListState::kMadeOutOfDate));
     ASSERT_EQ(Make(), 0);
-    EXPECT_EQ(ReadFile(m_game / kMapListFile), "maps/a.bsp\nmaps/b.bsp\nmaps/c.bsp\nmaps/d.bsp\nmaps/h.bsp\nmaps/new.bsp\n");
+    EXPECT_EQ(ReadFile(m_game / kMapListFile),
+              "maps/a.bsp\nmaps/b.bsp\nmaps/c.bsp\nmaps/d.bsp\nmaps/h.bsp\nmaps/new.bsp\n");
     EXPECT_EQ(ReadFile(m_game / kMapListRecordFile).find("\nprevious "), std::string::npos);
     EXPECT_STREQ(StateName(CheckMapList(m_game)), StateName(MapListState::kUpToDate));
 }
@@ -377,8 +382,8 @@ TEST_F(MapListRecordTest, AReadOnlyListIsThePlayersAndLeftAsItIs)
     Lay();
     ASSERT_EQ(Make(), 0);
     const std::string list = ReadFile(m_game / kMapListFile);
-    fs::permissions(m_game / kMapListFile,
-                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
+    fs::permissions(m_game / kMapListFile, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
     ASSERT_TRUE(MapListReadOnly(m_game));
     EXPECT_FALSE(MapListMadeByMaker(m_game));
     fs::last_write_time(m_game / kMapListFile, fs::file_time_type::clock::now() - std::chrono::minutes(30));
