@@ -435,17 +435,29 @@ TEST_F(MapListProgramTest, FailuresSayTheSystemsReasonAndLeaveTheListAsItWas)
     }
 }
 
+// A file system of 16 KiB mounted at `folder` for the life of the object, where that is allowed.
+struct SmallFileSystem {
+    explicit SmallFileSystem(const fs::path& at) : folder(at)
+    {
+        fs::create_directories(folder);
+        there = std::system(("mount -t tmpfs -o size=16k kivo-test " + Quoted(folder) + " 2>/dev/null").c_str()) == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (there)
+            EXPECT_EQ(std::system(("umount " + Quoted(folder)).c_str()), 0);
+    }
+    fs::path folder;
+    bool there = false;
+};
+
 // A full disk: the game folder on a tiny file system of its own, its maps on another.
 TEST_F(MapListProgramTest, FullDiskSaysSoAndLeavesTheListAsItWas)
 {
     const fs::path full = m_root / "full";
-    fs::create_directories(full);
-    if (std::system(("mount -t tmpfs -o size=16k kivo-test " + Quoted(full) + " 2>/dev/null").c_str()) != 0)
+    const SmallFileSystem mounted(full);
+    if (!mounted.there)
         GTEST_SKIP() << "cannot mount a small file system here (not root?)";
-    struct Unmount {
-        fs::path folder;
-        ~Unmount() { EXPECT_EQ(std::system(("umount " + Quoted(folder)).c_str()), 0); }
-    } unmount{full};
     std::vector<ZipEntry> maps;
     for (int i = 0; i < 3000; ++i)
         maps.push_back({"maps/a-map-with-a-longish-name-" + std::to_string(i) + ".bsp"});
@@ -464,13 +476,9 @@ TEST_F(MapListProgramTest, FullDiskSaysSoAndLeavesTheListAsItWas)
 TEST_F(MapListProgramTest, ARecordThatCannotBeWrittenLeavesTheListAndItsRecordAsTheyWere)
 {
     const fs::path full = m_root / "full";
-    fs::create_directories(full);
-    if (std::system(("mount -t tmpfs -o size=16k kivo-test " + Quoted(full) + " 2>/dev/null").c_str()) != 0)
+    const SmallFileSystem mounted(full);
+    if (!mounted.there)
         GTEST_SKIP() << "cannot mount a small file system here (not root?)";
-    struct Unmount {
-        fs::path folder;
-        ~Unmount() { EXPECT_EQ(std::system(("umount " + Quoted(folder)).c_str()), 0); }
-    } unmount{full};
     fs::create_directory_symlink(m_root / "data", full / "defrag");
     WriteFile(m_root / "data" / "p000.pk3", MakeZip({{"maps/m000.bsp"}}));
     ASSERT_EQ(Shell(full, "\"$MAPLIST\"").status, 0);
