@@ -95,16 +95,14 @@ PickSession::Pass PickSession::Next(bool mayRunBatch, Physics physics)
     // A list kivo-maplist made that the installed maps have left behind is made again
     // first; one made or edited by hand stays as it is, and the status line says it is behind.
     m_listOutOfDate = false;
+    // The first pass takes the check made while the window was being made.
+    std::optional<PickReadAhead::Check> checked;
+    if (m_ahead.m_check.valid())
+        checked = m_ahead.m_check.get();
     if (Opens(listPath)) {
-        // The first pass takes the check made while the window was being made.
-        MapListState state;
-        if (m_ahead.m_check.valid()) {
-            PickReadAhead::Check ahead = m_ahead.m_check.get();
-            state = ahead.state;
-            m_listCheck = std::move(ahead.found);
-        } else {
-            state = CheckMapList(LongPathForm(m_folder), &m_listCheck);
-        }
+        if (checked)
+            m_listCheck = std::move(checked->found);
+        const MapListState state = checked ? checked->state : CheckMapList(LongPathForm(m_folder), &m_listCheck);
         m_listOutOfDate = state != MapListState::kUpToDate;
         if (state == MapListState::kMadeOutOfDate && mayRunBatch) {
             // kivo-maplist renames the new list into place when it is whole: until then,
