@@ -2,6 +2,7 @@
 #include "maker/list_record.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -58,15 +59,26 @@ std::string Stamp(int64_t time, const std::string& name)
     return (time == kNotThere ? std::string("-") : std::to_string(time)) + " " + name;
 }
 
-// An archive's line: "WRITTEN:CAME:SIZE:ID NAME", which tells a file grown, written
-// over in place or replaced by another from the one that was read; "- NAME" when
-// not there (then `file` is left as it was).
-std::string ArchiveStamp(const fs::path& path, const std::string& name, FileIdentity& file)
+// What an archive's line says of it, "WRITTEN:CAME:SIZE:ID", which tells a file
+// grown, written over in place or replaced by another from the one that was read;
+// "-" when not there (then `file` is left as it was). Written into `out`; its length.
+constexpr size_t kTokenRoom = 96;
+size_t ArchiveToken(const fs::path& path, FileIdentity& file, char (&out)[kTokenRoom])
 {
-    if (!IdentifyFile(path, file))
-        return "- " + name;
-    return std::to_string(file.written) + ":" + std::to_string(file.came) + ":" + std::to_string(file.size) + ":" +
-           std::to_string(file.id) + " " + name;
+    if (!IdentifyFile(path, file)) {
+        out[0] = '-';
+        return 1;
+    }
+    char* at = out;
+    char* const end = out + kTokenRoom;
+    at = std::to_chars(at, end, file.written).ptr;
+    *at++ = ':';
+    at = std::to_chars(at, end, file.came).ptr;
+    *at++ = ':';
+    at = std::to_chars(at, end, file.size).ptr;
+    *at++ = ':';
+    at = std::to_chars(at, end, file.id).ptr;
+    return static_cast<size_t>(at - out);
 }
 
 // The record as it stands: its list lines, its folders' lines, and where the sources' lines begin.
@@ -77,15 +89,6 @@ struct Record {
     std::vector<std::string> folders;  // "TIME NAME"
     size_t sourcesAt = 0;
 };
-
-// Each line of `text` from `at` on.
-std::vector<std::string> Lines(const std::string& text, size_t at)
-{
-    std::vector<std::string> lines;
-    for (size_t end; at < text.size() && (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-        lines.push_back(text.substr(at, end - at));
-    return lines;
-}
 
 // False when there is no record of this form.
 bool ReadRecord(const fs::path& game, Record& record)
@@ -135,34 +138,42 @@ bool FoldersUnchanged(const fs::path& game, const std::vector<std::string>& fold
     return !folders.empty();
 }
 
-// The sources' lines as they stand now, and the newest times of the archives and
-// map folders (in their own units), for a list made by hand.
+// Whether each of the sources' lines `text` still stands as it did, and the newest
+// times of the archives and map folders (in their own units), for a list made by hand.
 struct Sources {
-    std::string text;
+    bool same = true;
     int64_t archiveWritten = kNotThere;
     int64_t archiveCame = kNotThere;
     int64_t folderWritten = kNotThere;
 };
-Sources SourcesNow(const fs::path& game, const std::vector<std::string>& lines)
+Sources SourcesNow(const fs::path& game, std::string_view text)
 {
     Sources now;
-    for (const std::string& line : lines) {
+    char token[kTokenRoom];
+    for (size_t at = 0, end; at < text.size() && (end = text.find('\n', at)) != std::string_view::npos; at = end + 1) {
+        const std::string_view line = text.substr(at, end - at);
         const size_t blank = line.find(' ');
-        if (blank == std::string::npos)
+        if (blank == std::string_view::npos) {
+            now.same = false;
             continue;
-        const std::string name = line.substr(blank + 1);
-        const fs::path path = game / fs::u8path(name);
+        }
+        const std::string_view name = line.substr(blank + 1);
+        const fs::path path = game / fs::u8path(name.begin(), name.end());
+        size_t length;
         if (line.find(':') < blank) {
             FileIdentity file{kNotThere, kNotThere};
-            now.text += ArchiveStamp(path, name, file);
+            length = ArchiveToken(path, file, token);
             now.archiveWritten = std::max(now.archiveWritten, file.written);
             now.archiveCame = std::max(now.archiveCame, file.came);
         } else {
             const int64_t time = WriteTime(path);
-            now.text += Stamp(time, name);
+            length =
+                time == kNotThere ? 1 : static_cast<size_t>(std::to_chars(token, token + kTokenRoom, time).ptr - token);
+            if (time == kNotThere)
+                token[0] = '-';
             now.folderWritten = std::max(now.folderWritten, time);
         }
-        now.text += '\n';
+        now.same = now.same && line.substr(0, blank) == std::string_view(token, length);
     }
     return now;
 }
@@ -201,7 +212,8 @@ GameSources FindGameSources(const fs::path& game, MapCollector& maps)
                            : path.generic_u8string();
                 if (found.sources[s].archive) {
                     FileIdentity file;
-                    found.stamps.push_back(ArchiveStamp(path, name, file));
+                    char token[kTokenRoom];
+                    found.stamps.push_back(std::string(token, ArchiveToken(path, file, token)) + " " + name);
                 } else {
                     found.stamps.push_back(Stamp(WriteTime(path), name));
                     found.folders.push_back(found.stamps.back());
@@ -235,7 +247,7 @@ MapListState CheckMapList(const fs::path& game, MapListCheck* kept)
         // A new record: its folders and sources as kivo-maplist found them.
         seen.record = record.text;
         seen.folders = record.folders;
-        seen.sources = Lines(record.text, record.sourcesAt);
+        seen.sources = record.text.substr(std::min(record.sourcesAt, record.text.size()));
         seen.foundAt = WriteTime(game / kMapListRecordFile);
     }
     if (!FoldersUnchanged(game, seen.folders, seen.foundAt)) {
@@ -246,14 +258,15 @@ MapListState CheckMapList(const fs::path& game, MapListCheck* kept)
         MapCollector maps(unheard);
         GameSources found = FindGameSources(game, maps);
         seen.folders = std::move(found.folders);
-        seen.sources = std::move(found.stamps);
+        seen.sources = MapListText(found.stamps);
         seen.foundAt = before;
         ++seen.findings;
     }
     // Each archive is looked at: one still being copied, or written over in place,
     // leaves its folder's time as it was.
     const Sources now = SourcesNow(game, seen.sources);
-    const bool same = recorded && record.text.compare(record.sourcesAt, std::string::npos, now.text) == 0;
+    const bool same =
+        recorded && now.same && record.text.compare(record.sourcesAt, std::string::npos, seen.sources) == 0;
     if (recorded && !MapListReadOnly(game)) {
         // Until kivo-maplist has put its new list in place the old one may still be there:
         // then it is behind whatever the record says.

@@ -47,7 +47,7 @@ enum class MapListState {
 struct MapListCheck {
     std::string record;                // the record they were taken from or found against
     std::vector<std::string> folders;  // "TIME NAME", as the record's folder lines
-    std::vector<std::string> sources;  // "STAMP NAME", as the record's source lines
+    std::string sources;               // "STAMP NAME" lines, as the record's source lines
     int64_t foundAt = 0;               // when the folders had these times
     int findings = 0;                  // how often the folders were listed
 };
