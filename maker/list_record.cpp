@@ -142,6 +142,7 @@ bool FoldersUnchanged(const fs::path& game, const std::vector<std::string>& fold
 // times of the archives and map folders (in their own units), for a list made by hand.
 struct Sources {
     bool same = true;
+    bool unread = false;  // an archive kivo-maplist could not read is as it was
     int64_t archiveWritten = kNotThere;
     int64_t archiveCame = kNotThere;
     int64_t folderWritten = kNotThere;
@@ -157,6 +158,9 @@ Sources SourcesNow(const fs::path& game, std::string_view text)
             now.same = false;
             continue;
         }
+        // "?" marks an archive that could not be read.
+        const bool unread = line[0] == '?';
+        const std::string_view stamp = line.substr(unread ? 1 : 0, blank - (unread ? 1 : 0));
         const std::string_view name = line.substr(blank + 1);
         const fs::path path = game / fs::u8path(name.begin(), name.end());
         size_t length;
@@ -173,7 +177,8 @@ Sources SourcesNow(const fs::path& game, std::string_view text)
                 token[0] = '-';
             now.folderWritten = std::max(now.folderWritten, time);
         }
-        now.same = now.same && line.substr(0, blank) == std::string_view(token, length);
+        now.same = now.same && stamp == std::string_view(token, length);
+        now.unread = now.unread || unread;
     }
     return now;
 }
@@ -275,7 +280,7 @@ MapListState CheckMapList(const fs::path& game, MapListCheck* kept)
             ListLine(list) == record.previousLine)
             return MapListState::kMadeOutOfDate;
         if (same)
-            return MapListState::kUpToDate;
+            return now.unread ? MapListState::kMadeUnread : MapListState::kUpToDate;
         if (ReadWhole(game / kMapListFile, list) && ListLine(list) == record.listLine)
             return MapListState::kMadeOutOfDate;
     }

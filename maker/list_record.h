@@ -19,7 +19,9 @@ constexpr const char kMapListBackupFile[] = "maplistdf.txt.bak";
 // finds them, each with its time as the record writes it.
 struct GameSources {
     std::vector<MapSource> sources;
-    std::vector<std::string> stamps;  // one line a source: "TIME NAME" ("-" when not there), the name relative to the game folder when in it
+    std::vector<std::string>
+        stamps;  // one line a source: "TIME NAME" ("-" when not there), the name relative to the game folder when in it
+                 // (kivo-maplist marks one it could not read with "?" first)
     // The data folders of the game folder and the per-user folders (there or not) and each
     // map folder, with their times: what changes when an archive or map comes or goes.
     std::vector<std::string> folders;
@@ -39,6 +41,7 @@ enum class MapListState {
     kUpToDate,       // no archive or map folder changed since the list was made, or it was written by hand after
     kMadeOutOfDate,  // kivo-maplist made it, and the maps changed since
     kOwnOutOfDate,   // made or edited by hand (or marked read-only), and an archive or map folder came after it
+    kMadeUnread,     // kivo-maplist made it, and an archive it could not read (still being copied, locked) is as it was
 };
 
 // What the checks of one game folder found, kept from one to the next: the

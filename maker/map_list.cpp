@@ -128,11 +128,15 @@ int MakeMapList(const fs::path& game, ProgressReport& progress, std::ostream& ou
         return 1;
     }
     RemoveLeftovers(game);
-    const GameSources found = FindGameSources(game, maps);
+    GameSources found = FindGameSources(game, maps);
     const std::vector<MapSource>& sources = found.sources;
     progress.Start(sources.size());
     for (size_t i = 0; i < sources.size(); ++i) {
+        const int skipped = maps.archivesSkipped;
         maps.Read(sources[i]);
+        // Marked in the record: the list stays out of date while the archive is as it was.
+        if (maps.archivesSkipped != skipped)
+            found.stamps[i].insert(0, 1, '?');
         progress.Step(i + 1);
     }
     progress.Finish();

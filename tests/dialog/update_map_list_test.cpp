@@ -259,6 +259,9 @@ TEST_F(UpdateMapListTest, APackCopiedInTwoHalvesIsThereAtTheNextPickOnceWhole)
             Click(dialog, IDC_GENERATE_MAP);
         }
         EXPECT_EQ(ChooserEntries(dialog), Entries({"first"}));
+        // Until the pack is whole the list is said to be behind, and not made again at each pick.
+        Click(dialog, IDC_GENERATE_MAP);
+        EXPECT_EQ(StatusText(dialog, 1), "Mapcount: 1, list out of date ");
         GameFolder::Write("defrag/second.pk3", whole);
 #ifndef _WIN32
         fs::last_write_time("defrag", fs::file_time_type::clock::now() - std::chrono::minutes(10));

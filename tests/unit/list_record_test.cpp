@@ -88,6 +88,8 @@ const char* StateName(MapListState state)
         return "up to date";
     case MapListState::kMadeOutOfDate:
         return "made by kivo-maplist, out of date";
+    case MapListState::kMadeUnread:
+        return "made by kivo-maplist, an archive unread";
     default:
         return "made by hand, out of date";
     }
@@ -253,10 +255,11 @@ TEST_F(MapListRecordTest, AnArchiveGrownOrWrittenOverInPlaceIsReadAgain)
         std::string before;  // the pack's bytes when the list is made
         std::function<void()> change;
         const char* maps;  // the new pack's maps in the list made again
+        MapListState made = MapListState::kUpToDate;  // the list's state once made
     } cases[] = {
         {"the rest of a pack copied in two halves", whole.substr(0, whole.size() / 2),
          [&] { std::ofstream(pack, std::ios::binary | std::ios::app) << whole.substr(whole.size() / 2); },
-         "maps/new1.bsp\nmaps/new2.bsp\n"},
+         "maps/new1.bsp\nmaps/new2.bsp\n", MapListState::kMadeUnread},
         {"a pack written over in place, with the same size and time", whole, [&] { overwrite(other); },
          "maps/oth1.bsp\nmaps/oth2.bsp\n"},
         {"a pack moved over another of the same size and time", whole,
@@ -281,7 +284,7 @@ TEST_F(MapListRecordTest, AnArchiveGrownOrWrittenOverInPlaceIsReadAgain)
         std::ostringstream out, problems;
         MakeMapList(m_game, silent, out, problems);
         MapListCheck kept;
-        EXPECT_STREQ(StateName(CheckMapList(m_game, &kept)), StateName(MapListState::kUpToDate));
+        EXPECT_STREQ(StateName(CheckMapList(m_game, &kept)), StateName(c.made));
         c.change();
         EXPECT_STREQ(StateName(CheckMapList(m_game, &kept)), StateName(MapListState::kMadeOutOfDate));
         ASSERT_EQ(Make(), 0);
