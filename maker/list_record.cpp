@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 #include <ostream>
+#include <set>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -183,6 +184,22 @@ Sources SourcesNow(const fs::path& game, std::string_view text)
     return now;
 }
 
+// An archive the record marks as unread keeps its mark while it is as it was.
+void KeepUnreadMarks(const Record& record, std::vector<std::string>& stamps)
+{
+    std::set<std::string_view> unread;
+    const std::string_view text = record.text;
+    for (size_t at = text.find("\n?"); at != std::string_view::npos; at = text.find("\n?", at + 1)) {
+        const size_t end = text.find('\n', at + 1);
+        if (end != std::string_view::npos)
+            unread.insert(text.substr(at + 2, end - at - 2));
+    }
+    for (std::string& line : stamps) {
+        if (!unread.empty() && unread.count(line) != 0)
+            line.insert(0, 1, '?');
+    }
+}
+
 // The data folders of the game folder and of each per-user folder of the game, there or not.
 std::vector<std::pair<fs::path, std::string>> DataFolders(const fs::path& game)
 {
@@ -262,6 +279,7 @@ MapListState CheckMapList(const fs::path& game, MapListCheck* kept)
         std::ostream unheard(nullptr);  // what could not be read is kivo-maplist's to report
         MapCollector maps(unheard);
         GameSources found = FindGameSources(game, maps);
+        KeepUnreadMarks(record, found.stamps);
         seen.folders = std::move(found.folders);
         seen.sources = MapListText(found.stamps);
         seen.foundAt = before;

@@ -285,6 +285,10 @@ TEST_F(MapListRecordTest, AnArchiveGrownOrWrittenOverInPlaceIsReadAgain)
         MakeMapList(m_game, silent, out, problems);
         MapListCheck kept;
         EXPECT_STREQ(StateName(CheckMapList(m_game, &kept)), StateName(c.made));
+        // A game's own file beside it: the folder is listed again, and the finding stands.
+        WriteFile(m_game / "defrag" / "qconsole.log", "log\n");
+        MakeOlder(m_game / "defrag", std::chrono::minutes(10));
+        EXPECT_STREQ(StateName(CheckMapList(m_game, &kept)), StateName(c.made));
         c.change();
         EXPECT_STREQ(StateName(CheckMapList(m_game, &kept)), StateName(MapListState::kMadeOutOfDate));
         ASSERT_EQ(Make(), 0);
