@@ -1,12 +1,14 @@
 // kivo-maplist: the map list written from the maps found.
 #include "maker/map_list.h"
 
+#include <cstdlib>
 #include <system_error>
 
 #include "common/map_list_contract.h"
 #include "files/file.h"
 #include "maker/list_record.h"
 #include "maker/map_scan.h"
+#include "maker/system.h"
 
 namespace fs = std::filesystem;
 
@@ -43,6 +45,30 @@ void ProgressReport::Finish()
 
 namespace {
 
+// Removes what a kivo-maplist or Kivo that was stopped while it wrote the list,
+// its record or the kept copy left in the game folder: "NAME.PID-N.tmp" of a
+// process that no longer runs.
+void RemoveLeftovers(const fs::path& game)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(game, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().u8string();
+        for (const char* file : {kMapListFile, kMapListRecordFile, kMapListBackupFile}) {
+            const std::string prefix = std::string(file) + ".";
+            const size_t dash = name.find('-', prefix.size());
+            if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+                name.compare(name.size() - 4, 4, ".tmp") != 0 || dash == std::string::npos ||
+                name.find_first_not_of("0123456789", prefix.size()) != dash ||
+                name.find_first_not_of("0123456789", dash + 1) != name.size() - 4)
+                continue;
+            const unsigned long process = std::strtoul(name.c_str() + prefix.size(), nullptr, 10);
+            std::error_code ignored;
+            if (process != ProcessId() && !ProcessRuns(static_cast<uint32_t>(process)))
+                fs::remove(it->path(), ignored);
+        }
+    }
+}
+
 }  // namespace
 
 bool HoldsGameData(const fs::path& folder)
@@ -67,8 +93,14 @@ std::string MapListText(const std::vector<std::string>& lines)
 
 bool WriteMapList(const fs::path& target, const std::vector<std::string>& lines, std::string& error)
 {
-    Replacement replacement;
     std::error_code ec;
+    return WriteMapList(target, lines, error, ec);
+}
+
+bool WriteMapList(const fs::path& target, const std::vector<std::string>& lines, std::string& error,
+                  std::error_code& ec)
+{
+    Replacement replacement;
     if (!replacement.Begin(target, ec)) {
         error = "cannot make a new map list beside " + target.string() + ": " + ec.message();
         return false;
@@ -95,11 +127,16 @@ int MakeMapList(const fs::path& game, ProgressReport& progress, std::ostream& ou
                  << ": this seems not to be the game folder; no map list written\n";
         return 1;
     }
-    const GameSources found = FindGameSources(game, maps);
+    RemoveLeftovers(game);
+    GameSources found = FindGameSources(game, maps);
     const std::vector<MapSource>& sources = found.sources;
     progress.Start(sources.size());
     for (size_t i = 0; i < sources.size(); ++i) {
+        const int skipped = maps.archivesSkipped;
         maps.Read(sources[i]);
+        // Marked in the record: the list stays out of date while the archive is as it was.
+        if (maps.archivesSkipped != skipped)
+            found.stamps[i].insert(0, 1, '?');
         progress.Step(i + 1);
     }
     progress.Finish();
@@ -116,11 +153,27 @@ int MakeMapList(const fs::path& game, ProgressReport& progress, std::ostream& ou
                  << " archives or folders could not be read: " << target.string() << " is left as it was\n";
         return 1;
     }
+    if (MapListReadOnly(game)) {
+        problems << "kivo-maplist: " << target.string()
+                 << " is marked read-only: it is kept as the player's own list and left as it was\n";
+        return 1;
+    }
+    // Kivo takes a list that its record does not describe for one made by hand, and
+    // never replaces it on its own. So the record goes first, naming the list it
+    // replaces as well while that is still in its place: stopped at any point,
+    // kivo-maplist leaves the old list and a record that knows it, or the new list
+    // and its record. A record that cannot be written leaves the list as it was.
+    const std::string text = MapListText(list);
+    const std::string previous = MadeListLine(game);
     std::string error;
-    // The record goes after the list: Kivo takes a list that its record does not
-    // describe for one made by hand, and never replaces it on its own.
+    std::error_code ec;
+    if (!WriteMapList(game / kMapListRecordFile, MapListRecord(text, found, previous), error, ec)) {
+        problems << "kivo-maplist: cannot record the new map list " << target.string() << ": " << ec.message()
+                 << ", and without its record it is not written (" << error << ")\n";
+        return 1;
+    }
     if (!WriteMapList(target, list, error) ||
-        !WriteMapList(game / kMapListRecordFile, MapListRecord(MapListText(list), found), error)) {
+        (!previous.empty() && !WriteMapList(game / kMapListRecordFile, MapListRecord(text, found), error))) {
         problems << "kivo-maplist: " << error << "\n";
         return 1;
     }

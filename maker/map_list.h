@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 // Tells a waiting program how far the reading is, one line "DONE TOTAL" at a
@@ -47,6 +48,9 @@ std::string MapListText(const std::vector<std::string>& lines);
 // not disturb each other. False, with the reason, when it cannot; then nothing
 // of the attempt is left behind.
 bool WriteMapList(const std::filesystem::path& target, const std::vector<std::string>& lines, std::string& error);
+// The same, with the system's reason in `ec`.
+bool WriteMapList(const std::filesystem::path& target, const std::vector<std::string>& lines, std::string& error,
+                  std::error_code& ec);
 
 // Reads every map of the game folder `game`, writes its maplistdf.txt, prints
 // a summary on `out` and each problem on `problems`. The exit status: 0 when

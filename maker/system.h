@@ -3,6 +3,7 @@
 // line and long paths. One file per system.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,3 +25,18 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // `path` in a form the system's file functions take at any length (on Windows a
 // long one by its short alias, else as \\?\ path).
 std::filesystem::path LongPathForm(const std::filesystem::path& path);
+
+// What tells one content of a file from another without reading it, and when it
+// came where it is. The times are in the system's own units, comparable with
+// each other only.
+struct FileIdentity {
+    int64_t written = 0;  // last written
+    int64_t came = 0;     // last changed in any way: written, renamed or copied in, its times set
+    uint64_t size = 0;
+    uint64_t id = 0;  // the file itself (its inode or file index), new for a file moved over it
+};
+// False when the file cannot be looked at.
+bool IdentifyFile(const std::filesystem::path& path, FileIdentity& identity);
+
+// Whether a process of this id runs now (a leftover of one that does not can go).
+bool ProcessRuns(uint32_t id);

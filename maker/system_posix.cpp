@@ -1,4 +1,9 @@
 // kivo-maplist's folders, environment and command line on a POSIX system.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cerrno>
 #include <cstdlib>
 
 #include "maker/system.h"
@@ -33,3 +38,17 @@ std::filesystem::path EnvironmentPath(const char* name)
 std::vector<std::string> ProgramArguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
 
 std::filesystem::path LongPathForm(const std::filesystem::path& path) { return path; }
+
+bool IdentifyFile(const std::filesystem::path& path, FileIdentity& identity)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    const auto nanoseconds = [](const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    // The change time moves with every write, rename and `touch`, which the write time need not.
+    identity = {nanoseconds(st.st_mtim), nanoseconds(st.st_ctim), static_cast<uint64_t>(st.st_size),
+                static_cast<uint64_t>(st.st_ino)};
+    return true;
+}
+
+bool ProcessRuns(uint32_t id) { return ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM; }

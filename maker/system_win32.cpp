@@ -1,6 +1,7 @@
 // kivo-maplist's folders, environment, command line and long paths on Windows.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "maker/system.h"
@@ -33,4 +34,37 @@ std::filesystem::path LongPathForm(const std::filesystem::path& path)
     // library's folder listing, which does not take the \\?\ form; without one, that form.
     const std::wstring alias = ShortFormWhenLong(path.native());
     return std::filesystem::path(alias != path.native() ? alias : SystemPath(path.u8string()));
+}
+
+bool IdentifyFile(const std::filesystem::path& path, FileIdentity& identity)
+{
+    // Opened for its attributes only, which no sharing mode of a writer refuses.
+    const HANDLE file =
+        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    FILE_BASIC_INFO basic;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool read = GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) &&
+                      GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    if (!read)
+        return false;
+    // A copy keeps the write time of its source: its creation and change times are new.
+    identity.written = basic.LastWriteTime.QuadPart;
+    identity.came = std::max(basic.ChangeTime.QuadPart, basic.CreationTime.QuadPart);
+    identity.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    identity.id = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+bool ProcessRuns(uint32_t id)
+{
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+    if (process == nullptr)
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    const bool runs = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return runs;
 }

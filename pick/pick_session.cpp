@@ -46,6 +46,11 @@ PickReadAhead PickReadAhead::Start(const Options& options, bool withList)
         }
         if (!withList)
             return ahead;
+        ahead.m_check = std::async(std::launch::async, [folder] {
+            PickReadAhead::Check check{MapListState::kUpToDate, MapListCheck()};
+            check.state = CheckMapList(LongPathForm(folder), &check.found);
+            return check;
+        });
         ahead.m_list = std::async(std::launch::async, [folder]() -> std::optional<List> {
             std::error_code ec;
             File list = File::OpenForReading(folder / kMapListFile, ec);
@@ -97,8 +102,14 @@ PickSession::Pass PickSession::Next(bool mayRunBatch, Physics physics)
     // A list kivo-maplist made that the installed maps have left behind is made again
     // first; one made or edited by hand stays as it is, and the status line says it is behind.
     m_listOutOfDate = false;
+    // The first pass takes the check made while the window was being made.
+    std::optional<PickReadAhead::Check> checked;
+    if (m_ahead.m_check.valid())
+        checked = m_ahead.m_check.get();
     if (Opens(listPath)) {
-        const MapListState state = CheckMapList(LongPathForm(m_folder));
+        if (checked)
+            m_listCheck = std::move(checked->found);
+        const MapListState state = checked ? checked->state : CheckMapList(LongPathForm(m_folder), &m_listCheck);
         m_listOutOfDate = state != MapListState::kUpToDate;
         if (state == MapListState::kMadeOutOfDate && mayRunBatch) {
             // kivo-maplist renames the new list into place when it is whole: until then,
@@ -235,6 +246,13 @@ std::string PickSession::PrepareUpdate(std::string& problem)
         return {};
     }
     const fs::path game = LongPathForm(m_folder);
+    if (MapListReadOnly(game)) {
+        // kivo-maplist would leave it as it is too: nothing is run, nothing kept.
+        problem = std::string("The map list (") + kMapListFile +
+                  ") was not updated: it is marked read-only, as the player's own list. Clear its read-only mark "
+                  "to have it made anew.";
+        return {};
+    }
     if (ListOpens() && !MapListMadeByMaker(game)) {
         // The player's own list is kept, replacing an older copy whole.
         std::error_code ec;

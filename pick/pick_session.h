@@ -12,6 +12,7 @@
 
 #include "app/options.h"
 #include "files/file.h"
+#include "maker/list_record.h"
 #include "maplist/finished_runs.h"
 #include "maplist/new_maps.h"
 #include "platform/chooser_order.h"
@@ -42,7 +43,13 @@ private:
         std::vector<std::filesystem::path> gameFolders;
         FinishedMaps finished;
     };
+    // The list's first check, a look at each archive.
+    struct Check {
+        MapListState state;
+        MapListCheck found;
+    };
     std::future<std::optional<List>> m_list;
+    std::future<Check> m_check;
     std::future<Demos> m_demos;
 };
 
@@ -78,6 +85,8 @@ public:
     bool ListOutOfDate() const { return m_listOutOfDate; }
     // Whether the list can be opened now.
     bool ListOpens() const;
+    // What the checks of the list found so far.
+    const MapListCheck& ListCheck() const { return m_listCheck; }
 
     // "Update map list": the batch to run, after a list made or edited by hand was kept
     // as maplistdf.txt.bak; empty, with the reason in `problem`, when it cannot run.
@@ -107,6 +116,7 @@ private:
     std::string m_player;
     PickReadAhead m_ahead;
     bool m_listOutOfDate = false;
+    MapListCheck m_listCheck;
 
     // The list the chooser was last filled from (its bytes' size and hash), while it holds exactly its names.
     struct Held {

@@ -239,3 +239,62 @@ TEST_F(UpdateMapListTest, AFailedUpdateKeepsTheOldListAndSaysWhy)
         EXPECT_FALSE(fs::exists("maplistdf.txt.bak"));
     }});
 }
+
+// A pack copied in two halves while Kivo picks: the half cannot be read, and once the
+// rest is there its maps come at the next pick, though its folder's time stays as it was.
+TEST_F(UpdateMapListTest, APackCopiedInTwoHalvesIsThereAtTheNextPickOnceWhole)
+{
+    Install("first");
+    const std::string whole = MakeZip({{"maps/second.bsp"}});
+    TestKivoDlg dlg;
+    dlg.Run({[&](HWND dialog) {
+        EXPECT_EQ(ChooserEntries(dialog), Entries({"first"}));
+        GameFolder::Write("defrag/second.pk3", whole.substr(0, whole.size() / 2));
+#ifndef _WIN32
+        // Copied a while ago: its folder's time settled.
+        fs::last_write_time("defrag", fs::file_time_type::clock::now() - std::chrono::minutes(10));
+#endif
+        {
+            MessageBoxWatcher watcher;  // kivo-maplist says that it could not read the half
+            Click(dialog, IDC_GENERATE_MAP);
+        }
+        EXPECT_EQ(ChooserEntries(dialog), Entries({"first"}));
+        // Until the pack is whole the list is said to be behind, and not made again at each pick.
+        Click(dialog, IDC_GENERATE_MAP);
+        EXPECT_EQ(StatusText(dialog, 1), "Mapcount: 1, list out of date ");
+        GameFolder::Write("defrag/second.pk3", whole);
+#ifndef _WIN32
+        fs::last_write_time("defrag", fs::file_time_type::clock::now() - std::chrono::minutes(10));
+#endif
+        Click(dialog, IDC_GENERATE_MAP);
+        EXPECT_EQ(ChooserEntries(dialog), Entries({"first", "second"}));
+        EXPECT_EQ(StatusText(dialog, 1), "Mapcount: 2 ");
+    }});
+}
+
+// A list marked read-only is the player's: left as it is, marked as it was, said to be
+// out of date, and "Update map list" says why it does not make it anew.
+TEST_F(UpdateMapListTest, AReadOnlyListIsLeftAsItIsAndUpdateMapListSaysWhy)
+{
+    Install("made");
+    ASSERT_EQ(std::system(kRunMaker), 0);
+    const std::string list = GameFolder::Read("maplistdf.txt");
+    fs::last_write_time("maplistdf.txt", fs::file_time_type::clock::now() - std::chrono::minutes(30));
+    fs::permissions("maplistdf.txt", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    Install("newer");
+    TestKivoDlg dlg;
+    dlg.Run({[&](HWND dialog) {
+        EXPECT_EQ(ChooserEntries(dialog), Entries({"made"}));
+        EXPECT_EQ(StatusText(dialog, 1), "Mapcount: 1, list out of date ");
+        MessageBoxWatcher watcher;
+        OpenUpdateMapList(dialog);
+        EXPECT_NE(watcher.seen().text.find("read-only"), std::string::npos) << watcher.seen().text;
+        EXPECT_EQ(ChooserEntries(dialog), Entries({"made"}));
+    }});
+    EXPECT_EQ(GameFolder::Read("maplistdf.txt"), list);
+    EXPECT_FALSE(fs::exists("maplistdf.txt.bak"));
+    const fs::perms perms = fs::status("maplistdf.txt").permissions();
+    EXPECT_EQ(perms & fs::perms::owner_write, fs::perms::none);
+    fs::permissions("maplistdf.txt", fs::perms::owner_write, fs::perm_options::add);
+}

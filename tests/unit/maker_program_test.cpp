@@ -19,6 +19,7 @@
 #include <unistd.h>
 #endif
 
+#include "maker/list_record.h"
 #include "tests/unit/maker_fixture.h"
 #include "tests/unit/standin.h"
 #include "tests/unit/zip_maker.h"
@@ -434,17 +435,29 @@ TEST_F(MapListProgramTest, FailuresSayTheSystemsReasonAndLeaveTheListAsItWas)
     }
 }
 
+// A file system of 16 KiB mounted at `folder` for the life of the object, where that is allowed.
+struct SmallFileSystem {
+    explicit SmallFileSystem(const fs::path& at) : folder(at)
+    {
+        fs::create_directories(folder);
+        there = std::system(("mount -t tmpfs -o size=16k kivo-test " + Quoted(folder) + " 2>/dev/null").c_str()) == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (there)
+            EXPECT_EQ(std::system(("umount " + Quoted(folder)).c_str()), 0);
+    }
+    fs::path folder;
+    bool there = false;
+};
+
 // A full disk: the game folder on a tiny file system of its own, its maps on another.
 TEST_F(MapListProgramTest, FullDiskSaysSoAndLeavesTheListAsItWas)
 {
     const fs::path full = m_root / "full";
-    fs::create_directories(full);
-    if (std::system(("mount -t tmpfs -o size=16k kivo-test " + Quoted(full) + " 2>/dev/null").c_str()) != 0)
+    const SmallFileSystem mounted(full);
+    if (!mounted.there)
         GTEST_SKIP() << "cannot mount a small file system here (not root?)";
-    struct Unmount {
-        fs::path folder;
-        ~Unmount() { EXPECT_EQ(std::system(("umount " + Quoted(folder)).c_str()), 0); }
-    } unmount{full};
     std::vector<ZipEntry> maps;
     for (int i = 0; i < 3000; ++i)
         maps.push_back({"maps/a-map-with-a-longish-name-" + std::to_string(i) + ".bsp"});
@@ -455,6 +468,35 @@ TEST_F(MapListProgramTest, FullDiskSaysSoAndLeavesTheListAsItWas)
     EXPECT_EQ(outcome.status, 1);
     EXPECT_TRUE(Contains(outcome.err, Reason(std::errc::no_space_on_device))) << outcome.err;
     EXPECT_EQ(ReadFile(full / "maplistdf.txt"), kOldList);
+    EXPECT_FALSE(HoldsATemporaryFile(full));
+}
+
+// A full disk where the new list would fit but not its record: the list is not
+// replaced, so that it and its record still go together, and the run says why.
+TEST_F(MapListProgramTest, ARecordThatCannotBeWrittenLeavesTheListAndItsRecordAsTheyWere)
+{
+    const fs::path full = m_root / "full";
+    const SmallFileSystem mounted(full);
+    if (!mounted.there)
+        GTEST_SKIP() << "cannot mount a small file system here (not root?)";
+    fs::create_directory_symlink(m_root / "data", full / "defrag");
+    WriteFile(m_root / "data" / "p000.pk3", MakeZip({{"maps/m000.bsp"}}));
+    ASSERT_EQ(Shell(full, "\"$MAPLIST\"").status, 0);
+    const std::string list = ReadFile(full / "maplistdf.txt");
+    const std::string record = ReadFile(full / "maplistdf.txt.kivo");
+    // Many archives of one map each: a short list, a long record.
+    for (int i = 1; i < 200; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "p%03d.pk3", i);
+        WriteFile(m_root / "data" / name, MakeZip({{"maps/m" + std::string(name, 4) + ".bsp"}}));
+    }
+    const Outcome outcome = Shell(full, "\"$MAPLIST\"");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(Contains(outcome.err, "maplistdf.txt: " + Reason(std::errc::no_space_on_device))) << outcome.err;
+    EXPECT_EQ(ReadFile(full / "maplistdf.txt"), list);
+    EXPECT_EQ(ReadFile(full / "maplistdf.txt.kivo"), record);
+    EXPECT_TRUE(MapListMadeByMaker(full));
+    EXPECT_EQ(CheckMapList(full), MapListState::kMadeOutOfDate);
     EXPECT_FALSE(HoldsATemporaryFile(full));
 }
 
