@@ -353,6 +353,13 @@ int GetClassNameA(HWND hwnd, LPSTR buffer, int size)
 
 BOOL IsWindow(HWND hwnd) { return WindowOf(hwnd) != nullptr; }
 
+HWND GetForegroundWindow()
+{
+    // Unlike GetFocus, no window is taken for active when the desktop says none is.
+    QWidget* active = QApplication::activeWindow();
+    return HandleOf(active != nullptr ? WindowOfWidget(active) : nullptr);
+}
+
 BOOL IsWindowVisible(HWND hwnd)
 {
     Window* w = WindowOf(hwnd);
