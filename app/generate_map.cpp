@@ -18,13 +18,13 @@ constexpr int kMapListBatchRuns = 1;
 constexpr unsigned kQuietBatchMilliseconds = 1000;
 }  // namespace
 
-void CKivoDlg::GenerateMap() { TryGenerateMap(); }
+void CKivoDlg::GenerateMap() { TryGenerateMap(true); }
 
-PickAnswer CKivoDlg::TryGenerateMap()
+PickAnswer CKivoDlg::TryGenerateMap(bool asked)
 {
     if (PassesHeld())
         return PICK_HELD;
-    return GenerateMapPass(kMapListBatchRuns) ? PICK_MADE : PICK_NO_MAP;
+    return GenerateMapPass(kMapListBatchRuns, asked) ? PICK_MADE : PICK_NO_MAP;
 }
 
 bool CKivoDlg::RunMapListBatch(const std::string& script, std::string& errors)
@@ -53,17 +53,17 @@ void CKivoDlg::SayWhyNoMapList(const std::string& errors, const char* outcome, b
         ShowListProblem(text);
         return;
     }
-    // A pass the player did not ask for in Kivo's window (the hot key, `kivo --next`) says
-    // each reason once, and in a box only where no other program's window loses the focus
-    // to it; else on the status line, which keeps it while the cause lasts.
+    // A pass from the hot key or `kivo --next`, most often pressed in the game, says each
+    // reason once, and in a box only while Kivo's window has the focus: no other program's
+    // window loses it to the box. Else on the status line, which keeps it while it lasts.
     if (text == m_listProblemSaid)
         return;
     m_listProblemSaid = text;
-    if (!IsWindowVisible(m_hWnd) || GetForegroundWindow() == m_hWnd) {
+    if (GetForegroundWindow() == m_hWnd) {
         ShowListProblem(text);
         return;
     }
-    m_listNote = std::string(" - ") + kMapListBatch + " " + outcome + (reason.empty() ? "" : ": " + reason);
+    m_listNote = std::string("- ") + kMapListBatch + " " + outcome + (reason.empty() ? "" : ": " + reason);
     ShowStatus();
 }
 
@@ -90,18 +90,18 @@ void CKivoDlg::ShowMessageEntry(const char* message)
     m_cbMapList.SetCurSel(0);
 }
 
-bool CKivoDlg::GenerateMapPass(int batchRunsLeft)
+bool CKivoDlg::GenerateMapPass(int batchRunsLeft, bool asked)
 {
     UpdateData(TRUE);
     const PickSession::Pass pass = m_pick.Next(batchRunsLeft > 0, m_nPhysics == 1 ? Physics::Cpm : Physics::Vq3);
     if (!pass.script.empty()) {
         std::string errors;
         const bool ended = RunMapListBatch(pass.script, errors);
-        const bool picked = GenerateMapPass(batchRunsLeft - 1);
+        const bool picked = GenerateMapPass(batchRunsLeft - 1, asked);
         // The chooser says that there is no list, or the status line that it is behind;
         // the player reads why, unless they cancelled.
         if (ended && (pass.listMissing ? !m_pick.ListOpens() : m_pick.ListOutOfDate()))
-            SayWhyNoMapList(errors, pass.listMissing ? "made no map list" : "did not update the map list", false);
+            SayWhyNoMapList(errors, pass.listMissing ? "made no map list" : "did not update the map list", asked);
         else if (ended)
             ListProblemGone();
         UpdateData(FALSE);
@@ -139,7 +139,7 @@ void CKivoDlg::UpdateMapList()
     }
     std::string errors;
     const bool ended = RunMapListBatch(script, errors);
-    GenerateMapPass(0);
+    GenerateMapPass(0, true);
     // Done when the list there is one kivo-maplist made of the maps installed now.
     if (ended && !m_pick.ListUpdated())
         SayWhyNoMapList(errors, m_pick.ListOpens() ? "did not update the map list" : "made no map list", true);

@@ -194,7 +194,7 @@ LRESULT CKivoDlg::OnNextPick(WPARAM, LPARAM) { return PickAsKeyDoes(); }
 
 PickAnswer CKivoDlg::PickAsKeyDoes()
 {
-    const PickAnswer answer = TryGenerateMap();
+    const PickAnswer answer = TryGenerateMap(false);
     if (answer == PICK_HELD)
         return answer;
     // Whatever the pass left selected, a message entry too, goes on the clipboard.

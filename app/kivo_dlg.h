@@ -43,8 +43,8 @@ public:
     // picks one entry at random, selects it and copies it to the clipboard.
     void GenerateMap();
     // The same, unless a window of Kivo's holds the passes: what the hot key and
-    // `kivo --next` are answered.
-    PickAnswer TryGenerateMap();
+    // `kivo --next` are answered. `asked`: in Kivo's window (SayWhyNoMapList).
+    PickAnswer TryGenerateMap(bool asked);
     // Starts the game on the selected map with the chosen physics and mode.
     void StartMap();
 
@@ -75,15 +75,15 @@ protected:
 
     // One pass, which may run maplist.bat that many more times when the list is missing
     // or kivo-maplist's list is behind the installed maps. True when it picked a map.
-    bool GenerateMapPass(int batchRunsLeft);
+    bool GenerateMapPass(int batchRunsLeft, bool asked);
     // Runs `script` (maplist.bat) and waits for it to end; after a second it shows a
     // window with its progress, in which the player may cancel it. False when they
     // did; `errors` gets what it wrote on its standard error.
     bool RunMapListBatch(const std::string& script, std::string& errors);
     // Tells the player why maplist.bat made no list (or, with `outcome`, what else it did
     // not do): the last line of its standard error. In a message box when they `asked`
-    // for the update; else once for each reason, on the status line while another
-    // program's window has the focus.
+    // in Kivo's window (Generate Map, the window menu, the start-up pass); else once for
+    // each reason, and on the status line while another program's window has the focus.
     void SayWhyNoMapList(const std::string& errors, const char* outcome, bool asked);
     // The list was made as asked: a reason said before may be said again.
     void ListProblemGone();
