@@ -18,11 +18,13 @@ constexpr int kMapListBatchRuns = 1;
 constexpr unsigned kQuietBatchMilliseconds = 1000;
 }  // namespace
 
-void CKivoDlg::GenerateMap()
+void CKivoDlg::GenerateMap() { TryGenerateMap(true); }
+
+PickAnswer CKivoDlg::TryGenerateMap(bool asked)
 {
     if (PassesHeld())
-        return;
-    GenerateMapPass(kMapListBatchRuns);
+        return PICK_HELD;
+    return GenerateMapPass(kMapListBatchRuns, asked) ? PICK_MADE : PICK_NO_MAP;
 }
 
 bool CKivoDlg::RunMapListBatch(const std::string& script, std::string& errors)
@@ -42,12 +44,37 @@ bool CKivoDlg::RunMapListBatch(const std::string& script, std::string& errors)
     return ended;
 }
 
-void CKivoDlg::SayWhyNoMapList(const std::string& errors, const char* outcome)
+void CKivoDlg::SayWhyNoMapList(const std::string& errors, const char* outcome, bool asked)
 {
     const std::string reason = LastErrorLine(errors);
-    ShowListProblem(std::string(kMapListBatch) + " " + outcome + " (" + kMapListFile + ")" +
-                    (reason.empty() ? " and gave no reason." : ":\n\n" + reason));
+    const std::string text = std::string(kMapListBatch) + " " + outcome + " (" + kMapListFile + ")" +
+                             (reason.empty() ? " and gave no reason." : ":\n\n" + reason);
+    if (asked) {
+        ShowListProblem(text);
+        return;
+    }
+    // A pass from the hot key or `kivo --next`, most often pressed in the game, says each
+    // reason once, and in a box only while Kivo's window has the focus: no other program's
+    // window loses it to the box. Else on the status line, which keeps it while it lasts.
+    if (text == m_listProblemSaid)
+        return;
+    m_listProblemSaid = text;
+    if (GetForegroundWindow() == m_hWnd) {
+        ShowListProblem(text);
+        return;
+    }
+    m_listNote = std::string("- ") + kMapListBatch + " " + outcome + (reason.empty() ? "" : ": " + reason);
+    ShowStatus();
 }
+
+void CKivoDlg::ListProblemGone()
+{
+    m_listProblemSaid.clear();
+    m_listNote.clear();
+    ShowStatus();
+}
+
+void CKivoDlg::ShowStatus() { m_wndStatusBar.SetText((m_status + m_listNote).c_str(), 1, 0); }
 
 void CKivoDlg::ShowListProblem(const std::string& text)
 {
@@ -63,27 +90,31 @@ void CKivoDlg::ShowMessageEntry(const char* message)
     m_cbMapList.SetCurSel(0);
 }
 
-void CKivoDlg::GenerateMapPass(int batchRunsLeft)
+bool CKivoDlg::GenerateMapPass(int batchRunsLeft, bool asked)
 {
     UpdateData(TRUE);
     const PickSession::Pass pass = m_pick.Next(batchRunsLeft > 0, m_nPhysics == 1 ? Physics::Cpm : Physics::Vq3);
     if (!pass.script.empty()) {
         std::string errors;
         const bool ended = RunMapListBatch(pass.script, errors);
-        GenerateMapPass(batchRunsLeft - 1);
+        const bool picked = GenerateMapPass(batchRunsLeft - 1, asked);
         // The chooser says that there is no list, or the status line that it is behind;
         // the player reads why, unless they cancelled.
         if (ended && (pass.listMissing ? !m_pick.ListOpens() : m_pick.ListOutOfDate()))
-            SayWhyNoMapList(errors, pass.listMissing ? "made no map list" : "did not update the map list");
+            SayWhyNoMapList(errors, pass.listMissing ? "made no map list" : "did not update the map list", asked);
+        else if (ended)
+            ListProblemGone();
         UpdateData(FALSE);
-        return;
+        return picked;
     }
     if (pass.refill) {
         m_cbMapList.ResetContent();
         m_cbMapList.AddSortedNames(m_pick.Names());
     }
-    if (!pass.status.empty())
-        m_wndStatusBar.SetText(pass.status.c_str(), 1, 0);
+    if (!pass.status.empty()) {
+        m_status = pass.status;
+        ShowStatus();
+    }
     if (pass.message != nullptr) {
         ShowMessageEntry(pass.message);
     } else {
@@ -94,6 +125,7 @@ void CKivoDlg::GenerateMapPass(int batchRunsLeft)
         CopyToClipboard(m_hWnd, name);
     }
     UpdateData(FALSE);
+    return pass.message == nullptr;
 }
 
 void CKivoDlg::UpdateMapList()
@@ -108,8 +140,10 @@ void CKivoDlg::UpdateMapList()
     }
     std::string errors;
     const bool ended = RunMapListBatch(script, errors);
-    GenerateMapPass(0);
+    GenerateMapPass(0, true);
     // Done when the list there is one kivo-maplist made of the maps installed now.
     if (ended && !m_pick.ListUpdated())
-        SayWhyNoMapList(errors, m_pick.ListOpens() ? "did not update the map list" : "made no map list");
+        SayWhyNoMapList(errors, m_pick.ListOpens() ? "did not update the map list" : "made no map list", true);
+    else if (ended)
+        ListProblemGone();
 }

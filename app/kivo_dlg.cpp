@@ -21,6 +21,7 @@ BEGIN_MESSAGE_MAP(CKivoDlg, CDialog)
     ON_BN_CLICKED(IDC_ABOUT, &CKivoDlg::OnAbout)
     ON_CBN_SELCHANGE(IDC_MAP_LIST, &CKivoDlg::OnMapListSelChange)
     ON_MESSAGE(WM_HOTKEY, &CKivoDlg::OnHotKey)
+    ON_MESSAGE(WM_NEXT_PICK, &CKivoDlg::OnNextPick)
     ON_MESSAGE(WM_LAUNCH_FAILED, &CKivoDlg::OnLaunchFailed)
     ON_MESSAGE(WM_HOTKEY_STATE, &CKivoDlg::OnHotKeyState)
     ON_MESSAGE(WM_DESTROY, &CKivoDlg::OnDestroy)
@@ -187,14 +188,22 @@ void CKivoDlg::OnMapListSelChange()
 
 LRESULT CKivoDlg::OnHotKey(WPARAM, LPARAM)
 {
-    if (PassesHeld())
-        return 0;
-    GenerateMap();
+    PickAsKeyDoes();
+    return 0;
+}
+
+LRESULT CKivoDlg::OnNextPick(WPARAM, LPARAM) { return PickAsKeyDoes(); }
+
+PickAnswer CKivoDlg::PickAsKeyDoes()
+{
+    const PickAnswer answer = TryGenerateMap(false);
+    if (answer == PICK_HELD)
+        return answer;
     // Whatever the pass left selected, a message entry too, goes on the clipboard.
     CString selected;
     m_cbMapList.GetLBText(m_cbMapList.GetCurSel(), selected);
     CopyToClipboard(m_hWnd, selected);
-    return 0;
+    return answer;
 }
 
 std::string HotKeyLabel(HotKeyState state, const char* key)

@@ -42,6 +42,9 @@ public:
     // The Generate pass: fills the chooser from the map list, shows the count,
     // picks one entry at random, selects it and copies it to the clipboard.
     void GenerateMap();
+    // The same, unless a window of Kivo's holds the passes: what the hot key and
+    // `kivo --next` are answered. `asked`: in Kivo's window (SayWhyNoMapList).
+    PickAnswer TryGenerateMap(bool asked);
     // Starts the game on the selected map with the chosen physics and mode.
     void StartMap();
 
@@ -57,6 +60,10 @@ protected:
     void OnAbout();
     void OnMapListSelChange();
     LRESULT OnHotKey(WPARAM id, LPARAM keys);
+    // `kivo --next`: picks as the hot key does, and answers whether it did.
+    LRESULT OnNextPick(WPARAM id, LPARAM);
+    // The pick of the hot key and `kivo --next`: what the pass left selected is copied.
+    PickAnswer PickAsKeyDoes();
     LRESULT OnLaunchFailed(WPARAM, LPARAM);
     LRESULT OnHotKeyState(WPARAM state, LPARAM key);
     // The window goes: the hot key and `kivo --next` go with it.
@@ -67,15 +74,21 @@ protected:
     void UpdateMapList();
 
     // One pass, which may run maplist.bat that many more times when the list is missing
-    // or kivo-maplist's list is behind the installed maps.
-    void GenerateMapPass(int batchRunsLeft);
+    // or kivo-maplist's list is behind the installed maps. True when it picked a map.
+    bool GenerateMapPass(int batchRunsLeft, bool asked);
     // Runs `script` (maplist.bat) and waits for it to end; after a second it shows a
     // window with its progress, in which the player may cancel it. False when they
     // did; `errors` gets what it wrote on its standard error.
     bool RunMapListBatch(const std::string& script, std::string& errors);
-    // Tells the player in a message box why maplist.bat made no list (or, with
-    // `outcome`, what else it did not do): the last line of its standard error.
-    void SayWhyNoMapList(const std::string& errors, const char* outcome = "made no map list");
+    // Tells the player why maplist.bat made no list (or, with `outcome`, what else it did
+    // not do): the last line of its standard error. In a message box when they `asked`
+    // in Kivo's window (Generate Map, the window menu, the start-up pass); else once for
+    // each reason, and on the status line while another program's window has the focus.
+    void SayWhyNoMapList(const std::string& errors, const char* outcome, bool asked);
+    // The list was made as asked: a reason said before may be said again.
+    void ListProblemGone();
+    // The status line's count and state, and what became of the last update.
+    void ShowStatus();
     // A warning over the dialog, during which the hot key does not run the batch.
     void ShowListProblem(const std::string& text);
     // A message in the chooser, added without clearing it, and the first entry selected.
@@ -99,6 +112,9 @@ protected:
     bool m_batchWindowUp = false;
     bool m_listProblemShown = false;
     bool PassesHeld() const { return m_batchWindowUp || m_listProblemShown; }
+    std::string m_status;  // what the pick session last said of the list
+    std::string m_listNote;  // why the last update failed, on the status line after it
+    std::string m_listProblemSaid;  // the last reason said, not said again
 
     // Held from the first pick until the window goes.
     std::optional<HotKey> m_hotKey;

@@ -218,13 +218,14 @@ ScriptTree::ScriptTree(const std::string& script, const char* reportVariable)
     }
     const std::wstring interpreter = CommandInterpreter();
     std::wstring commandLine = L"\"" + interpreter + L"\" /c " + WideText(script);
-    // Its reasons are kept for the window (the console window closes with it).
+    // Its reasons are kept for the window (its console is gone with it).
     if (!m_errorFile.empty())
         commandLine += L" 2>\"" + WideText(m_errorFile) + L"\"";
     std::wstring environment = EnvironmentWith(reportVariable, m_reportFile);
     PROCESS_INFORMATION started{};
-    // Suspended until it is in the job, so that nothing it starts escapes it.
-    const DWORD flags = CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT;
+    // Suspended until it is in the job, so that nothing it starts escapes it. Its console
+    // has no window: a batch run from the hot key would come up in front of the game.
+    const DWORD flags = CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW;
     if (!StartChild(interpreter, commandLine, flags, environment.data(), started))
         return;
     m_system->process.reset(started.hProcess);

@@ -9,9 +9,33 @@
 
 #include "platform/winapi.h"
 
+// How an ask reaches the window: wParam is the listener's id. The window answers with
+// one of PickAnswer, which the asking side is told.
+constexpr UINT WM_NEXT_PICK = WM_APP + 0x313;  // after WM_HOTKEY_STATE's
+
+// What the window answers to WM_NEXT_PICK.
+enum PickAnswer : LRESULT {
+    PICK_HELD = 0,  // no pass ran: a window of Kivo's is open over the dialog (what a window with no answer gives)
+    PICK_MADE = 1,
+    PICK_NO_MAP = 2,  // the pass ran and found no map to pick
+};
+
+// Why `answer` is no pick, as `kivo --next` says it; null for a pick.
+inline const char* WhyNoPick(LRESULT answer)
+{
+    switch (answer) {
+    case PICK_MADE:
+        return nullptr;
+    case PICK_NO_MAP:
+        return "no pick was made: the Kivo running has no map to pick";
+    default:
+        return "no pick was made: a window of the Kivo running is open (a message or maplist.bat's progress)";
+    }
+}
+
 // While it lives, each ask of this user on this display (on Windows, this desktop)
-// reaches `hwnd` as WM_HOTKEY with `id`, as the hot key would. Listens not when
-// another copy of Kivo listens already, or the window is on no display.
+// reaches `hwnd` as WM_NEXT_PICK with `id`, and is answered with its result. Listens
+// not when another copy of Kivo listens already, or the window is on no display.
 class PickListener {
 public:
     PickListener(HWND hwnd, int id);
@@ -27,6 +51,6 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// Asks the running Kivo of this user and display for a pick: true once it was asked,
+// Asks the running Kivo of this user and display for a pick: true once it made one,
 // false with the reason in `why`.
 bool AskForPick(std::string& why);

@@ -7,6 +7,7 @@
 // asks only a Kivo of its own user. It is no network socket.
 #include <QApplication>
 #include <QObject>
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include <poll.h>
@@ -27,8 +28,10 @@
 namespace {
 
 const char kAsk[] = "pick\n";
-const char kDone[] = "done\n";
-constexpr int kAnswerWaitMs = 5000;
+// The answer: the window's (PickAnswer) as one digit, and a line end.
+constexpr size_t kAnswerSize = 2;
+// How long the asking side waits for the pick: a pass may run kivo-maplist.
+constexpr int kAnswerWaitMs = 10 * 60 * 1000;
 
 // A folder only this user may enter, owned by this user.
 bool Private(const std::string& folder)
@@ -99,9 +102,9 @@ UniqueFd Connect(const std::string& path)
     return fd;
 }
 
-// The dialog's socket: each connection of this user that asks gets the hot key's message
-// posted to the window. A connection that says nothing (another copy of Kivo seeing whether
-// this one lives) asks for nothing.
+// The dialog's socket: each connection of this user that asks gets WM_NEXT_PICK sent
+// to the window, and its answer. A connection that says nothing (another copy of Kivo
+// seeing whether this one lives) asks for nothing.
 class Socket : public QObject {
 public:
     Socket(HWND hwnd, int id, UniqueFd fd, std::string path)
@@ -129,11 +132,21 @@ private:
             const ssize_t got = recv(client, request, sizeof request, 0);
             if (got < 0 && (errno == EAGAIN || errno == EINTR))
                 return;
-            if (got == static_cast<ssize_t>(sizeof kAsk - 1) && std::memcmp(request, kAsk, sizeof kAsk - 1) == 0) {
-                PostMessageA(m_hwnd, WM_HOTKEY, static_cast<WPARAM>(m_id), 0);
-                send(client, kDone, sizeof kDone - 1, MSG_NOSIGNAL);
-            }
             reader->setEnabled(false);
+            if (got == static_cast<ssize_t>(sizeof kAsk - 1) && std::memcmp(request, kAsk, sizeof kAsk - 1) == 0) {
+                // Sent, so that the answer says whether a pick was made. The pass may open a
+                // window of its own, and the dialog may go while it is up, this socket with it.
+                // Only locals are read after it: the lambda may be gone by then.
+                const QPointer<Socket> alive(this);
+                const int asker = client;
+                const LRESULT answer = SendMessageA(m_hwnd, WM_NEXT_PICK, static_cast<WPARAM>(m_id), 0);
+                const char reply[kAnswerSize] = {static_cast<char>('0' + answer), '\n'};
+                send(asker, reply, sizeof reply, MSG_NOSIGNAL);
+                if (alive == nullptr) {
+                    close(asker);
+                    return;
+                }
+            }
             reader->deleteLater();
             close(client);
         });
@@ -201,11 +214,15 @@ bool AskForPick(std::string& why)
         return false;
     }
     pollfd answer{fd.get(), POLLIN, 0};
-    char reply[sizeof kDone] = {};
+    char reply[kAnswerSize] = {};
     if (send(fd.get(), kAsk, sizeof kAsk - 1, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof kAsk - 1) ||
-        poll(&answer, 1, kAnswerWaitMs) != 1 || recv(fd.get(), reply, sizeof reply, 0) != sizeof kDone - 1 ||
-        std::memcmp(reply, kDone, sizeof kDone - 1) != 0) {
+        poll(&answer, 1, kAnswerWaitMs) != 1 || recv(fd.get(), reply, sizeof reply, 0) != sizeof reply ||
+        reply[0] < '0' || reply[0] > '9' || reply[1] != '\n') {
         why = "the Kivo running did not answer";
+        return false;
+    }
+    if (const char* notPicked = WhyNoPick(reply[0] - '0'); notPicked != nullptr) {
+        why = notPicked;
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
-// `Kivo.exe --next` on Windows: the asking side posts the hot key's message to Kivo's dialog.
+// `Kivo.exe --next` on Windows: the asking side sends WM_NEXT_PICK to Kivo's dialog
+// and reads the answer in its result.
 // A window message needs no listener of its own: the dialog's message loop takes it as it
 // takes the hot key, also while a game keeps hot keys from reaching other programs. The
 // dialog is marked by a window property, which the asking side looks for. Windows keeps
@@ -9,6 +10,8 @@
 namespace {
 
 const char kProperty[] = "org.kivo_launcher.kivo.next";
+// How long the asking side waits for the pick: a pass may run maplist.bat.
+constexpr UINT kAnswerWaitMs = 10 * 60 * 1000;
 
 // The window of this desktop that listens for picks, and its hot key's id; null when none does.
 HWND Listener(INT_PTR* id)
@@ -61,8 +64,18 @@ bool AskForPick(std::string& why)
         why = "no Kivo runs on this desktop";
         return false;
     }
-    if (!PostMessageA(kivo, WM_HOTKEY, static_cast<WPARAM>(id), 0)) {
-        why = "the Kivo running cannot be reached (it runs with more rights than this command)";
+    // Sent, so that the answer says whether a pick was made; a pass that runs maplist.bat
+    // lasts as long as it does, which the player may cancel in its window.
+    DWORD_PTR answer = PICK_HELD;
+    if (!SendMessageTimeoutA(kivo, WM_NEXT_PICK, static_cast<WPARAM>(id), 0, SMTO_ABORTIFHUNG, kAnswerWaitMs,
+                             &answer)) {
+        why = GetLastError() == ERROR_ACCESS_DENIED
+                  ? "the Kivo running cannot be reached (it runs with more rights than this command)"
+                  : "the Kivo running did not answer";
+        return false;
+    }
+    if (const char* notPicked = WhyNoPick(static_cast<LRESULT>(answer)); notPicked != nullptr) {
+        why = notPicked;
         return false;
     }
     return true;

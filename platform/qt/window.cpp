@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QPixmap>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "platform/qt/menus.h"
 #include "platform/qt/text.h"
 #include "platform/qt/window.h"
+#include "platform/qt/x11.h"
 #include "platform/winapi.h"
 
 namespace kivo_qt {
@@ -352,6 +354,22 @@ int GetClassNameA(HWND hwnd, LPSTR buffer, int size)
 }
 
 BOOL IsWindow(HWND hwnd) { return WindowOf(hwnd) != nullptr; }
+
+HWND GetForegroundWindow()
+{
+    // On X11 the server says: Qt hears that another program's window took the focus only
+    // some time after. Unlike GetFocus, no window is taken for active when none is.
+    if (unsigned long focus = 0; kivo_qt::InputFocus(focus)) {
+        for (Window* w : g_topLevels) {
+            const QWindow* native = w->widget->windowHandle();
+            if (w->widget->isVisible() && native != nullptr && native->winId() == focus)
+                return HandleOf(w);
+        }
+        return nullptr;
+    }
+    QWidget* active = QApplication::activeWindow();
+    return HandleOf(active != nullptr ? WindowOfWidget(active) : nullptr);
+}
 
 BOOL IsWindowVisible(HWND hwnd)
 {

@@ -185,6 +185,8 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index);
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
+// Kivo's window that has the keyboard's focus on the desktop; null while another program's has it.
+HWND GetForegroundWindow();
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
 int GetWindowTextA(HWND hwnd, LPSTR buffer, int size);
 int GetWindowTextLengthA(HWND hwnd);

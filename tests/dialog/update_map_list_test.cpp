@@ -9,6 +9,9 @@
 #include <memory>
 
 #ifndef _WIN32
+#include <QApplication>
+#include <QWidget>
+
 #include <unistd.h>
 #endif
 
@@ -45,6 +48,84 @@ void SetVariable(const char* name, const std::string& value)
     setenv(name, value.c_str(), 1);
 #endif
 }
+
+// Until `done`, for at most ten seconds, with the window messages dispatched meanwhile.
+template <typename Done>
+void WaitFor(Done done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+#ifdef _WIN32
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        Sleep(10);
+#else
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+#endif
+    }
+}
+
+// Kivo's window takes the focus, as when the player clicks on it.
+void FocusKivo(HWND dialog)
+{
+#ifdef _WIN32
+    SetForegroundWindow(dialog);
+#endif
+    SetFocus(dialog);
+    WaitFor([dialog] { return GetForegroundWindow() == dialog; });
+}
+
+// Another program's window, the game's, with the keyboard's focus while it lives.
+class GameWindow {
+public:
+    GameWindow()
+    {
+#ifdef _WIN32
+        WNDCLASSA type{};
+        type.lpfnWndProc = DefWindowProcA;
+        type.hInstance = GetModuleHandleA(nullptr);
+        type.lpszClassName = "KivoTestGame";
+        RegisterClassA(&type);
+        m_window = CreateWindowA(type.lpszClassName, "game", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320, 240, nullptr,
+                                 nullptr, type.hInstance, nullptr);
+#else
+        m_window.show();
+#endif
+        Focus();
+    }
+#ifdef _WIN32
+    ~GameWindow() { DestroyWindow(m_window); }
+#endif
+    GameWindow(const GameWindow&) = delete;
+    GameWindow& operator=(const GameWindow&) = delete;
+
+    // Takes the focus back, as the player does on going back to the game.
+    void Focus()
+    {
+#ifdef _WIN32
+        SetForegroundWindow(m_window);
+#else
+        m_window.activateWindow();
+#endif
+        WaitFor([this] { return HasFocus(); });
+    }
+    bool HasFocus() const
+    {
+#ifdef _WIN32
+        return GetForegroundWindow() == m_window;
+#else
+        return QApplication::activeWindow() == &m_window;
+#endif
+    }
+
+private:
+#ifdef _WIN32
+    HWND m_window;
+#else
+    QWidget m_window;  // none of Kivo's windows: GetForegroundWindow gives none for it
+#endif
+};
 
 class UpdateMapListTest : public testing::Test {
 protected:
@@ -297,4 +378,66 @@ TEST_F(UpdateMapListTest, AReadOnlyListIsLeftAsItIsAndUpdateMapListSaysWhy)
     const fs::perms perms = fs::status("maplistdf.txt").permissions();
     EXPECT_EQ(perms & fs::perms::owner_write, fs::perms::none);
     fs::permissions("maplistdf.txt", fs::perms::owner_write, fs::perm_options::add);
+}
+
+// The hot key pressed in the game after an update fails: the pick is made from the list
+// Kivo has, and no box takes the focus from the game; the reason is said on the status
+// line, once for each reason. While Kivo's window has the focus, a new reason is said in
+// a box, and `kivo --next` is told that no pick was made while that box is open.
+TEST_F(UpdateMapListTest, AFailedUpdateFromTheHotKeyNeverTakesTheFocusAndSaysEachReasonOnce)
+{
+    Install("first");
+    TestKivoDlg dlg;
+    dlg.Run({[](HWND dialog) {
+        Install("second");
+        const auto failWith = [](const std::string& reason) {
+            GameFolder::Write("maplist.bat", "echo " + reason + " 1>&2\nexit 1\n");
+        };
+        failWith("cannot write the list here");
+        const std::string said =
+            "Mapcount: 1, list out of date - maplist.bat did not update the map list: cannot write the list here";
+        GameWindow game;
+        ASSERT_TRUE(game.HasFocus());
+        for (int press = 0; press < 2; ++press) {
+            SCOPED_TRACE(press);
+            SetClipboardText("elsewhere");
+            MessageBoxWatcher watcher;
+            EXPECT_EQ(SendMessageA(dialog, WM_NEXT_PICK, HOTKEY_GENERATE, 0), PICK_MADE);
+            EXPECT_FALSE(watcher.seen().shown) << watcher.seen().text;
+            EXPECT_TRUE(game.HasFocus());
+            EXPECT_EQ(ClipboardText(), "first");
+            EXPECT_EQ(StatusText(dialog, 1), said);
+        }
+        // The same reason in Kivo's own window is not said again; another one is, in a box,
+        // during which --next makes no pick.
+        FocusKivo(dialog);
+        ASSERT_EQ(GetForegroundWindow(), dialog);
+        {
+            MessageBoxWatcher watcher;
+            SendMessageA(dialog, WM_HOTKEY, HOTKEY_GENERATE, 0);
+            EXPECT_FALSE(watcher.seen().shown) << watcher.seen().text;
+        }
+        failWith("the folder is read-only");
+        {
+            LRESULT whileOpen = -1;
+            MessageBoxWatcher watcher([&] { whileOpen = SendMessageA(dialog, WM_NEXT_PICK, HOTKEY_GENERATE, 0); });
+            SendMessageA(dialog, WM_HOTKEY, HOTKEY_GENERATE, 0);
+            EXPECT_EQ(watcher.seen().text,
+                      "maplist.bat did not update the map list (maplistdf.txt):\n\nthe folder is read-only");
+            EXPECT_EQ(whileOpen, PICK_HELD);
+        }
+        // Made at last: the status line says no more of it, and a reason said before is said again.
+        fs::copy_file(BuildFolder() / "maplist.bat", "maplist.bat", fs::copy_options::overwrite_existing);
+        SendMessageA(dialog, WM_HOTKEY, HOTKEY_GENERATE, 0);
+        EXPECT_EQ(StatusText(dialog, 1), "Mapcount: 2 ");
+        Install("third");
+        failWith("cannot write the list here");
+        game.Focus();
+        SendMessageA(dialog, WM_HOTKEY, HOTKEY_GENERATE, 0);
+        EXPECT_EQ(StatusText(dialog, 1),
+                  "Mapcount: 2, list out of date - maplist.bat did not update the map list: cannot write the list here");
+        // With no map to pick, --next is told so.
+        GameFolder::Write("maplistdf.txt", "");
+        EXPECT_EQ(SendMessageA(dialog, WM_NEXT_PICK, HOTKEY_GENERATE, 0), PICK_NO_MAP);
+    }});
 }

@@ -202,6 +202,57 @@ if [ "$(id -u)" = 0 ]; then
     test "$(ask_for_none "${other[@]}")" = 1
 fi
 close_and_count "--next"
+
+# 5. The list follows the installed maps, and its update fails (the game folder turned
+# read-only, here a batch that fails) while the game has the focus: each press and
+# --next picks from the list Kivo has, no window of Kivo's comes up or takes the focus,
+# and --next is answered 0 (a box of Kivo's open would hold the pass: status 1).
+game="$work/update-game"
+mkdir -p "$game/defrag" "$work/archive/maps"
+printf 'x' >"$work/archive/maps/kept.bsp"
+(cd "$work/archive" && zip -q -r "$game/defrag/maps.pk3" maps)
+cp "$build/maplist.bat" "$build/kivo-maplist" "$game/"
+: >"$work/kivo.err"
+check "update: Kivo opens on the list that maplist.bat made" start_kivo
+check "update: its map is on both selections" wait_until 10 both_hold kept
+printf '%s\n' 'echo "cannot write the list here" >&2' 'exit 1' >"$game/maplist.bat"
+(cd "$work/archive" && rm maps/kept.bsp && printf 'x' >maps/added.bsp && zip -q -r "$game/defrag/added.pk3" maps)
+start game "$build/grab_game" focus
+game_pid=$started
+focused=$(xdotool getwindowfocus)
+kivo_windows() { xdotool search --onlyvisible --pid "$kivo_pid" 2>/dev/null | wc -l; }
+asker_box() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | tail -n 1 | grep .; }
+ended_or_box() { gone "$1" || asker_box "$1" >/dev/null; }
+ask_and_close() {  # as ask; the box the asking side shows when it fails (standard error is no terminal) closed
+  (cd "$game" && exec "$kivo_copy" --next) >"$work/ask.out" 2>"$work/ask.err" &
+  local asking=$! shown
+  wait_until 30 ended_or_box "$asking"
+  if shown=$(asker_box "$asking"); then
+    xdotool windowfocus --sync "$shown" 2>/dev/null
+    xdotool key Return
+  fi
+  wait "$asking"
+  echo $?
+}
+for i in 1 2; do
+  printf 'elsewhere' | xclip -selection clipboard
+  printf 'elsewhere' | xclip -selection primary
+  xdotool key ctrl+alt+s
+  check "update fails, press $i: the pick from the list Kivo has" wait_until 10 both_hold kept
+  check "update fails, press $i: --next picks too, no box holding the pass: status 0" test "$(ask_and_close)" = 0
+  check "update fails, press $i: the game keeps the focus" test "$(xdotool getwindowfocus)" = "$focused"
+  check "update fails, press $i: no window of Kivo's but its dialog" test "$(kivo_windows)" = 1
+done
+check "update fails: the reason reaches Kivo's standard error" grep -q "cannot write the list here" "$work/kivo.err"
+# No map to pick: --next says so and fails (in its box too, standard error being no terminal).
+printf '' >"$game/maplistdf.txt"
+check "no map to pick: --next fails with status 1" test "$(ask_and_close)" = 1
+check "no map to pick: --next says why on standard error" grep -q "no pick was made: the Kivo running has no map to pick" "$work/ask.err"
+kill "$game_pid"
+wait_until 10 gone "$game_pid"
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool key Escape
+check "update: Escape closes Kivo" wait_until 10 gone "$kivo_pid"
 rm -rf "$shared"
 
 finish hot_key_e2e

@@ -1,6 +1,7 @@
 // Tests of the programs Kivo starts: the game on its own, and maplist.bat as a tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -214,6 +215,45 @@ TEST_F(ProcessTest, TheScriptSeesOnlyItsOwnReportFile)
 }
 
 #ifdef _WIN32
+// The visible top-level windows of the processes below this one.
+std::vector<HWND> WindowsOfDescendants()
+{
+    struct Search {
+        std::vector<DWORD> processes;
+        std::vector<HWND> found;
+    } search{Descendants(GetCurrentProcessId()), {}};
+    EnumWindows(
+        [](HWND hwnd, LPARAM into) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(into);
+            DWORD process = 0;
+            GetWindowThreadProcessId(hwnd, &process);
+            if (IsWindowVisible(hwnd) &&
+                std::find(s->processes.begin(), s->processes.end(), process) != s->processes.end())
+                s->found.push_back(hwnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The batch runs from the hot key while the game has the focus: the interpreter shows
+// no console window, which would come up in front of the game, and what the batch says
+// on its standard error is still kept for the player.
+TEST_F(ProcessTest, TheBatchRunsWithoutAWindow)
+{
+    FreeConsole();  // as Kivo, which has none: the interpreter gets one of its own
+    std::ofstream("quiet.bat") << "@echo no maps here 1>&2\r\n@echo running>running.txt\r\n"
+                                  ":wait\r\n@if not exist go.txt goto wait\r\n";
+    MapListBatch batch(std::string("quiet.bat"));
+    ASSERT_TRUE(WaitUntilWritten("running.txt"));
+    EXPECT_EQ(WindowsOfDescendants(), std::vector<HWND>());
+    const HWND focused = GetForegroundWindow();
+    std::ofstream("go.txt") << "go\r\n";
+    EXPECT_TRUE(batch.WaitFor(60000));
+    EXPECT_EQ(GetForegroundWindow(), focused);
+    EXPECT_EQ(batch.ErrorOutput(), "no maps here \r\n");
+}
+
 // Kivo in a job that allows no job within it: the batch cannot be put in one of its
 // own, and Stop (the progress window's Cancel) still ends it and what it started.
 TEST_F(ProcessTest, StopEndsTheBatchThatNoJobHolds)
