@@ -26,6 +26,8 @@ BEGIN_MESSAGE_MAP(CKivoDlg, CDialog)
     ON_MESSAGE(WM_HOTKEY_STATE, &CKivoDlg::OnHotKeyState)
     ON_MESSAGE(WM_DESTROY, &CKivoDlg::OnDestroy)
     ON_BN_CLICKED(IDC_HELP_BUTTON, &CKivoDlg::OnHelpButton)
+    ON_BN_CLICKED(IDC_PHYSICS_VQ3, &CKivoDlg::OnPhysicsClicked)
+    ON_BN_CLICKED(IDC_PHYSICS_CPM, &CKivoDlg::OnPhysicsClicked)
 END_MESSAGE_MAP()
 
 // The help box speaks of the zip and maplist.bat on Windows; on Linux of what the
@@ -237,6 +239,25 @@ void CKivoDlg::ToggleNewMapsOnly()
     RememberFlag(kNewMapsOnlySetting, m_pick.NewMapsOnly());
     GetSystemMenu(FALSE).CheckMenuItem(IDM_NEWMAPSONLY,
                                        MF_BYCOMMAND | (m_pick.NewMapsOnly() ? MF_CHECKED : MF_UNCHECKED));
+    ShowCount();
+}
+
+void CKivoDlg::OnPhysicsClicked()
+{
+    // Only New maps only's count depends on the physics; the choice itself reaches
+    // m_nPhysics at the next reading exchange, as always.
+    if (m_pick.NewMapsOnly())
+        ShowCount();
+}
+
+void CKivoDlg::ShowCount()
+{
+    const std::string count =
+        m_pick.CountText(IsDlgButtonChecked(m_hWnd, IDC_PHYSICS_CPM) == BST_CHECKED ? Physics::Cpm : Physics::Vq3);
+    if (count.empty())
+        return;
+    m_status = count;
+    ShowStatus();
 }
 
 LRESULT CKivoDlg::OnDestroy(WPARAM, LPARAM)

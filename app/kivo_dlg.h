@@ -95,6 +95,10 @@ protected:
     void ShowMessageEntry(const char* message);
     // The window menu's "New maps only": turns the mode on or off and checks the entry.
     void ToggleNewMapsOnly();
+    // A physics radio clicked: with New maps only, the count of that physics at once.
+    void OnPhysicsClicked();
+    // Part 1 of the status line as the pick session says it now, without a pick.
+    void ShowCount();
 
     Options m_options;  // what Kivo was started with
     Launcher m_launcher;

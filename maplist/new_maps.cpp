@@ -28,7 +28,7 @@ void NewMapsDraw::SetMaps(std::shared_ptr<const ChooserNames> names)
     m_stale = true;
 }
 
-int NewMapsDraw::Pick(const FinishedMaps& finished, bool finishedChanged, Physics physics, int& left)
+void NewMapsDraw::Prepare(const FinishedMaps& finished, bool finishedChanged)
 {
     // Counted as it goes and walked in place: a held hot key runs a pass every few milliseconds.
     const auto undrawn = [this](int i) { return m_drawnAt[static_cast<size_t>(i)] == 0; };
@@ -60,6 +60,21 @@ int NewMapsDraw::Pick(const FinishedMaps& finished, bool finishedChanged, Physic
         for (int p = 0; p < 2; ++p)
             m_left[p] = static_cast<int>(std::count_if(m_unfinished[p].begin(), m_unfinished[p].end(), undrawn));
     }
+}
+
+int NewMapsDraw::Left(const FinishedMaps& finished, bool finishedChanged, Physics physics)
+{
+    Prepare(finished, finishedChanged);
+    const int p = static_cast<int>(physics);
+    if (m_unfinished[p].empty())
+        return -1;
+    return m_left[p] > 0 ? m_left[p] : static_cast<int>(m_unfinished[p].size());  // else a new round
+}
+
+int NewMapsDraw::Pick(const FinishedMaps& finished, bool finishedChanged, Physics physics, int& left)
+{
+    const auto undrawn = [this](int i) { return m_drawnAt[static_cast<size_t>(i)] == 0; };
+    Prepare(finished, finishedChanged);
     const int p = static_cast<int>(physics);
     left = 0;
     if (m_unfinished[p].empty())

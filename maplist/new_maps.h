@@ -20,8 +20,14 @@ public:
     // every map is finished in this physics. `finishedChanged`: `finished` was read
     // anew since the last pick.
     int Pick(const FinishedMaps& finished, bool finishedChanged, Physics physics, int& left);
+    // How many maps the next pick in that physics draws among, as Pick's `left` will
+    // say; -1 when every map is finished in it.
+    int Left(const FinishedMaps& finished, bool finishedChanged, Physics physics);
 
 private:
+    // The maps without a run, made again when the chooser or the demos changed.
+    void Prepare(const FinishedMaps& finished, bool finishedChanged);
+
     std::shared_ptr<const ChooserNames> m_names = std::make_shared<const ChooserNames>();
     std::vector<int> m_unfinished[2];         // by physics: positions of maps without a run, each map once
     int m_left[2] = {0, 0};                   // by physics: how many of them were not drawn in this round

@@ -148,10 +148,7 @@ PickSession::Pass PickSession::Next(bool mayRunBatch, Physics physics)
         return Message("0 maps in maplist", pass);
     std::string newMaps;
     const int newPick = m_newMapsOnly ? PickNewMap(physics, newMaps) : -1;
-    char status[300];
-    std::snprintf(status, sizeof status, "Mapcount: %d%s%s ", count, newMaps.c_str(),
-                  m_listOutOfDate ? ", list out of date" : "");
-    pass.status = status;
+    pass.status = StatusText(count, newMaps);
     list = File();
 
     if (newPick >= 0)
@@ -194,7 +191,7 @@ int PickSession::TakeNames(File& list, std::optional<PickReadAhead::List>& ahead
     return read.count;
 }
 
-int PickSession::PickNewMap(Physics physics, std::string& status)
+bool PickSession::RefreshFinishedMaps()
 {
     // The names are made into keys once each time the chooser is filled, not at every pick.
     if (!m_drawHasNames) {
@@ -232,10 +229,37 @@ int PickSession::PickNewMap(Physics physics, std::string& status)
             changed = m_finishedMaps.Update(m_gameFolders, m_player) || changed;  // no thread to be had
         }
     }
+    return changed;
+}
+
+int PickSession::PickNewMap(Physics physics, std::string& status)
+{
+    const bool changed = RefreshFinishedMaps();
     int left = 0;
     const int pick = m_newMapsDraw.Pick(m_finishedMaps, changed, physics, left);
     status = pick < 0 ? ", all finished" : ", new: " + std::to_string(left);
     return pick;
+}
+
+std::string PickSession::CountText(Physics physics)
+{
+    if (!m_held)
+        return {};
+    std::string newMaps;
+    if (m_newMapsOnly) {
+        const bool changed = RefreshFinishedMaps();
+        const int left = m_newMapsDraw.Left(m_finishedMaps, changed, physics);
+        newMaps = left < 0 ? ", all finished" : ", new: " + std::to_string(left);
+    }
+    return StatusText(m_held->count, newMaps);
+}
+
+std::string PickSession::StatusText(int count, const std::string& newMaps) const
+{
+    char status[300];
+    std::snprintf(status, sizeof status, "Mapcount: %d%s%s ", count, newMaps.c_str(),
+                  m_listOutOfDate ? ", list out of date" : "");
+    return status;
 }
 
 std::string PickSession::PrepareUpdate(std::string& problem)

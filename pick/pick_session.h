@@ -95,6 +95,10 @@ public:
     bool ListUpdated() const;
 
     bool NewMapsOnly() const { return m_newMapsOnly; }
+    // Part 1 of the status line for the names held now, without a pick: the count, and
+    // with New maps only how many the next pick in that physics draws among. Empty
+    // while no list was read.
+    std::string CountText(Physics physics);
     // Waits until demo folders that changed are read again, for a caller that then picks.
     void WaitForDemos() const;
     void SetNewMapsOnly(bool on) { m_newMapsOnly = on; }
@@ -108,6 +112,9 @@ private:
     // With New maps only: the position among the names of this pass's pick, or -1 for
     // the normal pick (every map finished); `status` gets what the status line adds.
     int PickNewMap(Physics physics, std::string& status);
+    // The demos of New maps only taken, or read again, as they stand; true when they changed.
+    bool RefreshFinishedMaps();
+    std::string StatusText(int count, const std::string& newMaps) const;
     // A message for the chooser after what `pass` already says.
     Pass Message(const char* message, Pass pass);
     Pass Message(const char* message) { return Message(message, Pass()); }

@@ -209,6 +209,26 @@ TEST_F(NewMapsTest, TheWindowMenuTurnsTheModeOnAndOffAndAPlayerMayBeNamed)
     }});
 }
 
+// The status line says New maps only's count as soon as the mode or the physics
+// changes, before any pick; without the mode a physics click leaves it as it was.
+TEST_F(NewMapsTest, TheCountShowsAtOnceWhenTheModeOrThePhysicsChanges)
+{
+    m_dlg.Run({[&](HWND dialog) {
+        EXPECT_EQ(StatusText(dialog, 1), "Mapcount: 12 ");
+        SendMessageA(GetDlgItem(dialog, IDC_PHYSICS_CPM), BM_CLICK, 0, 0);
+        EXPECT_EQ(StatusText(dialog, 1), "Mapcount: 12 ");
+        SendMessageA(GetDlgItem(dialog, IDC_PHYSICS_VQ3), BM_CLICK, 0, 0);
+        const std::string picked = SelectedEntry(dialog);
+        SendMessageA(dialog, WM_SYSCOMMAND, IDM_NEWMAPSONLY, 0);
+        EXPECT_EQ(StatusText(dialog, 1), "Mapcount: 12, new: 8 ");  // VQ3: m00, m01, m02, m05 finished
+        SendMessageA(GetDlgItem(dialog, IDC_PHYSICS_CPM), BM_CLICK, 0, 0);
+        EXPECT_EQ(StatusText(dialog, 1), "Mapcount: 12, new: 11 ");  // CPM: m03
+        EXPECT_EQ(SelectedEntry(dialog), picked);  // no pick was made
+        SendMessageA(dialog, WM_SYSCOMMAND, IDM_NEWMAPSONLY, 0);
+        EXPECT_EQ(StatusText(dialog, 1), "Mapcount: 12 ");
+    }});
+}
+
 }  // namespace
 
 namespace {
