@@ -16,8 +16,8 @@
 namespace fs = std::filesystem;
 
 namespace {
-// The names of a list, read from its start, in the chooser's order; `read` gets what
-// tells the list's bytes.
+// The names of a list, read from its start, in the chooser's order; `size` and `hash`
+// get what tells the list's bytes, `count` how many names it made.
 ChooserNames SortedNames(File& list, size_t& size, size_t& hash, int& count)
 {
     ListNames read = ReadListNames(list);
