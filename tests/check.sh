@@ -12,7 +12,7 @@ failed=0
 }
 
 # begin_test BUILD_DIR: sets build (that folder, absolute) and kivo (its Linux program),
-# a new folder $work (XDG_CONFIG_HOME in it) and the list $pids of what the test
+# a new folder $work (a home of the test's own in it) and the list $pids of what the test
 # starts. However the test ends, end_test shows the files given to show_on_failure if a check failed, runs the test's
 # own `cleanup` when it has one, ends every process in $pids and removes $work.
 begin_test() {
@@ -20,9 +20,27 @@ begin_test() {
   # shellcheck disable=SC2034
   kivo=$build/kivo
   work=$(mktemp -d)
-  # The choices Kivo remembers go into the test's own folder: a player's own never
-  # change what a test sees, and a test never writes into the real home.
-  export XDG_CONFIG_HOME=$work/config
+  # The home and the user's folders are the test's own, as tests/own_home.h gives the
+  # test programs: what the machine's user has there (a game folder, an engine, the
+  # choices Kivo remembers) never changes what a test sees, and no test writes there.
+  # Only the home and the runtime folder are made; Kivo makes the others it needs. The
+  # search path leaves out the folders in the user's home (~/.local/bin, ~/bin): their
+  # programs are the user's own, and an engine there would be the game Kivo starts.
+  local entry entries kept=
+  if [ -n "${HOME:-}" ] && [ "$HOME" != / ]; then
+    IFS=: read -r -a entries <<<"$PATH"
+    for entry in "${entries[@]}"; do
+      case $entry in "$HOME" | "$HOME"/*) ;; *) kept+=${kept:+:}$entry ;; esac
+    done
+    PATH=$kept
+  fi
+  export HOME=$work/user
+  export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
+  export XDG_STATE_HOME=$HOME/.local/state XDG_RUNTIME_DIR=$work/user-runtime
+  mkdir "$HOME"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  # No session bus but one the test starts: the user's desktop would see the test's Kivos.
+  unset DBUS_SESSION_BUS_ADDRESS
   pids=()
   shown_on_failure=()
   trap end_test EXIT

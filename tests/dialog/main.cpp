@@ -1,13 +1,8 @@
 // The dialog tests' main: the platform, the common controls and the framework, then the tests.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "framework/afxwin.h"
-#include "tests/unit/temp_file.h"
 #ifndef _WIN32
-#include <cstdlib>
-
 #include "platform/qt/kivo_platform.h"
 #endif
 
@@ -22,16 +17,14 @@ int main(int argc, char** argv)
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
     AfxWinInit(GetModuleHandleA(nullptr));
-    // The choices the window menu remembers go where a player's own are not.
+    // The choices the window menu remembers go where a player's own are not: on Linux
+    // into each test's own home (tests/own_home.h), on Windows into a profile of the tests.
 #ifdef _WIN32
     AfxGetApp()->m_strProfileName = "Kivo dialog tests";
     const int result = RUN_ALL_TESTS();
     RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Kivo dialog tests");
-#else
-    const std::filesystem::path config = NewTempFolder("kivo-dialog-config-");
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    const int result = RUN_ALL_TESTS();
-    std::filesystem::remove_all(config);
-#endif
     return result;
+#else
+    return RUN_ALL_TESTS();
+#endif
 }

@@ -13,20 +13,8 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "tests/own_home.h"
 #include "tests/unit/temp_file.h"
-
-// An empty value takes the variable away, as on Windows.
-inline void SetVariable(const char* name, const std::string& value)
-{
-#ifdef _WIN32
-    _putenv_s(name, value.c_str());
-#else
-    if (value.empty())
-        unsetenv(name);
-    else
-        setenv(name, value.c_str(), 1);
-#endif
-}
 
 inline void RestoreVariable(const char* name, const std::pair<bool, std::string>& was)
 {
