@@ -61,7 +61,8 @@ end_test() {
 }
 
 # A session bus of the test's own, and the accessibility bus on the session bus, for
-# the dialog's controls read as a screen reader reads them.
+# the dialog's controls read as a screen reader reads them; a listener stays on it
+# from the start, as a screen reader does (e2e/atspi_controls.py --listen says why).
 start_session_bus() {
   eval "$(dbus-launch --sh-syntax)"
   pids+=("$DBUS_SESSION_BUS_PID")
@@ -69,6 +70,11 @@ start_session_bus() {
 start_accessibility_bus() {
   /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
   pids+=($!)
+  local listening
+  listening=$(mktemp -p "$work")
+  /usr/bin/python3 "$tests_dir/e2e/atspi_controls.py" --listen >"$listening" 2>/dev/null &
+  pids+=($!)
+  wait_until 30 grep -q listening "$listening" || echo "the screen reader's listener did not start" >&2
 }
 
 check() {  # check "what" command...: counts the command's outcome; says what failed

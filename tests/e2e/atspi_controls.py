@@ -1,7 +1,8 @@
 # Lists where the showing controls of the application named argv[1] are on the
 # screen, one line each: "x y width height role|name|states". The Linux half of
 # the differential test finds what it clicks this way, through the accessibility
-# tree (AT-SPI), as a screen reader would.
+# tree (AT-SPI), as a screen reader would. With --listen it stays, listening for
+# the focus as a screen reader does, until it is ended.
 import sys
 
 import pyatspi
@@ -20,6 +21,16 @@ def walk(node, out):
             if child.getRole() != pyatspi.ROLE_COMBO_BOX:  # not the entries of its list
                 walk(child, out)
 
+
+if sys.argv[1] == "--listen":
+    # A screen reader listens for the whole session. Qt's bridge holds each key of an
+    # application until the registry has shown it to the listeners, and only while
+    # some client listens: with only the short runs below coming and going, a key
+    # pressed as one of them ends can be lost.
+    pyatspi.Registry.registerEventListener(lambda event: None, "object:state-changed:focused")
+    print("listening", flush=True)
+    pyatspi.Registry.start()
+    sys.exit(0)
 
 lines = []
 for app in pyatspi.Registry.getDesktop(0):

@@ -175,10 +175,8 @@ focused() {  # focused "ROLE|NAME": true while that control of Kivo's has the fo
   /usr/bin/python3 "$here/atspi_controls.py" kivo 2>/dev/null | grep -qF "$1|focused"
 }
 screen_reader() {  # a session bus with the accessibility bus, for a scene that made the bus's variables its own
-  eval "$(dbus-launch --sh-syntax)"
-  pids+=("$DBUS_SESSION_BUS_PID")
-  /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-  pids+=($!)
+  start_session_bus
+  start_accessibility_bus
 }
 scene_keys() {
   local -x DBUS_SESSION_BUS_ADDRESS DBUS_SESSION_BUS_PID
