@@ -40,6 +40,7 @@ for sanitizer in thread address; do
     "build/linux-$sanitizer/$program" --gtest_brief=1 || status=1
   done
 done
-ctest --preset linux -j "$jobs" || status=1
-ctest --preset windows || status=1
+# Both suites as in a player's account, which they must neither see nor touch.
+bash tests/player_home.sh ctest --preset linux -j "$jobs" || status=1
+bash tests/player_home.sh ctest --preset windows || status=1
 exit $status
