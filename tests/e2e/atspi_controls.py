@@ -23,10 +23,11 @@ def walk(node, out):
 
 
 if sys.argv[1] == "--listen":
-    # A screen reader listens for the whole session. Qt's bridge holds each key of an
-    # application until the registry has shown it to the listeners, and only while
-    # some client listens: with only the short runs below coming and going, a key
-    # pressed as one of them ends can be lost.
+    # A screen reader listens for the whole session, and Qt's bridge then hands each
+    # key to the registry before the application has it. With only the short runs
+    # below coming and going, the X server now and then gave the dialog a key's
+    # release without its press (Enter on the chooser in the keys scene, in most runs
+    # once the icon theme had a cache); with a listener that stays it did not.
     pyatspi.Registry.registerEventListener(lambda event: None, "object:state-changed:focused")
     print("listening", flush=True)
     pyatspi.Registry.start()
