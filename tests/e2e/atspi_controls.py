@@ -23,11 +23,11 @@ def walk(node, out):
 
 
 if sys.argv[1] == "--listen":
-    # A screen reader listens for the whole session, and Qt's bridge then hands each
-    # key to the registry before the application has it. With only the short runs
-    # below coming and going, the X server now and then gave the dialog a key's
-    # release without its press (Enter on the chooser in the keys scene, in most runs
-    # once the icon theme had a cache); with a listener that stays it did not.
+    # A screen reader listens for the whole session. With only the short runs below
+    # coming and going, the accessibility registry (on the X display) now and then
+    # kept a key's press from the dialog, which got its release alone: Enter on the
+    # chooser in the keys scene, in most runs once the icon theme had a cache. With a
+    # listener that stays, or a registry away from the display, it did not.
     pyatspi.Registry.registerEventListener(lambda event: None, "object:state-changed:focused")
     print("listening", flush=True)
     pyatspi.Registry.start()
