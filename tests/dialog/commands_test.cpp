@@ -319,6 +319,35 @@ TEST_F(CommandsTest, SortedNamesJoinTheEntriesThereInOrder)
     }});
 }
 
+// Entries added to a chooser filled with sorted names alone go in order among them,
+// and every entry is found and read where it stands, before and after.
+TEST_F(CommandsTest, EntriesAddedAfterSortedNamesGoInOrder)
+{
+    m_dlg.Run({[&](HWND dialog) {
+        const HWND chooser = GetDlgItem(dialog, IDC_MAP_LIST);
+        const auto find = [chooser](const char* text) {
+            return static_cast<int>(
+                SendMessageA(chooser, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text)));
+        };
+        m_dlg.m_cbMapList.ResetContent();
+        auto names = std::make_shared<ChooserNames>();
+        for (const char* name : {"b", "D", "f", "h"})
+            names->Add(name);
+        m_dlg.m_cbMapList.AddSortedNames(names);
+        SendMessageA(chooser, CB_SETCURSEL, 2, 0);
+        EXPECT_EQ(find("d"), 1);
+        EXPECT_EQ(find("g"), CB_ERR);
+        for (const char* text : {"g", "a", "i", "e"})
+            SendMessageA(chooser, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+        EXPECT_EQ(ChooserEntries(dialog), (std::vector<std::string>{"a", "b", "D", "e", "f", "g", "h", "i"}));
+        EXPECT_EQ(SelectedEntry(dialog), "f");
+        EXPECT_EQ(find("d"), 2);
+        EXPECT_EQ(find("G"), 5);
+        SendMessageA(chooser, WM_CHAR, 'h', 0);
+        EXPECT_EQ(SelectedEntry(dialog), "h");
+    }});
+}
+
 }  // namespace
 
 namespace {
