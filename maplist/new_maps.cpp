@@ -77,11 +77,13 @@ void NewMapsDraw::Prepare(const FinishedMaps& finished, bool finishedChanged)
     // list in parts on threads of their own, each waiting for its names' memory.
     if (!m_stale && !finishedChanged)
         return;
-    constexpr size_t kPartMost = 1 << 17;
+    constexpr size_t kPartMost = 1 << 16;
+    constexpr size_t kMostParts = 16;
     const size_t count = m_state.size();
-    const size_t parts = std::min<size_t>(8, (count + kPartMost - 1) / kPartMost);
-    int unfinished[8][2] = {};
-    int left[8][2] = {};
+    const size_t parts = std::min<size_t>({kMostParts, std::max(1u, std::thread::hardware_concurrency()),
+                                           (count + kPartMost - 1) / kPartMost});
+    int unfinished[kMostParts][2] = {};
+    int left[kMostParts][2] = {};
     std::vector<std::thread> threads;
     for (size_t part = 1; part < parts; ++part) {
         try {

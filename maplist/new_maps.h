@@ -23,14 +23,15 @@ public:
     // How many maps the next pick in that physics draws among, as Pick's `left` will
     // say; -1 when every map is finished in it.
     int Left(const FinishedMaps& finished, bool finishedChanged, Physics physics);
+    // The maps without a run, made again when the chooser or the demos changed; Pick
+    // and Left make them when needed, a caller may make them ahead on a thread of its own.
+    void Prepare(const FinishedMaps& finished, bool finishedChanged);
 
 private:
     // Each chooser position's state: a bit for each physics the map is left in (of
     // the first name of a map without a run in it), and whether it was drawn.
     static constexpr unsigned char kDrawn = 4;
     static unsigned char LeftIn(int physics) { return static_cast<unsigned char>(1 << physics); }
-    // The maps without a run, made again when the chooser or the demos changed.
-    void Prepare(const FinishedMaps& finished, bool finishedChanged);
     // Prepare's look at the positions from `first` to `end`: how many maps of them are left in each physics.
     void MarkLeft(const FinishedMaps& finished, size_t first, size_t end, int (&unfinished)[2], int (&left)[2]);
 
