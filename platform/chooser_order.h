@@ -5,11 +5,14 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -88,40 +91,47 @@ public:
     // the first eight are sorted by their bytes (a radix sort, a byte at a time from
     // the last, passing over the bytes they all share), and names of the same eight
     // by the next four, then whole. A name's text is far from its neighbours' in
-    // memory: each look at it waits. Beside the names the sort takes room for one
-    // group only, used again by the next: a million names take no more memory than
-    // a few thousand do.
+    // memory: each look at it waits. The groups of the first split are sorted on two
+    // threads, each with room for one group's keys only, used again by its next: a
+    // million names take little more memory than a few thousand do.
     void Sort()
     {
-        std::vector<Keyed> keyed;
-        std::vector<Keyed> spare;
-        SortGroup(m_starts.data(), m_starts.size(), 0, keyed, spare);
+        Scratch scratch;
+        SortGroup(m_starts.data(), m_starts.size(), 0, scratch, true);
     }
 
 private:
-    static constexpr size_t kKeyedMost = 1 << 16;  // 2 MiB of keys for a group
+    static constexpr size_t kKeyedMost = 3 << 14;  // 1.5 MiB of keys for a group
+    static constexpr size_t kAhead = 16;           // how many names ahead a name's text is asked of memory
     // Twelve bytes of a name folded, from where the names of its group start to differ, and where it starts.
     struct Keyed {
         uint64_t prefix;  // the first eight
         uint32_t next;    // the next four
         uint32_t start;
     };
+    struct Scratch {
+        std::vector<Keyed> keyed;
+        std::vector<Keyed> spare;
+    };
 
     // The `count` names at `starts`, whose first `depth` bytes are the same when
-    // folded, put in order.
-    void SortGroup(uint32_t* starts, size_t count, size_t depth, std::vector<Keyed>& keyed, std::vector<Keyed>& spare)
+    // folded, put in order; `shared`: the groups it is split into by a thread of its own too.
+    void SortGroup(uint32_t* starts, size_t count, size_t depth, Scratch& scratch, bool shared)
     {
         const char* texts = m_texts.data();
         for (;; ++depth) {
             if (count <= kKeyedMost) {
-                SortKeyed(starts, count, depth, keyed, spare);
+                SortKeyed(starts, count, depth, scratch);
                 return;
             }
             // The folded byte at `depth` of each name, beside it while the names are moved into their groups.
             std::vector<unsigned char> bytes(count);
             size_t begins[257] = {};
-            for (size_t i = 0; i < count; ++i)
+            for (size_t i = 0; i < count; ++i) {
+                if (i + kAhead < count)
+                    __builtin_prefetch(texts + starts[i + kAhead] + depth);
                 ++begins[(bytes[i] = AsciiLower(static_cast<unsigned char>(texts[starts[i] + depth]))) + 1];
+            }
             if (begins[bytes[0] + 1] == count && bytes[0] != '\0')
                 continue;  // a byte they all share
             for (int b = 0; b < 256; ++b)
@@ -145,16 +155,33 @@ private:
             // The names that end here are the same but for case: by their bytes.
             std::sort(starts, starts + begins[1],
                       [texts](uint32_t a, uint32_t b) { return std::strcmp(texts + a, texts + b) < 0; });
-            for (int b = 1; b < 256; ++b)
-                SortGroup(starts + begins[b], begins[b + 1] - begins[b], depth + 1, keyed, spare);
+            std::atomic<int> taken{1};
+            const auto sortGroups = [&](Scratch& room) {
+                for (int b; (b = taken++) < 256;)
+                    SortGroup(starts + begins[b], begins[b + 1] - begins[b], depth + 1, room, false);
+            };
+            std::thread helper;
+            try {
+                if (shared)
+                    helper = std::thread([&sortGroups] {
+                        Scratch room;
+                        sortGroups(room);
+                    });
+            } catch (const std::system_error&) {
+                // No thread to be had: this one sorts them all.
+            }
+            sortGroups(scratch);
+            if (helper.joinable())
+                helper.join();
             return;
         }
     }
 
     // SortGroup for at most kKeyedMost names, by their folded keys.
-    void SortKeyed(uint32_t* starts, size_t count, size_t depth, std::vector<Keyed>& keyed,
-                   std::vector<Keyed>& spare) const
+    void SortKeyed(uint32_t* starts, size_t count, size_t depth, Scratch& scratch) const
     {
+        std::vector<Keyed>& keyed = scratch.keyed;
+        std::vector<Keyed>& spare = scratch.spare;
         if (count < 2)
             return;
         const char* texts = m_texts.data();
@@ -162,7 +189,6 @@ private:
         spare.resize(count);
         uint64_t varies = 0;  // the prefixes' bits that are not the same in all
         // The names are asked of memory a few ahead, so that their waits overlap.
-        constexpr size_t kAhead = 16;
         for (size_t i = 0; i < count; ++i) {
             if (i + kAhead < count)
                 __builtin_prefetch(texts + starts[i + kAhead] + depth);
