@@ -326,7 +326,8 @@ TEST_F(FinishedMapsTest, ABigListsMapsAreCountedOnceEach)
     std::snprintf(demo, sizeof demo, "m%06d[df.vq3]00.01.000(me).dm_68", map);
     WriteFile(m_game / "defrag" / "demos" / demo, "");
     const auto time = fs::last_write_time(m_game / "defrag" / "demos");
-    fs::last_write_time(m_game / "defrag" / "demos", time + std::chrono::seconds(2));
+    std::error_code ignored;  // where the system lets a folder's time be set
+    fs::last_write_time(m_game / "defrag" / "demos", time + std::chrono::seconds(2), ignored);
     ASSERT_TRUE(m_maps.Update({m_game, m_home}, ""));
     EXPECT_EQ(draw.Left(m_maps, true, Physics::Vq3), kMaps + 2 - 20 - 1);
     EXPECT_EQ(draw.Left(m_maps, false, Physics::Cpm), kMaps + 1 - 20);
@@ -344,7 +345,8 @@ TEST_F(FinishedMapsTest, AMapFinishedSinceIsDrawnNoMore)
     EXPECT_EQ(draw.Left(m_maps, true, Physics::Cpm), 3);  // "b" finished
     WriteFile(m_game / "defrag" / "demos" / "a[df.cpm]00.01.000(me).dm_68", "");
     const auto time = fs::last_write_time(m_game / "defrag" / "demos");
-    fs::last_write_time(m_game / "defrag" / "demos", time + std::chrono::seconds(2));
+    std::error_code ignored;  // where the system lets a folder's time be set
+    fs::last_write_time(m_game / "defrag" / "demos", time + std::chrono::seconds(2), ignored);
     ASSERT_TRUE(m_maps.Update({m_game, m_home}, ""));
     for (int pick = 0; pick < 20; ++pick) {
         int left = 0;
