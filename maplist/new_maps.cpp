@@ -80,8 +80,8 @@ void NewMapsDraw::Prepare(const FinishedMaps& finished, bool finishedChanged)
     constexpr size_t kPartMost = 1 << 16;
     constexpr size_t kMostParts = 16;
     const size_t count = m_state.size();
-    const size_t parts = std::min<size_t>({kMostParts, std::max(1u, std::thread::hardware_concurrency()),
-                                           (count + kPartMost - 1) / kPartMost});
+    const size_t parts = std::min<size_t>(
+        {kMostParts, std::max(1u, std::thread::hardware_concurrency()), (count + kPartMost - 1) / kPartMost});
     int unfinished[kMostParts][2] = {};
     int left[kMostParts][2] = {};
     std::vector<std::thread> threads;

@@ -305,7 +305,7 @@ TEST_F(FinishedMapsTest, ABigListsMapsAreCountedOnceEach)
     }
     NewMapsDraw draw;
     draw.SetMaps(names);
-    EXPECT_EQ(draw.Left(m_maps, true, Physics::Vq3), kMaps + 2);  // "a" finished
+    EXPECT_EQ(draw.Left(m_maps, true, Physics::Vq3), kMaps + 2);   // "a" finished
     EXPECT_EQ(draw.Left(m_maps, false, Physics::Cpm), kMaps + 1);  // "b" and "e"
     std::set<int> drawn;
     for (int pick = 0; pick < 20; ++pick) {
