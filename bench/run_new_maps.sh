@@ -2,7 +2,9 @@
 # Runs the "New maps only" benchmarks (20,000 maps, 100,000 demos) and prints the
 # ratios of start-up and of a Generate pass with the mode against without it: the
 # dialog in one process, then the program's start to its mapped window on a private
-# X display (startup_bench, the demos in the per-user folder ~/.q3a).
+# X display (startup_bench, the demos in the per-user folder ~/.q3a), with 20,000
+# maps or each MAPS in turn.
+# Usage: [RUNS=N] bench/run_new_maps.sh [MAPS...], e.g. bench/run_new_maps.sh 20000 1000000
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -41,4 +43,7 @@ unset DISPLAY
 source scripts/xvfb-session.sh
 kivo_start_display
 echo "start-up to the mapped window: \"Kivo\" is with New maps only, \"bare\" the same Kivo without it (goal: at most 1.2)"
-HOME="$work/home" XDG_DATA_HOME='' build/linux/startup_bench "$work/with-mode" "$work/without-mode" "${RUNS:-15}" | sed "s/ *(goal.*//"
+for maps in "${@:-20000}"; do
+  HOME="$work/home" XDG_DATA_HOME='' build/linux/startup_bench "$work/with-mode" "$work/without-mode" "${RUNS:-15}" "$maps" |
+    sed "s/ *(goal.*//"
+done

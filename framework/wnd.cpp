@@ -3,6 +3,9 @@
 
 #include "framework/afxwin.h"
 #include "platform/chooser_order.h"
+#ifdef _WIN32
+#include "platform/system_combo_order_win32.h"
+#endif
 
 // ---- Message tables -------------------------------------------------------
 
@@ -179,8 +182,16 @@ void CComboBox::AddSortedNames(const std::shared_ptr<const ChooserNames>& names)
     SendMessage(WM_SETREDRAW, FALSE);
 #ifdef _WIN32
     SendMessage(CB_INITSTORAGE, names->size(), static_cast<LPARAM>(names->TextBytes()));
-    for (size_t i = 0; i < names->size(); ++i)
-        AddString(names->c_str(i));
+    // Into an empty control the names go in its own order, each where it belongs,
+    // without its search for each place: it stays sorted as if each were added.
+    const std::vector<uint32_t> order = GetCount() == 0 ? SystemComboOrder(*names) : std::vector<uint32_t>();
+    if (!order.empty()) {
+        for (const uint32_t i : order)
+            SendMessage(CB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(names->c_str(i)));
+    } else {
+        for (size_t i = 0; i < names->size(); ++i)
+            AddString(names->c_str(i));
+    }
 #else
     // The Linux drop-down shares the names with their owner, without a copy.
     SendMessage(CB_ADDSORTEDNAMES, 0, reinterpret_cast<LPARAM>(&names));

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "maplist/random_pick.h"
 
@@ -14,88 +16,136 @@ const std::string& KeyOf(std::string_view name, std::string& key)
     ToMapKey(key);
     return key;
 }
+
+// Whether two names are of one map, their map keys the same: the same but for ASCII case.
+bool SameMap(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return AsciiLower(static_cast<unsigned char>(x)) == AsciiLower(static_cast<unsigned char>(y));
+           });
+}
 }  // namespace
 
 void NewMapsDraw::SetMaps(std::shared_ptr<const ChooserNames> names)
 {
     m_names = std::move(names);
-    m_drawnAt.assign(m_names->size(), 0);
+    m_state.assign(m_names->size(), 0);
     std::string key;
-    for (size_t i = 0; i < m_drawnAt.size() && !m_drawn.empty(); ++i) {
+    for (size_t i = 0; i < m_state.size() && !m_drawn.empty(); ++i) {
         if (m_drawn.count(KeyOf((*m_names)[i], key)) != 0)
-            m_drawnAt[i] = 1;
+            m_state[i] = kDrawn;
     }
     m_stale = true;
 }
 
-void NewMapsDraw::Prepare(const FinishedMaps& finished, bool finishedChanged)
+void NewMapsDraw::MarkLeft(const FinishedMaps& finished, size_t first, size_t end, int (&unfinished)[2], int (&left)[2])
 {
-    // Counted as it goes and walked in place: a held hot key runs a pass every few milliseconds.
-    const auto undrawn = [this](int i) { return m_drawnAt[static_cast<size_t>(i)] == 0; };
-    // Made again only when the chooser or the demos changed, not at every pick.
-    if (m_stale || finishedChanged) {
-        for (std::vector<int>& positions : m_unfinished)
-            positions.clear();
-        // A name listed twice is one map: in the chooser's order the names of one map
-        // (the same but for case) stand together, so each is its first one's neighbour.
-        // The names lie in the list's order, not the chooser's: each is asked of memory
-        // a few names ahead, so that its wait overlaps the work on those before it.
-        constexpr size_t kAhead = 16;
-        std::string key;
-        std::string previous;
-        for (size_t i = 0; i < m_names->size(); ++i) {
-            if (i + kAhead < m_names->size())
-                __builtin_prefetch(m_names->c_str(i + kAhead));
-            KeyOf((*m_names)[i], key);
-            if (i > 0 && key == previous)
-                continue;
-            previous.swap(key);
-            const unsigned finishedIn = finished.FinishedIn(previous);
-            for (Physics p : {Physics::Vq3, Physics::Cpm}) {
-                if ((finishedIn >> static_cast<int>(p) & 1) == 0)
-                    m_unfinished[static_cast<int>(p)].push_back(static_cast<int>(i));
+    // A name listed twice is one map: in the chooser's order the names of one map
+    // (the same but for case) stand together, so each is its first one's neighbour.
+    // The names lie in the list's order, not the chooser's: each is asked of memory
+    // a few names ahead, so that its wait overlaps the work on those before it.
+    constexpr size_t kAhead = 16;
+    const ChooserNames& names = *m_names;
+    std::string key;
+    int counts[2][2] = {};  // kept here, as the other parts' threads count beside this one
+    for (size_t i = first; i < end; ++i) {
+        if (i + kAhead < end)
+            __builtin_prefetch(names.c_str(i + kAhead));
+        unsigned char& state = m_state[i];
+        state &= kDrawn;
+        const std::string_view name = names[i];
+        if (i > 0 && SameMap(name, names[i - 1]))
+            continue;
+        const unsigned finishedIn = finished.FinishedIn(KeyOf(name, key));
+        for (int p = 0; p < 2; ++p) {
+            if ((finishedIn >> p & 1) == 0) {
+                state |= LeftIn(p);
+                ++counts[0][p];
+                counts[1][p] += (state & kDrawn) == 0;
             }
         }
-        m_stale = false;
-        for (int p = 0; p < 2; ++p)
-            m_left[p] = static_cast<int>(std::count_if(m_unfinished[p].begin(), m_unfinished[p].end(), undrawn));
     }
+    for (int p = 0; p < 2; ++p) {
+        unfinished[p] = counts[0][p];
+        left[p] = counts[1][p];
+    }
+}
+
+void NewMapsDraw::Prepare(const FinishedMaps& finished, bool finishedChanged)
+{
+    // Made again only when the chooser or the demos changed, not at every pick; a big
+    // list in parts on threads of their own, each waiting for its names' memory.
+    if (!m_stale && !finishedChanged)
+        return;
+    constexpr size_t kPartMost = 1 << 16;
+    constexpr size_t kMostParts = 16;
+    const size_t count = m_state.size();
+    const size_t parts = std::min<size_t>(
+        {kMostParts, std::max(1u, std::thread::hardware_concurrency()), (count + kPartMost - 1) / kPartMost});
+    int unfinished[kMostParts][2] = {};
+    int left[kMostParts][2] = {};
+    std::vector<std::thread> threads;
+    for (size_t part = 1; part < parts; ++part) {
+        try {
+            threads.emplace_back([&, part] {
+                MarkLeft(finished, count * part / parts, count * (part + 1) / parts, unfinished[part], left[part]);
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: this part is marked here.
+            MarkLeft(finished, count * part / parts, count * (part + 1) / parts, unfinished[part], left[part]);
+        }
+    }
+    MarkLeft(finished, 0, parts > 1 ? count / parts : count, unfinished[0], left[0]);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int p = 0; p < 2; ++p) {
+        m_unfinished[p] = 0;
+        m_left[p] = 0;
+        for (size_t part = 0; part < std::max<size_t>(parts, 1); ++part) {
+            m_unfinished[p] += unfinished[part][p];
+            m_left[p] += left[part][p];
+        }
+    }
+    m_stale = false;
 }
 
 int NewMapsDraw::Left(const FinishedMaps& finished, bool finishedChanged, Physics physics)
 {
     Prepare(finished, finishedChanged);
     const int p = static_cast<int>(physics);
-    if (m_unfinished[p].empty())
+    if (m_unfinished[p] == 0)
         return -1;
-    return m_left[p] > 0 ? m_left[p] : static_cast<int>(m_unfinished[p].size());  // else a new round
+    return m_left[p] > 0 ? m_left[p] : m_unfinished[p];  // else a new round
 }
 
 int NewMapsDraw::Pick(const FinishedMaps& finished, bool finishedChanged, Physics physics, int& left)
 {
-    const auto undrawn = [this](int i) { return m_drawnAt[static_cast<size_t>(i)] == 0; };
     Prepare(finished, finishedChanged);
     const int p = static_cast<int>(physics);
     left = 0;
-    if (m_unfinished[p].empty())
+    if (m_unfinished[p] == 0)
         return -1;
     if (m_left[p] == 0) {
         // Every map left was drawn once: a new round.
         m_drawn.clear();
-        std::fill(m_drawnAt.begin(), m_drawnAt.end(), 0);
+        for (unsigned char& state : m_state)
+            state &= static_cast<unsigned char>(~kDrawn);
         for (int q = 0; q < 2; ++q)
-            m_left[q] = static_cast<int>(m_unfinished[q].size());
+            m_left[q] = m_unfinished[q];
     }
     left = m_left[p];
     int position = PickRandomIndex(left);
-    const int pick = *std::find_if(m_unfinished[p].begin(), m_unfinished[p].end(),
-                                   [&](int i) { return undrawn(i) && position-- == 0; });
-    m_drawnAt[static_cast<size_t>(pick)] = 1;
+    const unsigned char wanted = LeftIn(p) | kDrawn;
+    const auto pick = static_cast<size_t>(
+        std::find_if(m_state.begin(), m_state.end(),
+                     [&](unsigned char state) { return (state & wanted) == LeftIn(p) && position-- == 0; }) -
+        m_state.begin());
+    m_state[pick] |= kDrawn;
     for (int q = 0; q < 2; ++q) {
-        if (std::binary_search(m_unfinished[q].begin(), m_unfinished[q].end(), pick))
+        if ((m_state[pick] & LeftIn(q)) != 0)
             --m_left[q];
     }
     std::string key;
-    m_drawn.insert(KeyOf((*m_names)[static_cast<size_t>(pick)], key));
-    return pick;
+    m_drawn.insert(KeyOf((*m_names)[pick], key));
+    return static_cast<int>(pick);
 }

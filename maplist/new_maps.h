@@ -23,15 +23,22 @@ public:
     // How many maps the next pick in that physics draws among, as Pick's `left` will
     // say; -1 when every map is finished in it.
     int Left(const FinishedMaps& finished, bool finishedChanged, Physics physics);
-
-private:
-    // The maps without a run, made again when the chooser or the demos changed.
+    // The maps without a run, made again when the chooser or the demos changed; Pick
+    // and Left make them when needed, a caller may make them ahead on a thread of its own.
     void Prepare(const FinishedMaps& finished, bool finishedChanged);
 
+private:
+    // Each chooser position's state: a bit for each physics the map is left in (of
+    // the first name of a map without a run in it), and whether it was drawn.
+    static constexpr unsigned char kDrawn = 4;
+    static unsigned char LeftIn(int physics) { return static_cast<unsigned char>(1 << physics); }
+    // Prepare's look at the positions from `first` to `end`: how many maps of them are left in each physics.
+    void MarkLeft(const FinishedMaps& finished, size_t first, size_t end, int (&unfinished)[2], int (&left)[2]);
+
     std::shared_ptr<const ChooserNames> m_names = std::make_shared<const ChooserNames>();
-    std::vector<int> m_unfinished[2];         // by physics: positions of maps without a run, each map once
+    std::vector<unsigned char> m_state;       // by chooser position
+    int m_unfinished[2] = {0, 0};             // by physics: the maps without a run, each map once
     int m_left[2] = {0, 0};                   // by physics: how many of them were not drawn in this round
-    bool m_stale = true;                      // m_unfinished is to be made again
+    bool m_stale = true;                      // m_state's bits of the physics are to be made again
     std::unordered_set<std::string> m_drawn;  // this round's maps, kept when the chooser is filled anew
-    std::vector<char> m_drawnAt;              // the same by chooser position
 };

@@ -51,14 +51,20 @@ PickReadAhead PickReadAhead::Start(const Options& options, bool withList)
             check.state = CheckMapList(LongPathForm(folder), &check.found);
             return check;
         });
-        ahead.m_list = std::async(std::launch::async, [folder]() -> std::optional<List> {
+        ahead.m_list = std::async(std::launch::async, [folder, demos = ahead.m_demos]() -> std::optional<List> {
             std::error_code ec;
             File list = File::OpenForReading(folder / kMapListFile, ec);
             if (!list.IsOpen())
                 return std::nullopt;
-            List read{File(), list.CurrentVersion(), 0, 0, 0, ChooserNames()};
-            read.names = SortedNames(list, read.size, read.hash, read.count);
+            List read{File(), list.CurrentVersion(), 0, 0, 0, nullptr, std::nullopt};
+            read.names = std::make_shared<const ChooserNames>(SortedNames(list, read.size, read.hash, read.count));
             read.file = std::move(list);
+            // The first pick's look at every name, made here rather than on the dialog's thread.
+            if (demos.valid()) {
+                read.draw.emplace();
+                read.draw->SetMaps(read.names);
+                read.draw->Prepare(demos.get().finished, true);
+            }
             return read;
         });
     } catch (const std::system_error&) {
@@ -181,12 +187,18 @@ int PickSession::TakeNames(File& list, std::optional<PickReadAhead::List>& ahead
         return m_held->count;
     // The names are made as the list is read (again, for a list that changed), sorted,
     // and handed to the chooser in its own order, in one move.
-    if (ahead)
-        m_names = std::make_shared<const ChooserNames>(std::move(ahead->names));
-    else
-        m_names = std::make_shared<const ChooserNames>(SortedNames(list, read.size, read.hash, read.count));
-    m_held = read;
     m_drawHasNames = false;
+    if (ahead) {
+        m_names = std::move(ahead->names);
+        if (ahead->draw) {
+            m_newMapsDraw = std::move(*ahead->draw);
+            m_drawHasNames = true;
+            m_drawHasDemos = true;
+        }
+    } else {
+        m_names = std::make_shared<const ChooserNames>(SortedNames(list, read.size, read.hash, read.count));
+    }
+    m_held = read;
     refill = true;
     return read.count;
 }
@@ -206,9 +218,10 @@ bool PickSession::RefreshFinishedMaps()
     bool changed = false;
     if (m_ahead.m_demos.valid()) {
         PickReadAhead::Demos read = m_ahead.m_demos.get();
+        m_ahead.m_demos = {};
         m_gameFolders = std::move(read.gameFolders);
         m_finishedMaps = std::move(read.finished);
-        changed = true;
+        changed = !m_drawHasDemos;
     }
     if (m_gameFolders.empty())
         m_gameFolders = GameFolders(m_folder);
@@ -266,7 +279,8 @@ std::string PickSession::PrepareUpdate(std::string& problem)
 {
     const std::string script = MapListScript(m_folder);
     if (script.empty()) {
-        problem = std::string("The map list (") + kMapListFile + ") cannot be updated: " + kMapListBatch + " is missing.";
+        problem =
+            std::string("The map list (") + kMapListFile + ") cannot be updated: " + kMapListBatch + " is missing.";
         return {};
     }
     const fs::path game = LongPathForm(m_folder);

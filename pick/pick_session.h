@@ -30,14 +30,16 @@ public:
 
 private:
     friend class PickSession;
-    // A list read: the file still open, what tells its bytes, and its names.
+    // A list read: the file still open, what tells its bytes, and its names; with New
+    // maps only, the draw among them made with the demos read ahead.
     struct List {
         File file;
         File::Version version;  // the file's before it was read
         size_t size;
         size_t hash;
         int count;
-        ChooserNames names;
+        std::shared_ptr<const ChooserNames> names;
+        std::optional<NewMapsDraw> draw;
     };
     struct Demos {
         std::vector<std::filesystem::path> gameFolders;
@@ -50,7 +52,7 @@ private:
     };
     std::future<std::optional<List>> m_list;
     std::future<Check> m_check;
-    std::future<Demos> m_demos;
+    std::shared_future<Demos> m_demos;
 };
 
 class PickSession {
@@ -136,7 +138,8 @@ private:
 
     // "New maps only", for as long as Kivo runs.
     bool m_newMapsOnly = false;
-    bool m_drawHasNames = false;  // m_newMapsDraw holds the names of the last fill
+    bool m_drawHasNames = false;                       // m_newMapsDraw holds the names of the last fill
+    bool m_drawHasDemos = false;                       // and was made with the demos read ahead
     std::vector<std::filesystem::path> m_gameFolders;  // where the demos are, found at the first pick
     FinishedMaps m_finishedMaps;
     std::future<FinishedMaps> m_rereading;  // the demos read again after they changed

@@ -5,15 +5,21 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
-inline unsigned char AsciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
+inline unsigned char AsciiLower(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
 
 // Texts equal but for case keep a stable order all the same: by their bytes.
 inline bool ChooserLess(std::string_view a, std::string_view b)
@@ -56,7 +62,10 @@ class ChooserNames {
 public:
     ChooserNames() = default;
     // Takes names already made: each ends with a zero byte in `texts`, and starts where `starts` says.
-    ChooserNames(std::string texts, std::vector<uint32_t> starts) : m_texts(std::move(texts)), m_starts(std::move(starts)) {}
+    ChooserNames(std::string texts, std::vector<uint32_t> starts)
+        : m_texts(std::move(texts)), m_starts(std::move(starts))
+    {
+    }
 
     void Add(std::string_view name)
     {
@@ -75,80 +84,151 @@ public:
     const char* c_str(size_t i) const { return m_texts.data() + m_starts[i]; }
     std::string_view operator[](size_t i) const { return c_str(i); }
 
-    // Puts the names in the chooser's order. The first twelve bytes, folded once per
-    // name into two numbers as the names are read in order, decide most of it: the
-    // first eight are sorted by their bytes (a radix sort: the first byte over all
-    // names, then the names of each first byte, few enough to stay in the
-    // processor's cache, a byte at a time from the last, passing over the bytes they
-    // all share), and names of the same eight by the next four, then whole. A
-    // name's text is far from its neighbours' in memory: each look at it waits.
+    // Puts the names in the chooser's order. The names are split by their folded
+    // first byte, in place; a group of more than kKeyedMost is split again by its next
+    // byte, and so on. Within a group of fewer, twelve bytes from where its names
+    // start to differ, folded once per name into two numbers, decide most of it:
+    // the first eight are sorted by their bytes (a radix sort, a byte at a time from
+    // the last, passing over the bytes they all share), and names of the same eight
+    // by the next four, then whole. A name's text is far from its neighbours' in
+    // memory: each look at it waits. The groups of the first split are sorted on two
+    // threads, each with room for one group's keys only, used again by its next: a
+    // million names take little more memory than a few thousand do.
     void Sort()
     {
-        std::vector<Keyed> keyed(m_starts.size());
+        Scratch scratch;
+        SortGroup(m_starts.data(), m_starts.size(), 0, scratch, true);
+    }
+
+private:
+    static constexpr size_t kKeyedMost = 3 << 14;  // 1.5 MiB of keys for a group
+    static constexpr size_t kAhead = 16;           // how many names ahead a name's text is asked of memory
+    // Twelve bytes of a name folded, from where the names of its group start to differ, and where it starts.
+    struct Keyed {
+        uint64_t prefix;  // the first eight
+        uint32_t next;    // the next four
+        uint32_t start;
+    };
+    struct Scratch {
+        std::vector<Keyed> keyed;
+        std::vector<Keyed> spare;
+    };
+
+    // The `count` names at `starts`, whose first `depth` bytes are the same when
+    // folded, put in order; `shared`: the groups it is split into by a thread of its own too.
+    void SortGroup(uint32_t* starts, size_t count, size_t depth, Scratch& scratch, bool shared)
+    {
+        const char* texts = m_texts.data();
+        for (;; ++depth) {
+            if (count <= kKeyedMost) {
+                SortKeyed(starts, count, depth, scratch);
+                return;
+            }
+            // The folded byte at `depth` of each name, beside it while the names are moved into their groups.
+            std::vector<unsigned char> bytes(count);
+            size_t begins[257] = {};
+            for (size_t i = 0; i < count; ++i) {
+                if (i + kAhead < count)
+                    __builtin_prefetch(texts + starts[i + kAhead] + depth);
+                ++begins[(bytes[i] = AsciiLower(static_cast<unsigned char>(texts[starts[i] + depth]))) + 1];
+            }
+            if (begins[bytes[0] + 1] == count && bytes[0] != '\0')
+                continue;  // a byte they all share
+            for (int b = 0; b < 256; ++b)
+                begins[b + 1] += begins[b];
+            size_t next[256];
+            std::copy(begins, begins + 256, next);
+            for (int b = 0; b < 256; ++b) {
+                // Each name that stands in group b's room and is not of it changes places with one where it belongs.
+                while (next[b] < begins[b + 1]) {
+                    const unsigned char at = bytes[next[b]];
+                    if (at == b) {
+                        ++next[b];
+                        continue;
+                    }
+                    std::swap(starts[next[b]], starts[next[at]]);
+                    std::swap(bytes[next[b]], bytes[next[at]]);
+                    ++next[at];
+                }
+            }
+            bytes = std::vector<unsigned char>();
+            // The names that end here are the same but for case: by their bytes.
+            std::sort(starts, starts + begins[1],
+                      [texts](uint32_t a, uint32_t b) { return std::strcmp(texts + a, texts + b) < 0; });
+            std::atomic<int> taken{1};
+            const auto sortGroups = [&](Scratch& room) {
+                for (int b; (b = taken++) < 256;)
+                    SortGroup(starts + begins[b], begins[b + 1] - begins[b], depth + 1, room, false);
+            };
+            std::thread helper;
+            try {
+                if (shared)
+                    helper = std::thread([&sortGroups] {
+                        Scratch room;
+                        sortGroups(room);
+                    });
+            } catch (const std::system_error&) {
+                // No thread to be had: this one sorts them all.
+            }
+            sortGroups(scratch);
+            if (helper.joinable())
+                helper.join();
+            return;
+        }
+    }
+
+    // SortGroup for at most kKeyedMost names, by their folded keys.
+    void SortKeyed(uint32_t* starts, size_t count, size_t depth, Scratch& scratch) const
+    {
+        std::vector<Keyed>& keyed = scratch.keyed;
+        std::vector<Keyed>& spare = scratch.spare;
+        if (count < 2)
+            return;
+        const char* texts = m_texts.data();
+        keyed.resize(count);
+        spare.resize(count);
         uint64_t varies = 0;  // the prefixes' bits that are not the same in all
-        for (size_t i = 0; i < keyed.size(); ++i) {
-            const char* text = c_str(i);
+        // The names are asked of memory a few ahead, so that their waits overlap.
+        for (size_t i = 0; i < count; ++i) {
+            if (i + kAhead < count)
+                __builtin_prefetch(texts + starts[i + kAhead] + depth);
+            const char* text = texts + starts[i] + depth;
             const uint64_t prefix = Folded(text, 8);
-            keyed[i] = {prefix, (prefix & 0xFF) != 0 ? static_cast<uint32_t>(Folded(text + 8, 4)) : 0, m_starts[i]};
+            keyed[i] = {prefix, (prefix & 0xFF) != 0 ? static_cast<uint32_t>(Folded(text + 8, 4)) : 0, starts[i]};
             varies |= prefix ^ keyed[0].prefix;
         }
-        // The starts are made again from the sorted keys: the sort's second array takes their room.
-        m_starts = std::vector<uint32_t>();
-        std::vector<Keyed> sorted(keyed.size());
-        size_t groups[257] = {};
-        if (!RadixPass(keyed.data(), sorted.data(), keyed.size(), 56, groups))
-            sorted.swap(keyed);
-        for (int group = 0; group < 256; ++group) {
-            Keyed* from = sorted.data() + groups[group];
-            Keyed* to = keyed.data() + groups[group];
-            const size_t count = groups[group + 1] - groups[group];
-            for (int shift = 0; shift < 56 && count > 1; shift += 8) {
-                if ((varies >> shift & 0xFF) != 0 && RadixPass(from, to, count, shift, nullptr))
-                    std::swap(from, to);
-            }
-            if (from != sorted.data() + groups[group])
-                std::copy(from, from + count, sorted.data() + groups[group]);
+        Keyed* from = keyed.data();
+        Keyed* to = spare.data();
+        for (int shift = 0; shift < 64; shift += 8) {
+            if ((varies >> shift & 0xFF) != 0 && RadixPass(from, to, count, shift))
+                std::swap(from, to);
         }
-        keyed.swap(sorted);
-        sorted = std::vector<Keyed>();
-        const char* texts = m_texts.data();
-        for (auto first = keyed.begin(); first != keyed.end();) {
-            const auto end = std::find_if(first, keyed.end(), [&](const Keyed& k) { return k.prefix != first->prefix; });
+        for (Keyed* first = from; first != from + count;) {
+            Keyed* const end =
+                std::find_if(first, from + count, [&](const Keyed& k) { return k.prefix != first->prefix; });
             if (end - first > 1)
                 std::sort(first, end, [texts](const Keyed& a, const Keyed& b) {
                     return a.next != b.next ? a.next < b.next : ChooserLessZeroEnded(texts + a.start, texts + b.start);
                 });
             first = end;
         }
-        m_starts.resize(keyed.size());
-        for (size_t i = 0; i < keyed.size(); ++i)
-            m_starts[i] = keyed[i].start;
+        for (size_t i = 0; i < count; ++i)
+            starts[i] = from[i].start;
     }
 
-private:
-    // A name's first twelve bytes folded, and where it starts.
-    struct Keyed {
-        uint64_t prefix;  // bytes 0 to 7
-        uint32_t next;    // bytes 8 to 11
-        uint32_t start;
-    };
     // The `count` names at `from` put in order of their prefixes' byte at `shift` at
     // `to`, keeping the order they had where it is the same; false, with nothing
-    // moved, when all have the same one. `groups` (257 numbers), when given, gets
-    // where each byte's names begin.
-    static bool RadixPass(const Keyed* from, Keyed* to, size_t count, int shift, size_t* groups)
+    // moved, when all have the same one.
+    static bool RadixPass(const Keyed* from, Keyed* to, size_t count, int shift)
     {
         const auto byte = [shift](const Keyed& k) { return static_cast<unsigned>(k.prefix >> shift) & 0xFF; };
         size_t starts[257] = {};
         for (size_t i = 0; i < count; ++i)
             ++starts[byte(from[i]) + 1];
-        const bool one = count == 0 || starts[byte(from[0]) + 1] == count;
+        if (starts[byte(from[0]) + 1] == count)
+            return false;
         for (int b = 0; b < 256; ++b)
             starts[b + 1] += starts[b];
-        if (groups != nullptr)
-            std::copy(starts, starts + 257, groups);
-        if (one)
-            return false;
         for (size_t i = 0; i < count; ++i)
             to[starts[byte(from[i])]++] = from[i];
         return true;

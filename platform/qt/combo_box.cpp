@@ -28,12 +28,15 @@ namespace {
 
 // A combo box's entries in sorted order: the texts in the order they came, and
 // their numbers in sorted order cut into blocks, so that an entry that does not
-// sort last moves the numbers of one block, not of all entries.
+// sort last moves the numbers of one block, not of all entries. A fill of sorted
+// names alone needs no numbers: they are made when the first entry is added to it.
 class SortedEntries {
 public:
     size_t size() const { return Shared() + m_names.size(); }
     std::string_view operator[](size_t i) const
     {
+        if (m_blocks.empty())
+            return Text(static_cast<uint32_t>(i));
         const auto [block, at] = Find(i);
         return Text(m_blocks[block][at]);
     }
@@ -49,15 +52,17 @@ public:
     {
         clear();
         m_shared = names;
-        for (size_t i = 0; i < size(); ++i) {
-            if (i % kBlock == 0)
-                m_blocks.emplace_back().reserve(kBlock);
-            m_blocks.back().push_back(static_cast<uint32_t>(i));
-        }
     }
     // Inserts after the entries that sort before it or equal it; gives its position.
     int Insert(std::string_view text)
     {
+        if (m_blocks.empty()) {
+            for (size_t i = 0; i < Shared(); ++i) {
+                if (i % kBlock == 0)
+                    m_blocks.emplace_back().reserve(kBlock);
+                m_blocks.back().push_back(static_cast<uint32_t>(i));
+            }
+        }
         const auto id = static_cast<uint32_t>(size());
         m_cursor = {};
         // A text that sorts last, as each does when they come sorted, goes at the end at once.
@@ -69,10 +74,12 @@ public:
             return static_cast<int>(id);
         }
         // The first block whose last entry sorts after the text holds its place.
-        const auto block = std::upper_bound(m_blocks.begin(), m_blocks.end(), text,
-                                            [this](std::string_view t, const std::vector<uint32_t>& b) { return ChooserLess(t, Text(b.back())); });
+        const auto block = std::upper_bound(
+            m_blocks.begin(), m_blocks.end(), text,
+            [this](std::string_view t, const std::vector<uint32_t>& b) { return ChooserLess(t, Text(b.back())); });
         std::vector<uint32_t>& ids = *block;
-        const auto at = std::upper_bound(ids.begin(), ids.end(), text, [this](std::string_view t, uint32_t i) { return ChooserLess(t, Text(i)); });
+        const auto at = std::upper_bound(ids.begin(), ids.end(), text,
+                                         [this](std::string_view t, uint32_t i) { return ChooserLess(t, Text(i)); });
         const size_t index = EntriesBefore(block) + static_cast<size_t>(at - ids.begin());
         ids.insert(at, id);
         m_names.Add(text);
@@ -86,11 +93,26 @@ public:
     // The position of the first entry that does not sort before `text`.
     int LowerBound(std::string_view text) const
     {
-        const auto block = std::lower_bound(m_blocks.begin(), m_blocks.end(), text,
-                                            [this](const std::vector<uint32_t>& b, std::string_view t) { return ChooserLess(Text(b.back()), t); });
+        if (m_blocks.empty()) {
+            size_t first = 0;
+            for (size_t count = size(); count > 0;) {
+                const size_t half = count / 2;
+                if (ChooserLess(Text(static_cast<uint32_t>(first + half)), text)) {
+                    first += half + 1;
+                    count -= half + 1;
+                } else {
+                    count = half;
+                }
+            }
+            return static_cast<int>(first);
+        }
+        const auto block = std::lower_bound(
+            m_blocks.begin(), m_blocks.end(), text,
+            [this](const std::vector<uint32_t>& b, std::string_view t) { return ChooserLess(Text(b.back()), t); });
         if (block == m_blocks.end())
             return static_cast<int>(size());
-        const auto at = std::lower_bound(block->begin(), block->end(), text, [this](uint32_t i, std::string_view t) { return ChooserLess(Text(i), t); });
+        const auto at = std::lower_bound(block->begin(), block->end(), text,
+                                         [this](uint32_t i, std::string_view t) { return ChooserLess(Text(i), t); });
         return static_cast<int>(EntriesBefore(block) + static_cast<size_t>(at - block->begin()));
     }
 
@@ -135,7 +157,6 @@ private:
     };
     mutable Cursor m_cursor;
 };
-
 
 // The combo box's list as Qt sees it: the entries themselves, shown again in one
 // go after a run of changes instead of once for each.
@@ -404,9 +425,9 @@ LRESULT ComboBoxProc(Window* c, UINT message, WPARAM wParam, LPARAM lParam)
         for (char& ch : text)
             ch = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
         const auto same = [&text](std::string_view e) {
-            return e.size() == text.size() &&
-                   std::equal(e.begin(), e.end(), text.begin(),
-                              [](char a, char b) { return AsciiLower(static_cast<unsigned char>(a)) == AsciiLower(static_cast<unsigned char>(b)); });
+            return e.size() == text.size() && std::equal(e.begin(), e.end(), text.begin(), [](char a, char b) {
+                       return AsciiLower(static_cast<unsigned char>(a)) == AsciiLower(static_cast<unsigned char>(b));
+                   });
         };
         const int first = items.LowerBound(text);
         int found = CB_ERR;

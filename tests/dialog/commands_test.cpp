@@ -319,6 +319,73 @@ TEST_F(CommandsTest, SortedNamesJoinTheEntriesThereInOrder)
     }});
 }
 
+// A fill of sorted names into the empty chooser holds the entries, in the order, that
+// adding each name in turn gives (on Windows the system's control, which orders by
+// the locale's comparison): names that differ in case only or in marks that
+// comparison passes over (a-b, ab), punctuation, bytes above ASCII, and names that
+// all differ for it (each ends with its own number).
+TEST_F(CommandsTest, AFillOfSortedNamesHoldsWhatAddingEachGives)
+{
+    static const char kBytes[] = "aAbBeEzZ09_-'.[]`~!#$%&()+=,;{}^@ \xC9\xE9\xFF\xE0";
+    m_dlg.Run({[&](HWND dialog) {
+        const HWND chooser = GetDlgItem(dialog, IDC_MAP_LIST);
+        std::mt19937 random(41);
+        for (const bool distinct : {false, true}) {
+            auto names = std::make_shared<ChooserNames>();
+            while (names->size() < 3000) {
+                std::string name;
+                if (distinct) {
+                    name = std::string(1, "abcxyz"[random() % 6]) + std::to_string(random() % 100000) +
+                           "_.[!"[random() % 4] + std::to_string(names->size());
+                    if (random() % 2 == 0)
+                        name[0] = static_cast<char>(name[0] - 'a' + 'A');
+                } else {
+                    for (int n = 1 + static_cast<int>(random() % 6); n > 0; --n)
+                        name += kBytes[random() % (sizeof kBytes - 1)];
+                }
+                names->Add(name);
+            }
+            names->Sort();
+            m_dlg.m_cbMapList.ResetContent();
+            m_dlg.m_cbMapList.AddSortedNames(names);
+            const std::vector<std::string> filled = ChooserEntries(dialog);
+            m_dlg.m_cbMapList.ResetContent();
+            for (size_t i = 0; i < names->size(); ++i)
+                SendMessageA(chooser, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(names->c_str(i)));
+            ASSERT_EQ(filled, ChooserEntries(dialog)) << (distinct ? "distinct" : "any");
+        }
+    }});
+}
+
+// Entries added to a chooser filled with sorted names alone go in order among them,
+// and every entry is found and read where it stands, before and after.
+TEST_F(CommandsTest, EntriesAddedAfterSortedNamesGoInOrder)
+{
+    m_dlg.Run({[&](HWND dialog) {
+        const HWND chooser = GetDlgItem(dialog, IDC_MAP_LIST);
+        const auto find = [chooser](const char* text) {
+            return static_cast<int>(
+                SendMessageA(chooser, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text)));
+        };
+        m_dlg.m_cbMapList.ResetContent();
+        auto names = std::make_shared<ChooserNames>();
+        for (const char* name : {"b", "D", "f", "h"})
+            names->Add(name);
+        m_dlg.m_cbMapList.AddSortedNames(names);
+        SendMessageA(chooser, CB_SETCURSEL, 2, 0);
+        EXPECT_EQ(find("d"), 1);
+        EXPECT_EQ(find("g"), CB_ERR);
+        for (const char* text : {"g", "a", "i", "e"})
+            SendMessageA(chooser, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+        EXPECT_EQ(ChooserEntries(dialog), (std::vector<std::string>{"a", "b", "D", "e", "f", "g", "h", "i"}));
+        EXPECT_EQ(SelectedEntry(dialog), "f");
+        EXPECT_EQ(find("d"), 2);
+        EXPECT_EQ(find("G"), 5);
+        SendMessageA(chooser, WM_CHAR, 'h', 0);
+        EXPECT_EQ(SelectedEntry(dialog), "h");
+    }});
+}
+
 }  // namespace
 
 namespace {

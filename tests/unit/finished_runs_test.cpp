@@ -286,6 +286,76 @@ TEST_F(FinishedMapsTest, CountsThePlayersRunsByPhysicsInEveryGameFolder)
     EXPECT_EQ(Finished(Physics::Vq3), (Maps{"a", "c"}));
 }
 
+// A list big enough to be looked at in parts: each map counts once, also when its
+// names stand on both sides of where one part ends, and the finished ones not at all.
+TEST_F(FinishedMapsTest, ABigListsMapsAreCountedOnceEach)
+{
+    ASSERT_TRUE(m_maps.Update({m_game, m_home}, ""));
+    auto names = std::make_shared<ChooserNames>();
+    for (const char* name : {"A", "a", "b", "e"})
+        names->Add(name);
+    constexpr int kMaps = 100000;  // each listed three times: 300,004 names
+    for (int map = 0; map < kMaps; ++map) {
+        char name[16];
+        std::snprintf(name, sizeof name, "M%06d", map);
+        names->Add(name);
+        name[0] = 'm';
+        names->Add(name);
+        names->Add(name);
+    }
+    NewMapsDraw draw;
+    draw.SetMaps(names);
+    EXPECT_EQ(draw.Left(m_maps, true, Physics::Vq3), kMaps + 2);   // "a" finished
+    EXPECT_EQ(draw.Left(m_maps, false, Physics::Cpm), kMaps + 1);  // "b" and "e"
+    std::set<int> drawn;
+    for (int pick = 0; pick < 20; ++pick) {
+        int left = 0;
+        const int position = draw.Pick(m_maps, false, Physics::Vq3, left);
+        EXPECT_EQ(left, kMaps + 2 - pick);
+        ASSERT_GE(position, 1);
+        EXPECT_NE(MapKey((*names)[static_cast<size_t>(position)]), MapKey((*names)[static_cast<size_t>(position - 1)]));
+        EXPECT_NE((*names)[static_cast<size_t>(position)], "a");
+        EXPECT_TRUE(drawn.insert(position).second) << position;
+    }
+    EXPECT_EQ(draw.Left(m_maps, false, Physics::Cpm), kMaps + 1 - 20);
+    // A map not drawn yet is finished: it is not left any more.
+    int map = 0;
+    while (drawn.count(4 + 3 * map) != 0)
+        ++map;
+    char demo[48];
+    std::snprintf(demo, sizeof demo, "m%06d[df.vq3]00.01.000(me).dm_68", map);
+    WriteFile(m_game / "defrag" / "demos" / demo, "");
+    const auto time = fs::last_write_time(m_game / "defrag" / "demos");
+    std::error_code ignored;  // where the system lets a folder's time be set
+    fs::last_write_time(m_game / "defrag" / "demos", time + std::chrono::seconds(2), ignored);
+    ASSERT_TRUE(m_maps.Update({m_game, m_home}, ""));
+    EXPECT_EQ(draw.Left(m_maps, true, Physics::Vq3), kMaps + 2 - 20 - 1);
+    EXPECT_EQ(draw.Left(m_maps, false, Physics::Cpm), kMaps + 1 - 20);
+}
+
+// A map finished after the draw was made is drawn no more, in round after round.
+TEST_F(FinishedMapsTest, AMapFinishedSinceIsDrawnNoMore)
+{
+    ASSERT_TRUE(m_maps.Update({m_game, m_home}, ""));
+    auto names = std::make_shared<ChooserNames>();
+    for (const char* name : {"a", "b", "c", "d"})
+        names->Add(name);
+    NewMapsDraw draw;
+    draw.SetMaps(names);
+    EXPECT_EQ(draw.Left(m_maps, true, Physics::Cpm), 3);  // "b" finished
+    WriteFile(m_game / "defrag" / "demos" / "a[df.cpm]00.01.000(me).dm_68", "");
+    const auto time = fs::last_write_time(m_game / "defrag" / "demos");
+    std::error_code ignored;  // where the system lets a folder's time be set
+    fs::last_write_time(m_game / "defrag" / "demos", time + std::chrono::seconds(2), ignored);
+    ASSERT_TRUE(m_maps.Update({m_game, m_home}, ""));
+    for (int pick = 0; pick < 20; ++pick) {
+        int left = 0;
+        const int position = draw.Pick(m_maps, pick == 0, Physics::Cpm, left);
+        EXPECT_EQ(left, 2 - pick % 2);
+        EXPECT_TRUE(position == 2 || position == 3) << position;
+    }
+}
+
 // The defrag modification names its demos as its own configuration says: defrag/'s,
 // the newest of them that names the player, before any baseq3/ one.
 TEST_F(FinishedMapsTest, DefragsConfigurationNamesThePlayerBeforeBaseq3s)

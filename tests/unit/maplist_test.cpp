@@ -108,17 +108,21 @@ TEST(CleanMapName, TheUsualLinesGiveWhatTheRemovalsGive)
 
 // The sort on folded prefixes gives the chooser's own order: names that differ
 // in case only, only after eight or twelve bytes, are a prefix of another, end
-// within the first eight or twelve bytes or hold bytes above ASCII.
+// within the first eight or twelve bytes or hold bytes above ASCII; in small lists,
+// and in one so big that the names sharing a start are split by their next bytes
+// (all of its names begin "Df-" or "dF-").
 TEST(ChooserNames, SortGivesTheChooserOrder)
 {
     static const char kBytes[] = {'a', 'A', 'b', 'B', 'z', 'Z', '_', '0', '[', '`', '\x01', '\xC9', '\xE9', '\xFF'};
     std::mt19937 random(9);
-    for (int round = 0; round < 50; ++round) {
+    for (int round = 0; round < 51; ++round) {
         ChooserNames names;
         std::vector<std::string> expected;
-        for (int i = 0; i < 400; ++i) {
+        const bool big = round == 50;
+        for (int i = 0; i < (big ? 300000 : 400); ++i) {
             // A shared start of up to fifteen bytes, then a few of any.
-            std::string name = std::string("maps_0123456789").substr(0, random() % 16);
+            std::string name = big ? (i % 2 == 0 ? "Df-" : "dF-") : "";
+            name += std::string("maps_0123456789").substr(0, random() % 16);
             for (int n = static_cast<int>(random() % 4); n > 0; --n)
                 name += kBytes[random() % sizeof kBytes];
             if (name.empty())
