@@ -6,7 +6,7 @@
 // each session's windows on desktops of its own and EnumWindows lists only the caller's
 // desktop: another user's Kivo is out of reach, and nothing listens beyond this machine.
 // Another user's program on this desktop (started with "Run as") could mark a window of
-// its own: only a window of a process of this user's is asked.
+// its own: a window of a process of this user's is asked first, another user's never.
 // A second copy of Kivo marks its dialog once the first's mark has gone, looking for it
 // twice a second while another copy is marked: Windows says nothing when a window of
 // another program goes. Each look is a walk over the desktop's windows, made only then.
@@ -22,56 +22,74 @@ const char kProperty[] = "org.kivo_launcher.kivo.next";
 constexpr UINT kAnswerWaitMs = 10 * 60 * 1000;
 constexpr UINT kRetryMs = 500;
 
-// The user a process runs as, in `sid` (a buffer of the token's); false when it cannot be read.
-bool UserOf(HANDLE process, std::vector<BYTE>& user)
+// The user a process runs as (its token's TOKEN_USER); empty when it cannot be read.
+std::vector<BYTE> UserOf(HANDLE process)
 {
+    std::vector<BYTE> user;
     HANDLE token = nullptr;
-    if (!OpenProcessToken(process, TOKEN_QUERY, &token))
-        return false;
+    if (process == nullptr || !OpenProcessToken(process, TOKEN_QUERY, &token))
+        return user;
     DWORD size = 0;
     GetTokenInformation(token, TokenUser, nullptr, 0, &size);
     user.resize(size);
-    const bool read = size != 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size);
+    if (size == 0 || !GetTokenInformation(token, TokenUser, user.data(), size, &size))
+        user.clear();
     CloseHandle(token);
-    return read;
+    return user;
 }
 
-// Whether the window's process runs as the user this one runs as.
-bool OfThisUser(HWND hwnd)
+enum class Whose { kThisUser, kAnotherUser, kUnknown };
+
+// Whose the window's process is. Another user's, or this user's run with more rights,
+// often cannot be looked at: unknown.
+Whose WhoseWindow(HWND hwnd)
 {
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (process == nullptr)
-        return false;
-    std::vector<BYTE> theirs;
-    std::vector<BYTE> ours;
-    const bool read = UserOf(process, theirs) && UserOf(GetCurrentProcess(), ours);
-    CloseHandle(process);
-    return read && EqualSid(reinterpret_cast<TOKEN_USER*>(theirs.data())->User.Sid,
-                            reinterpret_cast<TOKEN_USER*>(ours.data())->User.Sid);
+    const std::vector<BYTE> theirs = UserOf(process);
+    if (process != nullptr)
+        CloseHandle(process);
+    const std::vector<BYTE> ours = UserOf(GetCurrentProcess());
+    if (theirs.empty() || ours.empty())
+        return Whose::kUnknown;
+    return EqualSid(reinterpret_cast<const TOKEN_USER*>(theirs.data())->User.Sid,
+                    reinterpret_cast<const TOKEN_USER*>(ours.data())->User.Sid)
+               ? Whose::kThisUser
+               : Whose::kAnotherUser;
 }
 
-// The window of this desktop that listens for picks, and its hot key's id; null when none does.
-HWND Listener(INT_PTR* id)
+// The marked window of this desktop that listens for picks, and its hot key's id; null
+// when none does. A window of this user's comes first; `unknown`: else one whose user
+// cannot be read (asked, it says why it cannot be reached), never another user's.
+HWND Listener(bool unknown, INT_PTR* id = nullptr)
 {
     struct Found {
-        HWND hwnd;
-        INT_PTR id;
-    } found{nullptr, 0};
+        HWND hwnd = nullptr;
+        INT_PTR id = 0;
+    };
+    struct {
+        Found ours;
+        Found unknown;
+    } found;
     EnumWindows(
         [](HWND hwnd, LPARAM into) -> BOOL {
-            auto* f = reinterpret_cast<Found*>(into);
-            if (HANDLE mark = GetPropA(hwnd, kProperty); mark != nullptr && OfThisUser(hwnd)) {
-                *f = {hwnd, reinterpret_cast<INT_PTR>(mark)};
-                return FALSE;
-            }
-            return TRUE;
+            auto* f = reinterpret_cast<decltype(found)*>(into);
+            HANDLE mark = GetPropA(hwnd, kProperty);
+            if (mark == nullptr)
+                return TRUE;
+            const Whose whose = WhoseWindow(hwnd);
+            if (whose == Whose::kThisUser)
+                f->ours = {hwnd, reinterpret_cast<INT_PTR>(mark)};
+            else if (whose == Whose::kUnknown && f->unknown.hwnd == nullptr)
+                f->unknown = {hwnd, reinterpret_cast<INT_PTR>(mark)};
+            return f->ours.hwnd == nullptr;
         },
         reinterpret_cast<LPARAM>(&found));
+    const Found& chosen = found.ours.hwnd != nullptr || !unknown ? found.ours : found.unknown;
     if (id != nullptr)
-        *id = found.id;
-    return found.hwnd;
+        *id = chosen.id;
+    return chosen.hwnd;
 }
 
 }  // namespace
@@ -86,7 +104,7 @@ struct PickListener::Impl {
     // Marks the dialog unless another copy's is marked; false when it did not.
     bool Mark()
     {
-        marked = Listener(nullptr) == nullptr &&
+        marked = Listener(false) == nullptr &&
                  SetPropA(hwnd, kProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(id)));
         return marked;
     }
@@ -123,7 +141,7 @@ bool PickListener::Listening() const { return m_impl != nullptr && m_impl->marke
 bool AskForPick(std::string& why)
 {
     INT_PTR id = 0;
-    const HWND kivo = Listener(&id);
+    const HWND kivo = Listener(true, &id);
     if (kivo == nullptr) {
         why = "no Kivo runs on this desktop";
         return false;

@@ -41,8 +41,8 @@ bool AllDigits(const std::string& text)
 std::string Refusal(const std::string& folder, bool make)
 {
     struct stat st {};
-    if (lstat(folder.c_str(), &st) != 0 && !(make && errno == ENOENT && mkdir(folder.c_str(), 0700) == 0 &&
-                                             lstat(folder.c_str(), &st) == 0))
+    if (lstat(folder.c_str(), &st) != 0 &&
+        !(make && errno == ENOENT && mkdir(folder.c_str(), 0700) == 0 && lstat(folder.c_str(), &st) == 0))
         return std::strerror(errno);
     if (S_ISLNK(st.st_mode))
         return "it is a symbolic link";
@@ -96,7 +96,8 @@ std::string DisplayKey(const std::string& display)
         protocol = host.substr(0, slash);
         host.erase(0, slash + 1);
     }
-    const bool local = protocol == "unix" || protocol == "local" || (protocol.empty() && (host.empty() || host == "unix"));
+    const bool local =
+        protocol == "unix" || protocol == "local" || (protocol.empty() && (host.empty() || host == "unix"));
     if (local)
         return ":" + number;
     if (host.empty())
@@ -120,23 +121,23 @@ SocketPlace FindSocketPlace(bool make)
         std::string path;
         std::string named;  // as the player is told it
         bool mayMake;
+        std::string parent = {};  // made first when missing: ~/.cache
     };
     std::vector<Folder> folders;
     if (const std::string runtime = Env("XDG_RUNTIME_DIR"); !runtime.empty())
         folders.push_back({runtime, "$XDG_RUNTIME_DIR (" + runtime + ")", false});
     const std::string tmp = Env("TMPDIR").empty() ? "/tmp" : Env("TMPDIR");
     folders.push_back({tmp + "/kivo-" + std::to_string(getuid()), {}, true});
-    if (const std::string home = Env("HOME"); !home.empty()) {
-        if (make)
-            mkdir((home + "/.cache").c_str(), 0700);
-        folders.push_back({home + "/.cache/kivo-" + HostName(), {}, true});
-    }
+    if (const std::string home = Env("HOME"); !home.empty())
+        folders.push_back({home + "/.cache/kivo-" + HostName(), {}, true, home + "/.cache"});
     std::string names;
     for (const Folder& folder : folders) {
         // A folder the listening side has not made (it used one before) is none to pass over.
         struct stat st {};
         if (!make && folder.mayMake && lstat(folder.path.c_str(), &st) != 0 && errno == ENOENT)
             continue;
+        if (make && !folder.parent.empty())
+            mkdir(folder.parent.c_str(), 0700);
         const std::string path = folder.path + "/kivo-next-" + key;
         std::string why = Refusal(folder.path, make && folder.mayMake);
         if (why.empty())

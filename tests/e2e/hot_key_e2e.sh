@@ -292,6 +292,7 @@ for way in closed killed; do
   check "$way: the first copy ends" wait_until 10 gone "$first_pid"
   check "$way: the second copy takes the hot key" wait_until 10 taken_over
   took=$(($(now_ms) - ended))
+  echo "$way: the second copy had the hot key ${took} ms after the first ended"
   check "$way: ... within a second (${took} ms)" test "$took" -le 3000
   check "$way: the hot key picks in the second copy" key_picks second
   check "$way: --next picks in the second copy" wait_until 5 next_picks second

@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "desktop/next_pick/socket_place.h"
 #include "tests/unit/temp_file.h"
@@ -71,8 +71,10 @@ std::optional<std::string> Own(const char* name)
     const char* value = std::getenv(name);
     return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
 }
-const std::pair<const char*, std::optional<std::string>> kOwn[] = {
-    {"DISPLAY", Own("DISPLAY")}, {"XDG_RUNTIME_DIR", Own("XDG_RUNTIME_DIR")}, {"TMPDIR", Own("TMPDIR")}, {"HOME", Own("HOME")}};
+const std::pair<const char*, std::optional<std::string>> kOwn[] = {{"DISPLAY", Own("DISPLAY")},
+                                                                   {"XDG_RUNTIME_DIR", Own("XDG_RUNTIME_DIR")},
+                                                                   {"TMPDIR", Own("TMPDIR")},
+                                                                   {"HOME", Own("HOME")}};
 
 // The environment Kivo reads for the socket's place, its own for each test: a display,
 // and a runtime folder, a temporary folder and a home of the test's.
@@ -127,6 +129,8 @@ TEST_F(SocketPlaceTest, TheRuntimeFolderWhenItIsTheUsersAlone)
     const SocketPlace place = FindSocketPlace(true);
     EXPECT_EQ(place.path, (runtime / "kivo-next-:5").string());
     EXPECT_TRUE(place.refused.empty());
+    EXPECT_FALSE(fs::exists(TmpFolder())) << "nothing made where Kivo need not look";
+    EXPECT_FALSE(fs::exists(home / ".cache"));
     // The asking side finds the same place.
     EXPECT_EQ(FindSocketPlace(false).path, place.path);
 }
@@ -181,8 +185,7 @@ TEST_F(SocketPlaceTest, AFolderOthersMayUseOrThatIsALinkIsPassedOverWithTheReaso
         c.spoil(*this);
         const SocketPlace place = FindSocketPlace(true);
         ASSERT_FALSE(place.refused.empty());
-        const std::string named =
-            c.inHome ? TmpFolder() : "$XDG_RUNTIME_DIR (" + runtime.string() + ")";
+        const std::string named = c.inHome ? TmpFolder() : "$XDG_RUNTIME_DIR (" + runtime.string() + ")";
         EXPECT_EQ(place.refused.front(), "--next does not use " + named + ": " + c.refused);
         const std::string folder = c.inHome ? HomeFolder() : TmpFolder();
         EXPECT_EQ(place.path, folder + "/kivo-next-:5");
@@ -198,8 +201,8 @@ TEST_F(SocketPlaceTest, AnotherUsersFolderIsPassedOver)
     chown(runtime.c_str(), 65534, 65534);
     const SocketPlace place = FindSocketPlace(true);
     ASSERT_FALSE(place.refused.empty());
-    EXPECT_EQ(place.refused.front(),
-              "--next does not use $XDG_RUNTIME_DIR (" + runtime.string() + "): it belongs to another user (uid 65534)");
+    EXPECT_EQ(place.refused.front(), "--next does not use $XDG_RUNTIME_DIR (" + runtime.string() +
+                                         "): it belongs to another user (uid 65534)");
     EXPECT_EQ(place.path, TmpFolder() + "/kivo-next-:5");
 }
 
