@@ -221,7 +221,7 @@ PickListener::PickListener(HWND hwnd, int id)
     for (const std::string& refused : place.refused)
         kivo_qt::Say("%s", refused.c_str());
     if (place.path.empty()) {
-        kivo_qt::Say("kivo --next cannot reach this Kivo: %s", place.why.c_str());
+        kivo_qt::Say("--next cannot reach this Kivo: %s", place.why.c_str());
         return;
     }
     m_impl.reset(new Impl{{hwnd, id, place.path}});

@@ -316,8 +316,11 @@ check "hostile runtime folder: the reason, in one line at start" \
   grep -qxF "kivo: --next does not use \$XDG_RUNTIME_DIR ($hostile): others may use it (mode 0777)" "$work/kivo.err"
 check "hostile runtime folder: --next picks" next_picks first "${in_hostile[@]}"
 check "hostile runtime folder: nothing of Kivo's in it" test -z "$(ls -A "$hostile")"
+own_folder="$work/tmp/kivo-$(id -u)"
+socket_in() { local s; for s in "$1"/kivo-next-*; do [ -S "$s" ] && return 0; done; return 1; }  # socket_in FOLDER
 check "hostile runtime folder: the socket in a folder of the user's alone" \
-  test "$(stat -c %a "$work/tmp/kivo-$(id -u)")" = 700 -a -S "$work/tmp/kivo-$(id -u)/kivo-next-$DISPLAY"
+  test "$(stat -c %a "$own_folder")" = 700 -a ! -L "$own_folder"
+check "hostile runtime folder: ... which holds the socket" socket_in "$own_folder"
 case $DISPLAY in
   :*) spellings=("unix$DISPLAY" "$DISPLAY.0" "unix$DISPLAY.0") ;;
   *) spellings=() ;;  # the test's display is a local one as ":N"; another is left as it is
