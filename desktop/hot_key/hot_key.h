@@ -12,7 +12,8 @@
 // (a Wayland desktop's portal), or takes back (a new X11 keyboard map). Sent, not
 // posted, to the window that holds it: wParam is one of HotKeyState, lParam the key's
 // name as the desktop writes it ("Ctrl+Alt+D", a const char*), or 0 for the key the
-// window asked for. Windows decides at once: a HotKey not in force is its "taken".
+// window asked for. Windows decides at once: a HotKey not in force is its "taken", and
+// told in force once its holder lets it go (so is an X11 grab).
 constexpr UINT WM_HOTKEY_STATE = WM_APP + 0x312;  // after WM_HOTKEY's number, clear of the tests' own
 enum HotKeyState : WPARAM { HOTKEY_IN_FORCE = 0, HOTKEY_NO_KEY = 1, HOTKEY_TAKEN = 2 };
 
@@ -31,7 +32,8 @@ public:
     HotKey& operator=(const HotKey&) = delete;
 
     // False when the key cannot be had now: another program, or another copy of Kivo,
-    // holds it (on X11 also: no key of the keyboard map makes it yet).
+    // holds it (on X11 also: no key of the keyboard map makes it yet). The window is
+    // told once it is had.
     bool InForce() const { return m_inForce; }
 
 private:

@@ -63,10 +63,9 @@ std::unique_ptr<HotKeyHold> HoldHotKey(HWND hwnd, int id, UINT modifiers, UINT k
     // The portal answers later; until then, and if it cannot, Kivo says so then.
     const bool portal = PortalWanted() && !portalHeld;
     std::unique_ptr<HotKeyHold> way =
-        portal ? HoldThroughPortal(hwnd, id, modifiers, key) : GrabOnX11(hwnd, id, modifiers, key, inForce);
+        portal ? HoldThroughPortal(hwnd, id, modifiers, key, inForce) : GrabOnX11(hwnd, id, modifiers, key, inForce);
     if (way == nullptr)
         return nullptr;
-    inForce = inForce || portal;
     return std::make_unique<LinuxHotKey>(modifiers, key, portal, std::move(way));
 }
 

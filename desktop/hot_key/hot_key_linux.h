@@ -18,7 +18,8 @@ std::unique_ptr<HotKeyHold> GrabOnX11(HWND hwnd, int id, UINT modifiers, UINT ke
 
 // The hot key as a shortcut of a Wayland desktop, asked of its portal (hot_key_portal.cpp),
 // with the X11 grab where the portal cannot give it; the window is told later what became
-// of it. Null when another copy of Kivo holds it (said on standard error).
-std::unique_ptr<HotKeyHold> HoldThroughPortal(HWND hwnd, int id, UINT modifiers, UINT key);
+// of it. `asked` is false while another copy of Kivo holds it (said on standard error):
+// it is asked for once that copy has gone.
+std::unique_ptr<HotKeyHold> HoldThroughPortal(HWND hwnd, int id, UINT modifiers, UINT key, bool& asked);
 
 }  // namespace kivo_desktop

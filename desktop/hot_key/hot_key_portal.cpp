@@ -155,19 +155,36 @@ public:
     // Asks the portal for a session with the shortcut. Desktops that follow the portal's
     // first version register the shortcuts given with the session (KDE Plasma 5.27),
     // later ones those of BindShortcuts; Kivo gives them in both places. False when
-    // another copy of Kivo holds the hot key.
+    // another copy of Kivo holds the hot key: this one asks once that copy has gone.
     bool Begin()
     {
         if (!m_bus.isConnected()) {
             Move(PortalEvent::kCannot, QStringLiteral("there is no session bus"));
             return true;
         }
-        // The desktop would run every copy's shortcut; like the X11 grab, only the first copy has it.
+        // The desktop would run every copy's shortcut; like the X11 grab, only the first copy
+        // has it. Its name on the bus goes with it, however it ends, and the bus says so.
         if (!m_bus.registerService(kBusName)) {
-            Say("the hot key %s is not available (another copy of Kivo holds it); running without it",
-                HotKeyName(m_modifiers, m_key).c_str());
+            const std::string name = HotKeyName(m_modifiers, m_key);
+            Say("the hot key %s is not available (another copy of Kivo holds it); running without it", name.c_str());
+            auto* first = new QDBusServiceWatcher(kBusName, m_bus, QDBusServiceWatcher::WatchForUnregistration, this);
+            connect(first, &QDBusServiceWatcher::serviceUnregistered, this, [this, first, name] {
+                if (!m_bus.registerService(kBusName))
+                    return;  // a third copy was first
+                first->deleteLater();
+                Say("the other copy of Kivo has gone: the hot key %s is asked of the desktop", name.c_str());
+                Follow();
+            });
             return false;
         }
+        Follow();
+        return true;
+    }
+
+private:
+    // The portal's session, asked for now and whenever the portal comes again.
+    void Follow()
+    {
         // A portal that stops (it crashed, or the desktop restarted it) takes the session
         // with it: Kivo asks the next one, which the bus starts on demand. A portal that
         // the desktop starts after Kivo gave up on it (none yet, or one not yet whole)
@@ -176,7 +193,6 @@ public:
         connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, &Session::Lost);
         connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &Session::Appeared);
         CreateSession();
-        return true;
     }
 
 private slots:
@@ -466,7 +482,7 @@ public:
         m_grab.reset();  // also one kept for a keyboard map that had no key for it
     }
 
-    // False when another copy of Kivo holds the hot key. The portal answers later.
+    // False when another copy of Kivo holds the hot key (asked for once it has gone). The portal answers later.
     bool Start()
     {
         static const bool registered = [] {
@@ -476,10 +492,7 @@ public:
         }();
         static_cast<void>(registered);
         m_session = std::make_unique<Session>(*this, m_modifiers, m_key);
-        if (m_session->Begin())
-            return true;
-        m_session.reset();
-        return false;
+        return m_session->Begin();
     }
 
 private:
@@ -532,11 +545,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HotKeyHold> kivo_desktop::HoldThroughPortal(HWND hwnd, int id, UINT modifiers, UINT key)
+std::unique_ptr<HotKeyHold> kivo_desktop::HoldThroughPortal(HWND hwnd, int id, UINT modifiers, UINT key, bool& asked)
 {
     auto hotKey = std::make_unique<PortalHotKey>(hwnd, id, modifiers, key);
-    if (!hotKey->Start())
-        return nullptr;
+    asked = hotKey->Start();
     return hotKey;
 }
 

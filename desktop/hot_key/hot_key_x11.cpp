@@ -3,6 +3,7 @@
 // only file of the hot key that includes Xlib or xcb.
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QTimer>
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -44,6 +45,7 @@ struct GrabbedKey final : HotKeyHold {
     UINT key;
     unsigned keycode = 0;            // 0 without a grab
     std::vector<unsigned> variants;  // the modifier sets grabbed
+    bool taken = false;              // another client holds the key
 };
 std::vector<GrabbedKey*> g_hotKeys;
 
@@ -256,6 +258,7 @@ const char* Grab(xcb_connection_t* connection, GrabbedKey& hotKey)
         refused = refused || error != nullptr;
         std::free(error);
     }
+    hotKey.taken = refused;
     if (refused) {
         UngrabAll(connection, hotKey);
         hotKey.keycode = 0;
@@ -267,29 +270,78 @@ const char* Grab(xcb_connection_t* connection, GrabbedKey& hotKey)
 // Tells the window whether its hot key is in force, for its label.
 void Tell(const GrabbedKey& h, HotKeyState state) { SendMessageA(h.hwnd, WM_HOTKEY_STATE, state, 0); }
 
+// While another client holds a hot key (another copy of Kivo, or another program), Kivo
+// asks for it again twice a second, and has it within a second of its holder letting it
+// go, however that one ends: the X server says nothing when a grab goes. Each try is a
+// few requests, made only while a key is taken.
+constexpr int kRetryMs = 500;
+
+void RetryTaken();
+
+void FollowTaken()
+{
+    static QTimer* retry = [] {
+        auto* timer = new QTimer(qApp);
+        timer->setInterval(kRetryMs);
+        QObject::connect(timer, &QTimer::timeout, &RetryTaken);
+        return timer;
+    }();
+    const bool any = std::any_of(g_hotKeys.begin(), g_hotKeys.end(), [](const GrabbedKey* h) { return h->taken; });
+    if (!any)
+        retry->stop();
+    else if (!retry->isActive())
+        retry->start();
+}
+
+void RetryTaken()
+{
+    Display* display = nullptr;
+    xcb_connection_t* connection = XcbConnection(&display);
+    for (GrabbedKey* h : std::vector<GrabbedKey*>(g_hotKeys)) {
+        if (h->taken && Grab(connection, *h) == nullptr) {
+            Say("the hot key %s is Kivo's now: its holder let it go", HotKeyName(h->modifiers, h->key).c_str());
+            Tell(*h, HOTKEY_IN_FORCE);
+        }
+    }
+    FollowTaken();
+}
+
 // After a change of the keyboard map the grabbed keycode may make another symbol, or
 // none, and the hot key's symbol another key: each hot key is grabbed anew. One that
 // no key made (Kivo started under a layout without S) is had once a key makes it.
+// The server serves no other client meanwhile: another copy of Kivo asking for the key
+// would get it between the ungrab and the grab.
 void GrabAnew()
 {
     Display* display = nullptr;
     xcb_connection_t* connection = XcbConnection(&display);
-    for (GrabbedKey* grabbed : g_hotKeys) {
-        GrabbedKey& h = *grabbed;
-        const bool had = h.keycode != 0;
+    struct Outcome {
+        GrabbedKey* key;
+        bool had;
+        const char* why;
+    };
+    std::vector<Outcome> outcomes;
+    xcb_grab_server(connection);
+    for (GrabbedKey* h : g_hotKeys) {
+        const bool had = h->keycode != 0;
         if (had)
-            UngrabAll(connection, h);
-        const char* why = Grab(connection, h);
-        const bool has = why == nullptr;
-        const std::string name = HotKeyName(h.modifiers, h.key);
-        if (had && !has) {
-            Say("the hot key %s is lost with the new keyboard map (%s)", name.c_str(), why);
-            Tell(h, HOTKEY_TAKEN);
-        } else if (!had && has) {
+            UngrabAll(connection, *h);
+        outcomes.push_back({h, had, Grab(connection, *h)});
+    }
+    xcb_ungrab_server(connection);
+    xcb_flush(connection);
+    // Told once the server serves every client again: the window may wait on another.
+    for (const Outcome& o : outcomes) {
+        const std::string name = HotKeyName(o.key->modifiers, o.key->key);
+        if (o.had && o.why != nullptr) {
+            Say("the hot key %s is lost with the new keyboard map (%s)", name.c_str(), o.why);
+            Tell(*o.key, HOTKEY_TAKEN);
+        } else if (!o.had && o.why == nullptr) {
             Say("the hot key %s works with the new keyboard map", name.c_str());
-            Tell(h, HOTKEY_IN_FORCE);
+            Tell(*o.key, HOTKEY_IN_FORCE);
         }
     }
+    FollowTaken();
 }
 
 class HotKeyFilter : public QAbstractNativeEventFilter {
@@ -357,12 +409,8 @@ std::unique_ptr<HotKeyHold> GrabOnX11(HWND hwnd, int id, UINT modifiers, UINT ke
         return nullptr;
     }
     auto hotKey = std::make_unique<GrabbedKey>(hwnd, id, modifiers, key);
-    // Another holder keeps the key; a keyboard map without it may change, and is followed.
+    // Another holder's key is asked for again; a keyboard map without it may change, and is followed.
     const char* why = Grab(connection, *hotKey);
-    if (why == kHeld) {
-        Unavailable(modifiers, key, why, reason);
-        return nullptr;
-    }
     static HotKeyFilter* filter = [display, connection] {
         auto* f = new HotKeyFilter(display, connection);
         qApp->installNativeEventFilter(f);
@@ -371,6 +419,7 @@ std::unique_ptr<HotKeyHold> GrabOnX11(HWND hwnd, int id, UINT modifiers, UINT ke
     }();
     static_cast<void>(filter);
     g_hotKeys.push_back(hotKey.get());
+    FollowTaken();
     inForce = why == nullptr;
     if (!inForce)
         Unavailable(modifiers, key, why, reason);

@@ -35,7 +35,8 @@ inline const char* WhyNoPick(LRESULT answer)
 
 // While it lives, each ask of this user on this display (on Windows, this desktop)
 // reaches `hwnd` as WM_NEXT_PICK with `id`, and is answered with its result. Listens
-// not when another copy of Kivo listens already, or the window is on no display.
+// not while another copy of Kivo listens (it does once that copy ends), nor when the
+// window is on no display.
 class PickListener {
 public:
     PickListener(HWND hwnd, int id);
@@ -43,7 +44,8 @@ public:
     PickListener(const PickListener&) = delete;
     PickListener& operator=(const PickListener&) = delete;
 
-    bool Listening() const { return m_impl != nullptr; }
+    // Whether asks reach this window now; a second copy of Kivo listens once the first ends.
+    bool Listening() const;
 
     struct Impl;  // each system's own
 

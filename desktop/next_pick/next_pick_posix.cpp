@@ -1,16 +1,20 @@
-// `kivo --next` on Linux: a Unix socket of Kivo's own, named after the display, in the
-// user's runtime folder ($XDG_RUNTIME_DIR, which only the user may enter; else a folder
-// of the user's own in /tmp, mode 0700), the socket itself mode 0600. Not an X11 client
-// message to Kivo's window: any client of the display may send one, another user's too
-// where the display lets them in, and Kivo could not tell. The socket tells each side
-// who the other is (SO_PEERCRED): Kivo answers only its own user, and the asking side
-// asks only a Kivo of its own user. It is no network socket.
+// `kivo --next` on Linux: a Unix socket of Kivo's own, named after the display, in a
+// folder only the user may enter (socket_place.h), the socket itself mode 0600. Not an
+// X11 client message to Kivo's window: any client of the display may send one, another
+// user's too where the display lets them in, and Kivo could not tell. The socket tells
+// each side who the other is (SO_PEERCRED): Kivo answers only its own user, and the
+// asking side asks only a Kivo of its own user. It is no network socket.
+// A second copy of Kivo keeps a connection to the first's socket, which says nothing:
+// it ends when the first ends, however it ends, and the second listens then. Waiting
+// so costs nothing.
 #include <QApplication>
 #include <QObject>
 #include <QPointer>
 #include <QSocketNotifier>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -20,9 +24,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "desktop/next_pick/next_pick.h"
+#include "desktop/next_pick/socket_place.h"
+#include "platform/qt/system.h"
 #include "platform/unique_fd_posix.h"
 
 namespace {
@@ -32,49 +39,6 @@ const char kAsk[] = "pick\n";
 constexpr size_t kAnswerSize = 2;
 // How long the asking side waits for the pick: a pass may run kivo-maplist.
 constexpr int kAnswerWaitMs = 10 * 60 * 1000;
-
-// A folder only this user may enter, owned by this user.
-bool Private(const std::string& folder)
-{
-    struct stat st {};
-    return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
-}
-
-// Where the socket of this user and display is; empty, with the reason, when nowhere safe.
-// `make` creates the folder in /tmp when the runtime folder is not there.
-std::string SocketPath(bool make, std::string& why)
-{
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
-        why = "DISPLAY is not set, so no display says which Kivo to ask";
-        return {};
-    }
-    // ":0" and ":0.0" are one display: the screen number is left out.
-    std::string name = display;
-    if (const size_t colon = name.rfind(':'), dot = name.rfind('.'); dot != std::string::npos && colon != std::string::npos && dot > colon)
-        name.resize(dot);
-    for (char& c : name) {
-        if (c == '/')
-            c = '_';
-    }
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string folder = runtime != nullptr ? runtime : "";
-    if (folder.empty() || !Private(folder)) {
-        folder = "/tmp/kivo-" + std::to_string(getuid());
-        if (make)
-            mkdir(folder.c_str(), 0700);
-        if (!Private(folder)) {
-            why = "neither $XDG_RUNTIME_DIR nor " + folder + " is a folder of this user's alone";
-            return {};
-        }
-    }
-    const std::string path = folder + "/kivo-next-" + name;
-    if (path.size() >= sizeof(sockaddr_un::sun_path)) {
-        why = "the socket's name would be too long: " + path;
-        return {};
-    }
-    return path;
-}
 
 sockaddr_un Address(const std::string& path)
 {
@@ -102,20 +66,99 @@ UniqueFd Connect(const std::string& path)
     return fd;
 }
 
-// The dialog's socket: each connection of this user that asks gets WM_NEXT_PICK sent
-// to the window, and its answer. A connection that says nothing (another copy of Kivo
-// seeing whether this one lives) asks for nothing.
-class Socket : public QObject {
+// While it lives, the copies of Kivo of this folder take or let go of the socket at
+// `path` one at a time: two that outlive a third must not both find its socket left
+// behind, each replacing the other's.
+class SocketLock {
 public:
-    Socket(HWND hwnd, int id, UniqueFd fd, std::string path)
-        : m_hwnd(hwnd), m_id(id), m_fd(std::move(fd)), m_path(std::move(path))
+    explicit SocketLock(const std::string& path)
+        : m_fd(open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600))
     {
-        auto* notifier = new QSocketNotifier(m_fd.get(), QSocketNotifier::Read, this);
-        connect(notifier, &QSocketNotifier::activated, this, &Socket::Accept);
+        if (m_fd)
+            flock(m_fd.get(), LOCK_EX);
     }
-    ~Socket() override { unlink(m_path.c_str()); }
 
 private:
+    UniqueFd m_fd;
+};
+
+// The socket bound and listening at `path`; an invalid descriptor when another copy's
+// listens there (`other` is then a connection to it), or the system refuses.
+UniqueFd Listen(const std::string& path, UniqueFd& other)
+{
+    UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    const sockaddr_un address = Address(path);
+    auto bind_ = [&] { return bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0; };
+    if (!fd)
+        return fd;
+    if (!bind_()) {
+        // Left by a Kivo that ended, or another copy's that runs: only the first is replaced.
+        if (errno != EADDRINUSE)
+            return UniqueFd();
+        other = Connect(path);
+        if (other)
+            return UniqueFd();
+        unlink(path.c_str());
+        if (!bind_())
+            return UniqueFd();
+    }
+    if (chmod(path.c_str(), 0600) != 0 || listen(fd.get(), 8) != 0) {
+        unlink(path.c_str());
+        return UniqueFd();
+    }
+    return fd;
+}
+
+// The dialog's socket: each connection of this user that asks gets WM_NEXT_PICK sent
+// to the window, and its answer. A connection that says nothing (another copy of Kivo
+// waiting for this one to end) asks for nothing. While another copy listens, this one
+// waits for it to end, and then listens.
+class Socket : public QObject {
+public:
+    Socket(HWND hwnd, int id, std::string path) : m_hwnd(hwnd), m_id(id), m_path(std::move(path)) { Take(); }
+    ~Socket() override
+    {
+        qDeleteAll(findChildren<QSocketNotifier*>());
+        if (m_listening) {
+            const SocketLock lock(m_path);
+            unlink(m_path.c_str());
+            m_fd.reset();
+        }
+        // Those waiting for this copy to end learn it now.
+        for (const int client : m_clients)
+            close(client);
+    }
+
+    bool Listening() const { return m_listening; }
+
+private:
+    // Listens, or waits for the copy that does.
+    void Take()
+    {
+        if (m_notifier != nullptr) {  // the notifier that called, while the other copy ends
+            m_notifier->setEnabled(false);
+            m_notifier->deleteLater();
+            m_notifier = nullptr;
+        }
+        UniqueFd other;
+        {
+            const SocketLock lock(m_path);
+            m_fd = Listen(m_path, other);
+        }
+        m_listening = static_cast<bool>(m_fd);
+        if (!m_listening && other && SameUser(other.get()))
+            m_fd = std::move(other);
+        if (!m_fd)
+            return;
+        m_notifier = new QSocketNotifier(m_fd.get(), QSocketNotifier::Read, this);
+        if (m_listening) {
+            connect(m_notifier, &QSocketNotifier::activated, this, &Socket::Accept);
+        } else {
+            // The other copy never writes to this connection: it is readable once the copy is gone.
+            connect(m_notifier, &QSocketNotifier::activated, this, &Socket::Take);
+        }
+    }
+
     void Accept()
     {
         const int client = accept4(m_fd.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -125,6 +168,7 @@ private:
             close(client);
             return;
         }
+        m_clients.insert(client);
         // The ask comes when it comes: the dialog never waits for it.
         auto* reader = new QSocketNotifier(client, QSocketNotifier::Read, this);
         connect(reader, &QSocketNotifier::activated, this, [this, reader, client] {
@@ -133,6 +177,7 @@ private:
             if (got < 0 && (errno == EAGAIN || errno == EINTR))
                 return;
             reader->setEnabled(false);
+            m_clients.erase(client);
             if (got == static_cast<ssize_t>(sizeof kAsk - 1) && std::memcmp(request, kAsk, sizeof kAsk - 1) == 0) {
                 // Sent, so that the answer says whether a pick was made. The pass may open a
                 // window of its own, and the dialog may go while it is up, this socket with it.
@@ -154,33 +199,12 @@ private:
 
     HWND m_hwnd;
     int m_id;
-    UniqueFd m_fd;
     std::string m_path;
+    UniqueFd m_fd;  // the socket listened on, or the connection to the copy that listens
+    bool m_listening = false;
+    QSocketNotifier* m_notifier = nullptr;
+    std::set<int> m_clients;  // connections that have not asked yet
 };
-
-// The socket bound and listening at `path`; an invalid descriptor when another copy's
-// listens there, or the system refuses.
-UniqueFd Listen(const std::string& path)
-{
-    UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    const sockaddr_un address = Address(path);
-    auto bind_ = [&] { return bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0; };
-    if (!fd)
-        return fd;
-    if (!bind_()) {
-        // Left by a Kivo that was killed, or another copy's that runs: only the first is replaced.
-        if (errno != EADDRINUSE || Connect(path))
-            return UniqueFd();
-        unlink(path.c_str());
-        if (!bind_())
-            return UniqueFd();
-    }
-    if (chmod(path.c_str(), 0600) != 0 || listen(fd.get(), 8) != 0) {
-        unlink(path.c_str());
-        return UniqueFd();
-    }
-    return fd;
-}
 
 }  // namespace
 
@@ -193,22 +217,28 @@ PickListener::PickListener(HWND hwnd, int id)
     // Only a window on the display is asked for (the dialog tests' offscreen one is not).
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
-    std::string why;
-    const std::string path = SocketPath(true, why);
-    if (path.empty())
+    const kivo_desktop::SocketPlace place = kivo_desktop::FindSocketPlace(true);
+    for (const std::string& refused : place.refused)
+        kivo_qt::Say("%s", refused.c_str());
+    if (place.path.empty()) {
+        kivo_qt::Say("--next cannot reach this Kivo: %s", place.why.c_str());
         return;
-    if (UniqueFd fd = Listen(path))
-        m_impl.reset(new Impl{{hwnd, id, std::move(fd), path}});
+    }
+    m_impl.reset(new Impl{{hwnd, id, place.path}});
 }
 
 PickListener::~PickListener() = default;
 
+bool PickListener::Listening() const { return m_impl != nullptr && m_impl->socket.Listening(); }
+
 bool AskForPick(std::string& why)
 {
-    const std::string path = SocketPath(false, why);
-    if (path.empty())
+    const kivo_desktop::SocketPlace place = kivo_desktop::FindSocketPlace(false);
+    if (place.path.empty()) {
+        why = place.why;
         return false;
-    const UniqueFd fd = Connect(path);
+    }
+    const UniqueFd fd = Connect(place.path);
     if (!fd || !SameUser(fd.get())) {
         why = std::string("no Kivo runs for this user on the display ") + std::getenv("DISPLAY");
         return false;

@@ -224,7 +224,7 @@ kivo_windows() { xdotool search --onlyvisible --pid "$kivo_pid" 2>/dev/null | wc
 asker_box() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | tail -n 1 | grep .; }
 ended_or_box() { gone "$1" || asker_box "$1" >/dev/null; }
 ask_and_close() {  # as ask; the box the asking side shows when it fails (standard error is no terminal) closed
-  (cd "$game" && exec "$kivo_copy" --next) >"$work/ask.out" 2>"$work/ask.err" &
+  (cd "$game" && exec "$@" "$kivo_copy" --next) >"$work/ask.out" 2>"$work/ask.err" &
   local asking=$! shown
   wait_until 30 ended_or_box "$asking"
   if shown=$(asker_box "$asking"); then
@@ -253,6 +253,84 @@ wait_until 10 gone "$game_pid"
 xdotool windowfocus --sync "$window" 2>/dev/null
 xdotool key Escape
 check "update: Escape closes Kivo" wait_until 10 gone "$kivo_pid"
+
+# 6. Two copies: the second has neither the hot key nor --next while the first runs, and
+# its label says the key is taken. Once the first ends, closed or killed, the second has
+# both within a second (within 3 on a loaded machine), and its label says the key is
+# Kivo's again, as at a start with the key.
+start_copy() {  # start_copy FOLDER [VAR=VALUE...]: Kivo there; sets copy_pid and window (its dialog)
+  (cd "$1" && exec env "${@:2}" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$kivo") 2>>"$work/kivo.err" &
+  copy_pid=$!
+  pids+=("$copy_pid")
+  wait_until 30 find_window "$copy_pid"
+}
+elsewhere() { printf 'elsewhere' | xclip -selection clipboard; printf 'elsewhere' | xclip -selection primary; }
+key_picks() { elsewhere && xdotool key ctrl+alt+s && wait_until 5 both_hold "$1"; }  # key_picks MAP
+next_picks() { elsewhere && test "$(ask_and_close "${@:2}")" = 0 && wait_until 5 both_hold "$1"; }  # next_picks MAP [AS...]
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+taken_over() { grep -q 'the hot key Ctrl+Alt+S is Kivo.s now' "$work/kivo.err"; }
+for copy in first second; do
+  mkdir -p "$work/$copy"
+  printf 'maps/%s.bsp\r\n' "$copy" >"$work/$copy/maplistdf.txt"
+done
+for way in closed killed; do
+  : >"$work/kivo.err"
+  check "$way: the first copy opens" start_copy "$work/first"
+  first_pid=$copy_pid first_window=$window
+  check "$way: the second copy opens" start_copy "$work/second"
+  second_pid=$copy_pid second_window=$window
+  check "$way: the second copy's label says the key is taken" wait_until 20 label_says "CTRL+ALT+S is taken;"
+  check "$way: the hot key picks in the first copy" key_picks first
+  check "$way: --next picks in the first copy" next_picks first
+  if [ "$way" = closed ]; then
+    xdotool windowfocus --sync "$first_window" 2>/dev/null
+    xdotool key Escape
+  else
+    kill -KILL "$first_pid"
+  fi
+  ended=$(now_ms)
+  check "$way: the first copy ends" wait_until 10 gone "$first_pid"
+  check "$way: the second copy takes the hot key" wait_until 10 taken_over
+  took=$(($(now_ms) - ended))
+  echo "$way: the second copy had the hot key ${took} ms after the first ended"
+  check "$way: ... within a second (${took} ms)" test "$took" -le 3000
+  check "$way: the hot key picks in the second copy" key_picks second
+  check "$way: --next picks in the second copy" wait_until 5 next_picks second
+  check "$way: the second copy's label says to press the key" wait_until 20 label_says "Press CTRL+ALT+S"
+  xdotool windowfocus --sync "$second_window" 2>/dev/null
+  xdotool key Escape
+  check "$way: Escape closes the second copy" wait_until 10 gone "$second_pid"
+done
+
+# 7. --next reaches this user's Kivo however DISPLAY spells its display, and a runtime
+# folder that another user could write in is refused with the reason at start: Kivo
+# makes a folder of its own in the temporary folder instead, which the asking side finds.
+: >"$work/kivo.err"
+hostile="$work/hostile-runtime"
+mkdir -p "$hostile" "$work/tmp"
+chmod 0777 "$hostile"
+in_hostile=(env XDG_RUNTIME_DIR="$hostile" TMPDIR="$work/tmp")
+check "hostile runtime folder: Kivo opens" start_copy "$work/first" "${in_hostile[@]:1}"
+copy_window=$window
+check "hostile runtime folder: the reason, in one line at start" \
+  grep -qxF "kivo: --next does not use \$XDG_RUNTIME_DIR ($hostile): others may use it (mode 0777)" "$work/kivo.err"
+check "hostile runtime folder: --next picks" next_picks first "${in_hostile[@]}"
+check "hostile runtime folder: nothing of Kivo's in it" test -z "$(ls -A "$hostile")"
+own_folder="$work/tmp/kivo-$(id -u)"
+socket_in() { local s; for s in "$1"/kivo-next-*; do [ -S "$s" ] && return 0; done; return 1; }  # socket_in FOLDER
+check "hostile runtime folder: the socket in a folder of the user's alone" \
+  test "$(stat -c %a "$own_folder")" = 700 -a ! -L "$own_folder"
+check "hostile runtime folder: ... which holds the socket" socket_in "$own_folder"
+case $DISPLAY in
+  :*) spellings=("unix$DISPLAY" "$DISPLAY.0" "unix$DISPLAY.0") ;;
+  *) spellings=() ;;  # the test's display is a local one as ":N"; another is left as it is
+esac
+for spelling in "${spellings[@]}"; do
+  check "DISPLAY=$spelling: --next picks" next_picks first "${in_hostile[@]}" DISPLAY="$spelling"
+done
+xdotool windowfocus --sync "$copy_window" 2>/dev/null
+xdotool key Escape
+check "hostile runtime folder: Escape closes Kivo" wait_until 10 gone "$copy_pid"
 rm -rf "$shared"
 
 finish hot_key_e2e

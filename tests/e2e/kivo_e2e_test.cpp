@@ -136,6 +136,12 @@ public:
         return false;
     }
     DWORD Id() const { return m_pi.dwProcessId; }
+    // Ends the program as the task manager does, and waits until it has gone.
+    void Kill() const
+    {
+        TerminateProcess(m_pi.hProcess, 9);
+        WaitForSingleObject(m_pi.hProcess, 10000);
+    }
     HWND Control(int id) const { return GetDlgItem(dialog, id); }
     bool Checked(int id) const { return SendMessageA(Control(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
     // Entry texts come back as UTF-16 across processes under Wine: ask for them so.
@@ -1182,6 +1188,61 @@ private:
     HANDLE m_thread = nullptr;
     DWORD m_threadId = 0;
 };
+
+// Whether `done` holds within `ms`, asked every 20 ms.
+template <typename Condition>
+bool WaitFor(Condition done, DWORD ms = 10000)
+{
+    for (const DWORD start = GetTickCount(); !done(); Sleep(20)) {
+        if (GetTickCount() - start > ms)
+            return false;
+    }
+    return true;
+}
+
+TEST(KivoExe, ASecondCopyTakesTheHotKeyAndNextWhenTheFirstEnds)
+{
+    const char kInForce[] = "Press CTRL+ALT+S\nto generate map";
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "the first killed" : "the first closed");
+        TempFolder firstGame;
+        TempFolder secondGame;
+        firstGame.Write("maplistdf.txt", "maps/first.bsp\n");
+        secondGame.Write("maplistdf.txt", "maps/second.bsp\n");
+        Kivo first(firstGame.path);
+        ASSERT_NE(first.dialog, nullptr);
+        Kivo second(secondGame.path);
+        ASSERT_NE(second.dialog, nullptr);
+        const auto emptyClipboard = [] {
+            OpenClipboard(nullptr);
+            EmptyClipboard();
+            CloseClipboard();
+        };
+        emptyClipboard();
+        std::string written;
+        ASSERT_EQ(AskForPick(Wide(secondGame.path), written), 0);
+        ASSERT_TRUE(WaitFor([] { return ClipboardText() == "first"; })) << "--next reaches the first copy";
+        EXPECT_EQ(TitleOf(second.Control(IDC_HOTKEY_LABEL)), "CTRL+ALT+S is taken;\nGenerate Map\nstill picks");
+
+        const DWORD ended = GetTickCount();
+        if (killed) {
+            first.Kill();
+        } else {
+            PostMessageA(first.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+            ASSERT_TRUE(first.EndsCleanly());
+        }
+        // The label says that the key is Kivo's again, as it says at a start with the key.
+        EXPECT_TRUE(WaitFor([&] { return TitleOf(second.Control(IDC_HOTKEY_LABEL)) == kInForce; }))
+            << TitleOf(second.Control(IDC_HOTKEY_LABEL));
+        EXPECT_LE(GetTickCount() - ended, 3000u) << "taken over within a second, and a loaded machine's slack";
+        EXPECT_FALSE(RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT, 'S')) << "the second copy holds the key";
+        emptyClipboard();
+        EXPECT_TRUE(WaitFor([&] { return AskForPick(Wide(secondGame.path), written) == 0; })) << written;
+        EXPECT_EQ(ClipboardText(), "second") << "--next reaches the second copy";
+        PostMessageA(second.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+        EXPECT_TRUE(second.EndsCleanly());
+    }
+}
 
 TEST(KivoExe, NextPicksInTheRunningKivoWhileAGameBlocksHotKeys)
 {

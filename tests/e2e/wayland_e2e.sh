@@ -163,8 +163,21 @@ printf 'not a map' | wl-copy
 wait_until 5 not_a_map_on wayland
 "$build/wl_keys" ctrl+alt+s
 check "after the restart a press puts a map on the clipboard" wait_until 10 map_on_wayland_clipboard
-kill "$first" "$kivo"
-wait "$first" "$kivo" 2>/dev/null
+
+# The first copy ends: the second asks the desktop for the hot key, gets it, and picks.
+kill "$first"
+wait "$first" 2>/dev/null
+check "the second copy asks for the hot key once the first has gone" \
+  wait_until 10 grep -q 'the other copy of Kivo has gone: the hot key Ctrl+Alt+S is asked of the desktop' \
+  "$work/kivo-second.err"
+check "the desktop gives the second copy Ctrl+Alt+S" \
+  wait_until 30 grep -q 'the hot key is Ctrl+Alt+S, a shortcut of the desktop' "$work/kivo-second.err"
+printf 'not a map' | wl-copy
+wait_until 5 not_a_map_on wayland
+"$build/wl_keys" ctrl+alt+s
+check "a press puts the second copy's pick on the clipboard" wait_until 10 map_on_wayland_clipboard
+kill "$kivo"
+wait "$kivo" 2>/dev/null
 
 # A map name whose bytes are not UTF-8 reaches a native window as text, and a reader of
 # X11's old Latin-1 type as the bytes themselves, as through the X11 selections.
