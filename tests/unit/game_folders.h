@@ -54,7 +54,7 @@ protected:
             RestoreVariable(kChanged[i], m_variables[i]);
         SetSearchPath(m_path);
         std::filesystem::current_path(m_previous);
-        std::filesystem::remove_all(m_root);
+        RemoveTestFolder(m_root);
     }
 
     // The variables tests set, given back as they were (or unset).

@@ -1,9 +1,12 @@
 // Scratch files and folders for the tests.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -26,6 +29,19 @@ inline std::filesystem::path NewTempFolder(const std::string& prefix)
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);
     return path;
+}
+
+// Removes a test's folder. A program the test started may still be on its way out
+// for a moment after it was seen to end (under Wine its folder stays in use until
+// then), so the removal is tried again until it succeeds, for at most half a minute.
+inline void RemoveTestFolder(const std::filesystem::path& path)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::error_code error;
+    while (std::filesystem::remove_all(path, error), error && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (error)
+        throw std::filesystem::filesystem_error("the test's folder stays", path, error);
 }
 
 // A file with given bytes, for reading tests; removed when it goes out of scope.
