@@ -2,11 +2,13 @@
 // the dialog fills the chooser, shows the count, selects the pick and copies it;
 // it runs maplist.bat when the session says to, and "Update map list".
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/clipboard.h"
 #include "app/kivo_dlg.h"
 #include "app/progress_dlg.h"
+#include "common/map_list_contract.h"
 #include "maplist/batch.h"
 #include "maplist/maplist.h"
 
@@ -46,7 +48,9 @@ bool CKivoDlg::RunMapListBatch(const std::string& script, std::string& errors)
 
 void CKivoDlg::SayWhyNoMapList(const std::string& errors, const char* outcome, bool asked)
 {
-    const std::string reason = LastErrorLine(errors);
+    std::string reason = LastErrorLine(errors);
+    if (reason.rfind(kMakerLinePrefix, 0) == 0)
+        reason.erase(0, std::strlen(kMakerLinePrefix));
     const std::string text = std::string(kMapListBatch) + " " + outcome + " (" + kMapListFile + ")" +
                              (reason.empty() ? " and gave no reason." : ":\n\n" + reason);
     if (asked) {

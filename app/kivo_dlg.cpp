@@ -45,7 +45,8 @@ const char kHelpText[] =
     "folder the game keeps your maps in (~/.q3a).\n\n"
     "2. Kivo makes a list of maps (with kivo-maplist) if you do not have a map list in your Quake 3 folder, "
     "and makes it again when you install maps.\n"
-    "To make it again yourself, right-click the window and choose \"Update map list\".\n\n"
+    "To make it again yourself, right-click the window and choose \"Update map list\"; that menu holds "
+    "\"New maps only\" and Kivo's other choices too.\n\n"
     "3. When you choose a map click on drop-down menu to select a map or you type in which map you would like to "
     "play.";
 #endif
