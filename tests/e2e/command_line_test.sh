@@ -190,7 +190,19 @@ if [ "$name" = kivo ] && [ -n "${DISPLAY:-}" ]; then
   check "without a terminal the error shows in a message box" test -n "$box"
   check "and on standard error" grep -q "cannot enter the game folder" "$work/err"
   check "which says what a menu user can do" grep -q "change its Exec line" "$work/err"
+  # The box in the player's words: Ctrl+C copies its text, as on Windows.
+  printf sentinel | xclip -selection clipboard >/dev/null 2>&1
   xdotool windowfocus --sync "$box" 2>/dev/null
+  xdotool key --clearmodifiers ctrl+c
+  copied() { [ "$(xclip -o -selection clipboard 2>/dev/null)" != sentinel ]; }
+  wait_until 5 copied
+  xclip -o -selection clipboard >"$work/box" 2>/dev/null
+  show_on_failure "the box" "$work/box"
+  check "the box's lines start without the program's name" test -z "$(grep '^kivo:' "$work/box")"
+  check "and hold no backtick" test -z "$(grep '`' "$work/box")"
+  check "and say first to make the folder" test "$(grep -n 'Make this folder' "$work/box" | cut -d: -f1)" \
+    -lt "$(grep -n 'kivo GAME_FOLDER' "$work/box" | cut -d: -f1)"
+  check "while standard error keeps the program's name" grep -q "^kivo: cannot enter the game folder" "$work/err"
   xdotool key Return  # the box has the focus
   for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill "$pid" 2>/dev/null
