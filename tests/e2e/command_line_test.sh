@@ -211,4 +211,30 @@ if [ "$name" = kivo ] && [ -n "${DISPLAY:-}" ]; then
   check "closing the box ends Kivo with status 2 (got $status)" test "$status" -eq 2
 fi
 
+# The program in a folder deeper than 260 characters (Wine starts Kivo.exe there by its
+# Unix path): a box's caption is still the program's name, not a piece of the folder's.
+if [ -n "${DISPLAY:-}" ]; then
+  deep=$work/deep
+  while [ ${#deep} -le 170 ]; do deep="$deep/A folder of the long path"; done
+  # One folder's name across character 260, where a fixed buffer would cut it.
+  deep="$deep/$(printf 'The game folder of a long name%.0s' 1 2 3 4)"
+  mkdir -p "$deep" "$work/box-game"
+  cp "$build/$name" "$deep/"
+  printf '%s\r\n' ':; echo no maps here >&2; exit 1' '@echo no maps here 1>&2' '@exit /b 1' >"$work/box-game/maplist.bat"
+  if [ "$name" = Kivo.exe ]; then
+    deep_kivo=("${kivo[0]}" "$deep/Kivo.exe")
+    captioned() { "${kivo[0]}" "$build/win_controls.exe" "$1" >/dev/null 2>&1; }
+  else
+    deep_kivo=(env -u QT_QPA_PLATFORM "$deep/kivo")
+    captioned() { [ -n "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ]; }
+  fi
+  (cd "$work/box-game" && exec env HOME="$work/home" "${deep_kivo[@]}" >/dev/null 2>&1) &
+  pid=$!
+  pids+=("$pid")
+  check "from a folder of ${#deep} characters, the box's caption is the program's name" \
+    wait_until 60 captioned "${name%.exe}"
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+fi
+
 finish "command line"
