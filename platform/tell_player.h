@@ -18,7 +18,7 @@ constexpr const char kCommandName[] = "kivo";
 // only" and the like, as the texts say it: on Windows the system's own (the icon or the
 // title bar, Alt+Space); on Linux the dialog's context menu stands in for it.
 #ifdef _WIN32
-#define KIVO_WINDOW_MENU_WHERE "right-click the title bar or click the icon at its left"
+#define KIVO_WINDOW_MENU_WHERE "right-click the title bar"
 #else
 #define KIVO_WINDOW_MENU_WHERE "right-click the window"
 #endif
