@@ -548,6 +548,46 @@ std::string ClassOf(HWND hwnd)
     return name;
 }
 
+// The pointer resting on the logo, or on the label under it, shows the tooltip that says
+// where the window menu is; on a bare part of the dialog, none.
+TEST(KivoExe, ThePointerOnTheLogoOrTheLabelShowsWhereTheWindowMenuIs)
+{
+    TempFolder game;
+    game.Write("maplistdf.txt", "maps/run01.bsp\n");
+    Kivo kivo(game.path);
+    ASSERT_NE(kivo.dialog, nullptr);
+    SetForegroundWindow(kivo.dialog);
+    const auto tip = [&kivo] {
+        HWND shown = nullptr;
+        for (HWND w : kivo.Windows())
+            if (ClassOf(w) == "tooltips_class32")
+                shown = w;
+        return shown;
+    };
+    HWND logo = nullptr;
+    for (HWND child = GetWindow(kivo.dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP)
+            logo = child;
+    ASSERT_NE(logo, nullptr);
+    RECT dialog{};
+    GetWindowRect(kivo.dialog, &dialog);
+    for (HWND over : {logo, kivo.Control(IDC_HOTKEY_LABEL)}) {
+        SCOPED_TRACE(over == logo ? "the logo" : "the label");
+        SetCursorPos(dialog.left + 8, dialog.bottom - 30);  // above the status line, on no control
+        for (int i = 0; i < 100 && tip() != nullptr; ++i)
+            Sleep(50);
+        EXPECT_EQ(tip(), nullptr) << "none on a bare part of the dialog";
+        RECT place{};
+        GetWindowRect(over, &place);
+        SetCursorPos((place.left + place.right) / 2, (place.top + place.bottom) / 2);
+        for (int i = 0; i < 200 && tip() == nullptr; ++i)
+            Sleep(50);
+        EXPECT_NE(tip(), nullptr);
+    }
+    PostMessageA(kivo.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(kivo.EndsCleanly());
+}
+
 // The screen row in the middle of the K-th group of entries from the bottom of the
 // shown menu window, the groups parted by separators. The menu belongs to another
 // process, so its entries are found as a player sees them: a separator is a short run
