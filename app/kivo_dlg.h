@@ -89,10 +89,13 @@ protected:
     void SayWhyNoMapList(const std::string& errors, const char* outcome, bool asked);
     // The list was made as asked: a reason said before may be said again.
     void ListProblemGone();
+    // After "Update map list" made the list: the maps it leaves out, in a box; none, no box.
+    void SayWhatTheListLeavesOut();
     // The status line's count and state, and what became of the last update.
     void ShowStatus();
-    // A warning over the dialog, during which the hot key does not run the batch.
-    void ShowListProblem(const std::string& text);
+    // A warning (or with MB_ICONINFORMATION a notice) of the list over the dialog, during
+    // which the hot key does not run the batch.
+    void ShowListProblem(const std::string& text, UINT icon = MB_ICONEXCLAMATION);
     // A message in the chooser, added without clearing it, and the first entry selected.
     void ShowMessageEntry(const char* message);
     // The window menu's "New maps only": turns the mode on or off and checks the entry.
