@@ -1,11 +1,11 @@
 // The program's entry on Linux.
 #include <cerrno>
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <fcntl.h>
+#include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -17,8 +17,8 @@
 #include "desktop/next_pick/next_pick.h"
 #include "framework/afxwin.h"
 #include "platform/qt/kivo_platform.h"
-#include "platform/unique_fd_posix.h"
 #include "platform/tell_player.h"
+#include "platform/unique_fd_posix.h"
 #include "settings/settings.h"
 
 // A launcher may start Kivo with standard input, output or error closed. The next

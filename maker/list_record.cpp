@@ -129,7 +129,8 @@ bool ReadRecord(const fs::path& game, Record& record)
         } else if (line.compare(0, kLeftOutMapLine.size(), kLeftOutMapLine) == 0) {
             const std::string_view map = line.substr(kLeftOutMapLine.size());
             const size_t tab = std::min(map.find('\t'), map.size());
-            record.leftOut.push_back({std::string(map.substr(0, tab)), std::string(map.substr(std::min(tab + 1, map.size())))});
+            record.leftOut.push_back(
+                {std::string(map.substr(0, tab)), std::string(map.substr(std::min(tab + 1, map.size())))});
         } else {
             break;
         }

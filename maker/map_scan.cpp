@@ -98,8 +98,8 @@ bool MapNameOfEntry(std::string_view entry, std::string& name, std::string& prob
         return leave("name with a zero byte", "has a zero byte in its name");
     if (!entry.empty() && entry.front() == '/')
         return leave("absolute name", "is stored outside the archive's folders");
-    if (entry.find('\\') != std::string_view::npos || entry.find(':') != std::string_view::npos ||
-        entry == ".." || entry.rfind("../", 0) == 0 || entry.find("/../") != std::string_view::npos ||
+    if (entry.find('\\') != std::string_view::npos || entry.find(':') != std::string_view::npos || entry == ".." ||
+        entry.rfind("../", 0) == 0 || entry.find("/../") != std::string_view::npos ||
         (entry.size() >= 3 && entry.substr(entry.size() - 3) == "/.."))
         return leave("name that leaves its folder", "is stored outside the archive's folders");
     constexpr std::string_view kFolder = "maps/";
@@ -123,19 +123,19 @@ bool MapNameOfEntry(std::string_view entry, std::string& name, std::string& prob
         char c;
         const char* what;
         const char* plain;
-    } kSplitters[] = {{' ', "a blank", "has a space, where the game's console would split the name"},
-                      {';', "a semicolon", "has a semicolon, after which the game's console would run the rest as a command"},
-                      {'"', "a quotation mark", "has a quotation mark, where the game's console would split the name"},
-                      {'+', "a plus sign", "has a plus sign, where the game's console would split the name"}};
+    } kSplitters[] = {
+        {' ', "a blank", "has a space, where the game's console would split the name"},
+        {';', "a semicolon", "has a semicolon, after which the game's console would run the rest as a command"},
+        {'"', "a quotation mark", "has a quotation mark, where the game's console would split the name"},
+        {'+', "a plus sign", "has a plus sign, where the game's console would split the name"}};
     for (const auto& s : kSplitters) {
         if (base.find(s.c) != std::string_view::npos)
             return leave(std::string("name with ") + s.what + ", where the game's console would split it", s.plain);
     }
     if (entry.size() > kMaxMapPath)
         return leave("name longer than the game's limit of " + std::to_string(kMaxMapPath) + " bytes for maps/NAME.bsp",
-                     "has a name longer than the game takes (" + std::to_string(kMaxMapPath - kFolder.size() -
-                                                                            kExtension.size()) +
-                         " letters)");
+                     "has a name longer than the game takes (" +
+                         std::to_string(kMaxMapPath - kFolder.size() - kExtension.size()) + " letters)");
     // Kivo cuts these from the whole line: "maps/run.bsp_v2.bsp" would be shown,
     // and asked of the game, as "run_v2".
     for (const char* removal : kMapListRemovals) {

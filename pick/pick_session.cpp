@@ -289,7 +289,10 @@ std::string PickSession::PrepareUpdate(std::string& problem)
     return script;
 }
 
-int PickSession::LeftOut(std::vector<LeftOutMap>& first) const { return RecordedLeftOut(LongPathForm(m_folder), first); }
+int PickSession::LeftOut(std::vector<LeftOutMap>& first) const
+{
+    return RecordedLeftOut(LongPathForm(m_folder), first);
+}
 
 bool PickSession::ListUpdated() const
 {

@@ -42,10 +42,10 @@ protected:
         const HWND on = HandleOf(WindowOfWidget(widget));
         const auto* help = static_cast<QHelpEvent*>(event);
         for (const Tool& tool : m_tip->Data<ToolTipData>().tools) {
-            const QRect rect = (tool.flags & TTF_IDISHWND) != 0
-                                   ? widget->rect()
-                                   : QRect(QPoint(tool.rect.left, tool.rect.top),
-                                           QPoint(tool.rect.right - 1, tool.rect.bottom - 1));
+            const QRect rect =
+                (tool.flags & TTF_IDISHWND) != 0
+                    ? widget->rect()
+                    : QRect(QPoint(tool.rect.left, tool.rect.top), QPoint(tool.rect.right - 1, tool.rect.bottom - 1));
             const HWND of = (tool.flags & TTF_IDISHWND) != 0 ? reinterpret_cast<HWND>(tool.id) : tool.hwnd;
             if (of == on && rect.contains(help->pos())) {
                 QToolTip::showText(help->globalPos(), ToQt(tool.text), widget, rect);
@@ -72,8 +72,8 @@ LRESULT ToolTipProc(Window* tip, UINT message, WPARAM wParam, LPARAM lParam)
         Window* on = WindowOf((info->uFlags & TTF_IDISHWND) != 0 ? reinterpret_cast<HWND>(info->uId) : info->hwnd);
         if (on == nullptr || on->widget == nullptr)
             return FALSE;
-        tools.push_back(Tool{info->uFlags, info->hwnd, info->uId, info->rect,
-                             info->lpszText != nullptr ? info->lpszText : ""});
+        tools.push_back(
+            Tool{info->uFlags, info->hwnd, info->uId, info->rect, info->lpszText != nullptr ? info->lpszText : ""});
         on->widget->installEventFilter(tip->widget);
         return TRUE;
     }
