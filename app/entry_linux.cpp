@@ -53,13 +53,15 @@ static int AskRunningKivo(const CommandLineOutput& print, std::string& why)
 }
 
 // Held while the box of a `kivo --next` that made no pick is up: a key of the desktop
-// pressed again meanwhile (over a game, most often) adds no second box. A name of this
-// user's in the abstract socket namespace: no file to leave behind, and the system
-// frees it when the box's process ends however it ends. False when another holds it.
+// pressed again meanwhile (over a game, most often) adds no second box on that display.
+// A name of this user's and display's in the abstract socket namespace: no file to leave
+// behind, and the system frees it when the box's process ends however it ends. False
+// when another holds it. Called once ShowErrorsInBox found DISPLAY set.
 static bool FirstNoticeUp(UniqueFd& held)
 {
     held.reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const std::string name = "kivo-next-notice-" + std::to_string(getuid());
+    const std::string name =
+        ("kivo-next-notice-" + std::to_string(getuid()) + "-" + std::getenv("DISPLAY")).substr(0, 100);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path + 1, name.data(), name.size());  // the first byte 0: abstract
