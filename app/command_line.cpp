@@ -82,6 +82,19 @@ std::string Unquoted(const std::string& value)
 
 }  // namespace
 
+std::string NoPickBoxText(const std::string& why)
+{
+    return "No new map was picked: " + why +
+           ".\n\n"
+           "The key picks in the Kivo running: start Kivo first ("
+#ifdef _WIN32
+           "Kivo.exe in your game folder"
+#else
+           "from the menu"
+#endif
+           "), then press the key while you play.";
+}
+
 CommandLine ParseCommandLine(int argc, const char* const* argv)
 {
     CommandLine line;

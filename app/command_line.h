@@ -17,6 +17,10 @@ constexpr int kOpenWindow = -1;
 // The status it returns for --next: the running Kivo is asked for a pick, no window opens.
 constexpr int kAskForPick = -2;
 
+// What a message box says when `kivo --next` made no pick (a key of the desktop pressed
+// with no terminal to read it): `why`, as AskForPick says it, and what the player can do.
+std::string NoPickBoxText(const std::string& why);
+
 // What the command line asks for, read from its words alone (no file, folder or
 // variable looked at).
 struct CommandLine {

@@ -1,8 +1,13 @@
 // The program's entry on Linux.
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <utility>
 
@@ -13,6 +18,7 @@
 #include "framework/afxwin.h"
 #include "platform/qt/kivo_platform.h"
 #include "platform/tell_player.h"
+#include "platform/unique_fd_posix.h"
 #include "settings/settings.h"
 
 // A launcher may start Kivo with standard input, output or error closed. The next
@@ -36,14 +42,31 @@ static bool ShowErrorsInBox(const std::string& errors)
            KivoPlatform::OnDisplay();
 }
 
-// kivo --next: the Kivo running for this user and display picks; 1 when there is none.
-static int AskRunningKivo(const CommandLineOutput& print)
+// kivo --next: the Kivo running for this user and display picks; 1 when there is none,
+// with the reason in `why`.
+static int AskRunningKivo(const CommandLineOutput& print, std::string& why)
 {
-    std::string why;
     if (AskForPick(why))
         return 0;
     print(true, PlayerLine("--next: " + why));
     return 1;
+}
+
+// Held while the box of a `kivo --next` that made no pick is up: a key of the desktop
+// pressed again meanwhile (over a game, most often) adds no second box on that display.
+// A name of this user's and display's in the abstract socket namespace: no file to leave
+// behind, and the system frees it when the box's process ends however it ends. False
+// when another holds it. Called once ShowErrorsInBox found DISPLAY set.
+static bool FirstNoticeUp(UniqueFd& held)
+{
+    held.reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const std::string name =
+        ("kivo-next-notice-" + std::to_string(getuid()) + "-" + std::getenv("DISPLAY")).substr(0, 100);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());  // the first byte 0: abstract
+    return !held || bind(held.get(), reinterpret_cast<const sockaddr*>(&address),
+                         static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0;
 }
 
 int main(int argc, char** argv)
@@ -61,13 +84,16 @@ int main(int argc, char** argv)
     };
     Options options;
     int status = FollowCommandLine(argc, argv, print, options);
+    std::string whyNoPick;
     if (status == kAskForPick)
-        status = AskRunningKivo(print);
+        status = AskRunningKivo(print, whyNoPick);
     if (status != kOpenWindow) {
-        if (ShowErrorsInBox(errors)) {
+        UniqueFd noticeLock;
+        if (ShowErrorsInBox(errors) && (whyNoPick.empty() || FirstNoticeUp(noticeLock))) {
             KivoPlatform platform(platformArgc, argv);
             if (platform)
-                MessageBoxUtf8(nullptr, errors.c_str(), "Kivo", MB_ICONSTOP);
+                MessageBoxUtf8(nullptr, (whyNoPick.empty() ? BoxText(errors) : NoPickBoxText(whyNoPick)).c_str(),
+                               "Kivo", whyNoPick.empty() ? MB_ICONSTOP : MB_ICONINFORMATION);
         }
         return status;
     }

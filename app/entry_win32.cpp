@@ -12,16 +12,37 @@
 #include "platform/wide_path_win32.h"
 #include "settings/settings.h"
 
-// Kivo.exe has no console of its own: it writes to the standard handles it was
-// given (a redirection or a pipe), and shows the text in a message box when it
-// was started without them, as from Explorer or a shortcut.
-static void Print(bool error, const std::string& text)
+// Writes `text` to standard output, or to standard error when `error` is true; false
+// when Kivo.exe was started without that handle (from Explorer or a shortcut).
+static bool Write(bool error, const std::string& text)
 {
     const HANDLE handle = GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     DWORD written = 0;
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
-        !WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
-        MessageBoxUtf8(nullptr, text.c_str(), "Kivo", error ? MB_ICONERROR : MB_ICONINFORMATION);
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+           WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+// Kivo.exe has no console of its own: it writes to the standard handles it was
+// given (a redirection or a pipe), and shows the text in a message box when it
+// was started without them.
+static void Print(bool error, const std::string& text)
+{
+    if (!Write(error, text))
+        MessageBoxUtf8(nullptr, BoxText(text).c_str(), "Kivo", error ? MB_ICONERROR : MB_ICONINFORMATION);
+}
+
+// Kivo.exe --next that made no pick, from a shortcut key with no handle to write to:
+// one box at a time for this session. A key pressed again while it is up (over a game,
+// most often) adds none: the first holds the named mutex.
+static void SayNoPick(const std::string& why)
+{
+    if (Write(true, PlayerLine("--next: " + why)))
+        return;
+    const HANDLE notice = CreateMutexW(nullptr, FALSE, L"Local\\Kivo --next notice");
+    if (notice != nullptr && GetLastError() != ERROR_ALREADY_EXISTS)
+        MessageBoxUtf8(nullptr, NoPickBoxText(why).c_str(), "Kivo", MB_ICONINFORMATION);
+    if (notice != nullptr)
+        CloseHandle(notice);
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
@@ -43,7 +64,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         std::string why;
         if (AskForPick(why))
             return 0;
-        Print(true, PlayerLine("--next: " + why));
+        SayNoPick(why);
         return 1;
     }
     if (status != kOpenWindow)

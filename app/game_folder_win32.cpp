@@ -13,10 +13,11 @@ std::vector<std::string> PlayerSubfolders() { return {"Quake3"}; }
 
 std::string PlayerFolderAdvice()
 {
-    return "--player-folder is the folder KIVO_GAME_FOLDER names, else %APPDATA%\\Quake3, the folder "
-           "ioquake3 keeps your maps and settings in.\n"
-           "Put Kivo.exe in your game folder and start it there, or name the game folder in the shortcut's "
-           "target (Kivo.exe \"C:\\Games\\Quake3\"), or set KIVO_GAME_FOLDER to it.";
+    return "Put Kivo.exe in your game folder and start it there, or make this folder and put your maps in its "
+           "defrag folder.\n"
+           "--player-folder is the folder KIVO_GAME_FOLDER names, else %APPDATA%\\Quake3, the folder ioquake3 "
+           "keeps your maps and settings in; to start Kivo in another, name it in the shortcut's target "
+           "(Kivo.exe \"C:\\Games\\Quake3\") or set KIVO_GAME_FOLDER to it.";
 }
 
 void EnterFolderWhenNoneNamed(const std::string& programFolder, const CommandLineOutput&)

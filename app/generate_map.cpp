@@ -2,11 +2,13 @@
 // the dialog fills the chooser, shows the count, selects the pick and copies it;
 // it runs maplist.bat when the session says to, and "Update map list".
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/clipboard.h"
 #include "app/kivo_dlg.h"
 #include "app/progress_dlg.h"
+#include "common/map_list_contract.h"
 #include "maplist/batch.h"
 #include "maplist/maplist.h"
 
@@ -46,7 +48,9 @@ bool CKivoDlg::RunMapListBatch(const std::string& script, std::string& errors)
 
 void CKivoDlg::SayWhyNoMapList(const std::string& errors, const char* outcome, bool asked)
 {
-    const std::string reason = LastErrorLine(errors);
+    std::string reason = LastErrorLine(errors);
+    if (reason.rfind(kMakerLinePrefix, 0) == 0)
+        reason.erase(0, std::strlen(kMakerLinePrefix));
     const std::string text = std::string(kMapListBatch) + " " + outcome + " (" + kMapListFile + ")" +
                              (reason.empty() ? " and gave no reason." : ":\n\n" + reason);
     if (asked) {
@@ -76,11 +80,11 @@ void CKivoDlg::ListProblemGone()
 
 void CKivoDlg::ShowStatus() { m_wndStatusBar.SetText((m_status + m_listNote).c_str(), 1, 0); }
 
-void CKivoDlg::ShowListProblem(const std::string& text)
+void CKivoDlg::ShowListProblem(const std::string& text, UINT icon)
 {
     m_listProblemShown = true;
     // Its paths and kivo-maplist's words are UTF-8.
-    MessageBoxUtf8(m_hWnd, text.c_str(), AfxGetApp()->m_strAppName, MB_OK | MB_ICONEXCLAMATION);
+    MessageBoxUtf8(m_hWnd, text.c_str(), AfxGetApp()->m_strAppName, MB_OK | icon);
     m_listProblemShown = false;
 }
 
@@ -142,8 +146,24 @@ void CKivoDlg::UpdateMapList()
     const bool ended = RunMapListBatch(script, errors);
     GenerateMapPass(0, true);
     // Done when the list there is one kivo-maplist made of the maps installed now.
-    if (ended && !m_pick.ListUpdated())
+    if (ended && !m_pick.ListUpdated()) {
         SayWhyNoMapList(errors, m_pick.ListOpens() ? "did not update the map list" : "made no map list", true);
-    else if (ended)
+    } else if (ended) {
         ListProblemGone();
+        SayWhatTheListLeavesOut();
+    }
+}
+
+void CKivoDlg::SayWhatTheListLeavesOut()
+{
+    std::vector<LeftOutMap> first;
+    const int count = m_pick.LeftOut(first);
+    if (count <= 0)
+        return;
+    std::string text = "The new map list leaves out " + std::to_string(count) + (count == 1 ? " map" : " maps") +
+                       ", which the game could not be started on by name" +
+                       (static_cast<size_t>(count) > first.size() ? ". The first:\n" : ":\n");
+    for (const LeftOutMap& map : first)
+        text += "\n\"" + map.name + "\" " + map.why + ".";
+    ShowListProblem(text, MB_ICONINFORMATION);
 }

@@ -7,6 +7,7 @@
 #include "app/about_dlg.h"
 #include "app/clipboard.h"
 #include "app/logo.h"
+#include "platform/tell_player.h"
 #include "settings/settings.h"
 
 BEGIN_MESSAGE_MAP(CKivoDlg, CDialog)
@@ -45,10 +46,14 @@ const char kHelpText[] =
     "folder the game keeps your maps in (~/.q3a).\n\n"
     "2. Kivo makes a list of maps (with kivo-maplist) if you do not have a map list in your Quake 3 folder, "
     "and makes it again when you install maps.\n"
-    "To make it again yourself, right-click the window and choose \"Update map list\".\n\n"
+    "To make it again yourself, right-click the window and choose \"Update map list\"; that menu holds "
+    "\"New maps only\" and Kivo's other choices too.\n\n"
     "3. When you choose a map click on drop-down menu to select a map or you type in which map you would like to "
     "play.";
 #endif
+
+// Short: a tooltip shows it on one line, and Windows hands back at most 80 characters of a tool.
+const char kMenuHint[] = "For more, " KIVO_WINDOW_MENU_WHERE ": Update map list, New maps only and more";
 
 namespace {
 void ShowAboutBox()
@@ -102,6 +107,7 @@ BOOL CKivoDlg::OnInitDialog()
     }
 
     ShowLogoAtDialogScale(m_hWnd);
+    AddMenuHint();
 
     m_wndStatusBar.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 0, 0}, this, 0);
     const int rightEdges[] = {200, -1};
@@ -260,8 +266,43 @@ void CKivoDlg::ShowCount()
     ShowStatus();
 }
 
+void CKivoDlg::AddMenuHint()
+{
+    m_menuHint = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hWnd, nullptr,
+                                 AfxGetApp()->m_hInstance, nullptr);
+    if (m_menuHint == nullptr)
+        return;  // the dialog works without its hint
+    ::SendMessageA(m_menuHint, TTM_SETMAXTIPWIDTH, 0, 300);
+    // The logo (the picture without an id of its own) and the hot key's label. Static
+    // controls let the mouse through to the dialog: the tools are the dialog's own places.
+    HWND logo = nullptr;
+    for (HWND child = GetWindow(m_hWnd, GW_CHILD); child != nullptr && logo == nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP)
+            logo = child;
+    }
+    UINT_PTR toolId = 0;
+    for (HWND control : {logo, GetDlgItem(m_hWnd, IDC_HOTKEY_LABEL)}) {
+        if (control == nullptr)
+            continue;
+        TOOLINFOA tool{};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_SUBCLASS;
+        tool.hwnd = m_hWnd;
+        tool.uId = ++toolId;
+        GetWindowRect(control, &tool.rect);
+        MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&tool.rect), 2);
+        tool.lpszText = const_cast<char*>(kMenuHint);
+        ::SendMessageA(m_menuHint, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
 LRESULT CKivoDlg::OnDestroy(WPARAM, LPARAM)
 {
+    if (m_menuHint != nullptr)
+        DestroyWindow(m_menuHint);
+    m_menuHint = nullptr;
     m_pickListener.reset();
     m_hotKey.reset();
     return 0;

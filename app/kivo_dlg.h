@@ -20,6 +20,8 @@ constexpr int HOTKEY_GENERATE = 100;
 
 // What the Help button shows.
 extern const char kHelpText[];
+// The tooltip of the logo and the label under it: where the window menu's entries are.
+extern const char kMenuHint[];
 
 // Posted by a launch thread that could not start the game: the dialog shows why.
 constexpr UINT WM_LAUNCH_FAILED = WM_APP + 1;
@@ -87,10 +89,13 @@ protected:
     void SayWhyNoMapList(const std::string& errors, const char* outcome, bool asked);
     // The list was made as asked: a reason said before may be said again.
     void ListProblemGone();
+    // After "Update map list" made the list: the maps it leaves out, in a box; none, no box.
+    void SayWhatTheListLeavesOut();
     // The status line's count and state, and what became of the last update.
     void ShowStatus();
-    // A warning over the dialog, during which the hot key does not run the batch.
-    void ShowListProblem(const std::string& text);
+    // A warning (or with MB_ICONINFORMATION a notice) of the list over the dialog, during
+    // which the hot key does not run the batch.
+    void ShowListProblem(const std::string& text, UINT icon = MB_ICONEXCLAMATION);
     // A message in the chooser, added without clearing it, and the first entry selected.
     void ShowMessageEntry(const char* message);
     // The window menu's "New maps only": turns the mode on or off and checks the entry.
@@ -99,6 +104,8 @@ protected:
     void OnPhysicsClicked();
     // Part 1 of the status line as the pick session says it now, without a pick.
     void ShowCount();
+    // The tooltip on the logo and the label (kMenuHint), over their places in the dialog.
+    void AddMenuHint();
 
     Options m_options;  // what Kivo was started with
     Launcher m_launcher;
@@ -119,6 +126,8 @@ protected:
     std::string m_status;  // what the pick session last said of the list
     std::string m_listNote;  // why the last update failed, on the status line after it
     std::string m_listProblemSaid;  // the last reason said, not said again
+
+    HWND m_menuHint = nullptr;  // the tooltip control of AddMenuHint, until the window goes
 
     // Held from the first pick until the window goes.
     std::optional<HotKey> m_hotKey;

@@ -13,6 +13,10 @@ constexpr const char kMapListFile[] = "maplistdf.txt";
 // the game changed.
 constexpr const char* const kMapListRemovals[] = {"maps/", "Maps/", "MAPS/", ".bsp", ".BSP"};
 
+// What each line kivo-maplist writes on standard error starts with, as a terminal
+// shows whose line it is; a box of Kivo's says the line without it.
+constexpr const char kMakerLinePrefix[] = "kivo-maplist: ";
+
 // The environment variable that names the file kivo-maplist appends its progress to.
 constexpr const char kMapListProgressVariable[] = "KIVO_MAPLIST_PROGRESS";
 

@@ -123,11 +123,11 @@ void AfxWinInit(HINSTANCE instance)
     CWinApp* app = AfxGetApp();
     app->m_hInstance = instance;
     if (app->m_strAppName.IsEmpty()) {
-        // The executable's file name without its folder and extension.
-        char path[MAX_PATH + 1] = {};
-        GetModuleFileNameA(nullptr, path, MAX_PATH);
-        const char* name = path;
-        for (const char* p = path; *p != '\0'; ++p) {
+        // The executable's file name without its folder and extension, from its whole
+        // path: a fixed buffer would cut a long folder's path and leave a piece of it.
+        const std::string path = ProgramFile();
+        const char* name = path.c_str();
+        for (const char* p = name; *p != '\0'; ++p) {
             if (*p == '\\' || *p == '/')
                 name = p + 1;
         }

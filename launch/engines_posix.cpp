@@ -32,8 +32,9 @@ std::string WhyItCannotRun(const std::string& program)
     struct stat info {};
     // Unpacking some archives, or a download (an AppImage), leaves a program without it.
     if (stat(program.c_str(), &info) == 0 && (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0)
-        return "it is not marked as a program (no execute permission); `chmod +x " + ShellWord(program) +
-               "` marks it";
+        return "it is not marked as a program (no execute permission): allow it to run as a program in its "
+               "Properties (Permissions), or in a terminal: chmod +x " +
+               ShellWord(program);
     return std::strerror(error);
 }
 

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/tell_player.h"
 #include "process/process.h"
 
 namespace fs = std::filesystem;
@@ -142,6 +143,7 @@ std::string RunGame(const std::string& namedGame, const fs::path& gameFolder, co
     if (failure.empty())
         return {};
     return failure +
-           "\n\nName the game to start with --game PROGRAM on Kivo's command line (a path, or a "
-           "name looked up in the game folder and along the search path), or with KIVO_GAME.";
+           "\n\nChoose the game's program with \"Choose the game...\" in the window menu (" KIVO_WINDOW_MENU_WHERE
+           "). Or name it on Kivo's command line with --game PROGRAM (a path, or a name looked up in the "
+           "game folder and along the search path), or with KIVO_GAME.";
 }

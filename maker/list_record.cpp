@@ -88,8 +88,15 @@ struct Record {
     std::string listLine;
     std::string previousLine;          // the list it replaced, while that may still be in its place
     std::vector<std::string> folders;  // "TIME NAME"
+    int leftOutCount = 0;
+    std::vector<LeftOutMap> leftOut;
     size_t sourcesAt = 0;
 };
+
+// The record's lines of the names a list leaves out, between its folders and its sources:
+// "left COUNT", then "left-map NAME<tab>WHY" for the first few (no name holds a control character).
+constexpr std::string_view kLeftOutLine = "left ";
+constexpr std::string_view kLeftOutMapLine = "left-map ";
 
 // False when there is no record of this form.
 bool ReadRecord(const fs::path& game, Record& record)
@@ -115,6 +122,19 @@ bool ReadRecord(const fs::path& game, Record& record)
     for (size_t end; text.compare(at, kFolder.size(), kFolder) == 0 && (end = text.find('\n', at)) != std::string::npos;
          at = end + 1)
         record.folders.push_back(text.substr(at + kFolder.size(), end - at - kFolder.size()));
+    for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string_view line = std::string_view(text).substr(at, end - at);
+        if (line.compare(0, kLeftOutLine.size(), kLeftOutLine) == 0) {
+            record.leftOutCount = std::atoi(std::string(line.substr(kLeftOutLine.size())).c_str());
+        } else if (line.compare(0, kLeftOutMapLine.size(), kLeftOutMapLine) == 0) {
+            const std::string_view map = line.substr(kLeftOutMapLine.size());
+            const size_t tab = std::min(map.find('\t'), map.size());
+            record.leftOut.push_back(
+                {std::string(map.substr(0, tab)), std::string(map.substr(std::min(tab + 1, map.size())))});
+        } else {
+            break;
+        }
+    }
     record.sourcesAt = at;
     return true;
 }
@@ -253,6 +273,10 @@ std::vector<std::string> MapListRecord(const std::string& list, const GameSource
         lines.push_back("previous " + previous.substr(std::string_view("list ").size()));
     for (const std::string& folder : found.folders)
         lines.push_back("folder " + folder);
+    if (found.leftOutCount > 0)
+        lines.push_back(std::string(kLeftOutLine) + std::to_string(found.leftOutCount));
+    for (const LeftOutMap& map : found.leftOut)
+        lines.push_back(std::string(kLeftOutMapLine) + map.name + "\t" + map.why);
     lines.insert(lines.end(), found.stamps.begin(), found.stamps.end());
     return lines;
 }
@@ -317,6 +341,15 @@ MapListState CheckMapList(const fs::path& game, MapListCheck* kept)
     if (now.folderWritten != kNotThere && now.folderWritten > listTime)
         return MapListState::kOwnOutOfDate;
     return MapListState::kUpToDate;
+}
+
+int RecordedLeftOut(const fs::path& game, std::vector<LeftOutMap>& first)
+{
+    Record record;
+    if (!ReadRecord(game, record))
+        return 0;
+    first = std::move(record.leftOut);
+    return record.leftOutCount;
 }
 
 std::string MadeListLine(const fs::path& game)

@@ -25,6 +25,9 @@ struct GameSources {
     // The data folders of the game folder and the per-user folders (there or not) and each
     // map folder, with their times: what changes when an archive or map comes or goes.
     std::vector<std::string> folders;
+    // The names the list leaves out, once the sources were read: how many, and the first few.
+    int leftOutCount = 0;
+    std::vector<LeftOutMap> leftOut;
 };
 GameSources FindGameSources(const std::filesystem::path& game, MapCollector& maps);
 
@@ -34,6 +37,10 @@ GameSources FindGameSources(const std::filesystem::path& game, MapCollector& map
 // one is in its place.
 std::vector<std::string> MapListRecord(const std::string& list, const GameSources& found,
                                        const std::string& previous = {});
+// What the record in `game` says the list leaves out: how many names (0 without a record),
+// and the first few (`first`).
+int RecordedLeftOut(const std::filesystem::path& game, std::vector<LeftOutMap>& first);
+
 // The record's line for the list in the game folder when kivo-maplist made it; empty otherwise.
 std::string MadeListLine(const std::filesystem::path& game);
 

@@ -140,6 +140,8 @@ int MakeMapList(const fs::path& game, ProgressReport& progress, std::ostream& ou
         progress.Step(i + 1);
     }
     progress.Finish();
+    found.leftOutCount = maps.namesLeftOut;
+    found.leftOut = maps.leftOut;
 
     const std::vector<std::string> list = maps.List();
     out << "kivo-maplist: " << list.size() << " maps found, " << maps.archivesRead << " archives read, "

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <system_error>
+#include <utility>
 
 #include "common/map_list_contract.h"
 #include "maker/system.h"
@@ -83,23 +84,24 @@ std::string NotAnArchive(fs::file_type type, const std::error_code& ec)
 
 }  // namespace
 
-bool MapNameOfEntry(std::string_view entry, std::string& name, std::string& problem)
+bool MapNameOfEntry(std::string_view entry, std::string& name, std::string& problem, std::string* plain)
 {
+    // Why a name is left out, as kivo-maplist's line says it and as Kivo's box says it to the player.
+    const auto leave = [&problem, plain](std::string why, std::string plainWhy) {
+        problem = std::move(why);
+        if (plain != nullptr)
+            *plain = std::move(plainWhy);
+        return false;
+    };
     problem.clear();
-    if (entry.find('\0') != std::string_view::npos) {
-        problem = "name with a zero byte";
-        return false;
-    }
-    if (!entry.empty() && entry.front() == '/') {
-        problem = "absolute name";
-        return false;
-    }
-    if (entry.find('\\') != std::string_view::npos || entry.find(':') != std::string_view::npos ||
-        entry == ".." || entry.rfind("../", 0) == 0 || entry.find("/../") != std::string_view::npos ||
-        (entry.size() >= 3 && entry.substr(entry.size() - 3) == "/..")) {
-        problem = "name that leaves its folder";
-        return false;
-    }
+    if (entry.find('\0') != std::string_view::npos)
+        return leave("name with a zero byte", "has a zero byte in its name");
+    if (!entry.empty() && entry.front() == '/')
+        return leave("absolute name", "is stored outside the archive's folders");
+    if (entry.find('\\') != std::string_view::npos || entry.find(':') != std::string_view::npos || entry == ".." ||
+        entry.rfind("../", 0) == 0 || entry.find("/../") != std::string_view::npos ||
+        (entry.size() >= 3 && entry.substr(entry.size() - 3) == "/.."))
+        return leave("name that leaves its folder", "is stored outside the archive's folders");
     constexpr std::string_view kFolder = "maps/";
     constexpr std::string_view kExtension = ".bsp";
     if (entry.size() <= kFolder.size() + kExtension.size() || !EqualsIgnoringCase(entry.substr(0, kFolder.size()), kFolder) ||
@@ -108,49 +110,48 @@ bool MapNameOfEntry(std::string_view entry, std::string& name, std::string& prob
     const std::string_view base = entry.substr(kFolder.size(), entry.size() - kFolder.size() - kExtension.size());
     if (base.find('/') != std::string_view::npos)
         return false;  // in a subfolder of maps/: the game does not list it
-    if (std::any_of(base.begin(), base.end(), IsControl)) {
-        problem = "name with a control character";
-        return false;
-    }
+    if (std::any_of(base.begin(), base.end(), IsControl))
+        return leave("name with a control character", "has a control character in its name");
     // The game reads its command line as signed characters and takes a byte above
     // 0x7f for a blank: "+map \xc3\xa9t\xc3\xa9" would ask for maps/t.bsp.
-    if (std::any_of(base.begin(), base.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7f; })) {
-        problem = "name with a byte above 0x7f (not plain ASCII), which the game reads as a blank";
-        return false;
-    }
+    if (std::any_of(base.begin(), base.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7f; }))
+        return leave("name with a byte above 0x7f (not plain ASCII), which the game reads as a blank",
+                     "has a letter outside plain ASCII, which the game reads as a space");
     // The game's console splits its command line into commands at '+' and '"',
     // runs what follows ';' as a command of its own and splits arguments at blanks.
     static const struct {
         char c;
         const char* what;
-    } kSplitters[] = {{' ', "a blank"}, {';', "a semicolon"}, {'"', "a quotation mark"}, {'+', "a plus sign"}};
+        const char* plain;
+    } kSplitters[] = {
+        {' ', "a blank", "has a space, where the game's console would split the name"},
+        {';', "a semicolon", "has a semicolon, after which the game's console would run the rest as a command"},
+        {'"', "a quotation mark", "has a quotation mark, where the game's console would split the name"},
+        {'+', "a plus sign", "has a plus sign, where the game's console would split the name"}};
     for (const auto& s : kSplitters) {
-        if (base.find(s.c) != std::string_view::npos) {
-            problem = std::string("name with ") + s.what + ", where the game's console would split it";
-            return false;
-        }
+        if (base.find(s.c) != std::string_view::npos)
+            return leave(std::string("name with ") + s.what + ", where the game's console would split it", s.plain);
     }
-    if (entry.size() > kMaxMapPath) {
-        problem = "name longer than the game's limit of " + std::to_string(kMaxMapPath) + " bytes for maps/NAME.bsp";
-        return false;
-    }
+    if (entry.size() > kMaxMapPath)
+        return leave("name longer than the game's limit of " + std::to_string(kMaxMapPath) + " bytes for maps/NAME.bsp",
+                     "has a name longer than the game takes (" +
+                         std::to_string(kMaxMapPath - kFolder.size() - kExtension.size()) + " letters)");
     // Kivo cuts these from the whole line: "maps/run.bsp_v2.bsp" would be shown,
     // and asked of the game, as "run_v2".
     for (const char* removal : kMapListRemovals) {
-        if (base.find(removal) != std::string_view::npos) {
-            problem = std::string("name with \"") + removal + "\" inside, which Kivo cuts from the list's lines";
-            return false;
-        }
+        if (base.find(removal) != std::string_view::npos)
+            return leave(std::string("name with \"") + removal + "\" inside, which Kivo cuts from the list's lines",
+                         std::string("has \"") + removal + "\" inside its name, which Kivo cuts from the list");
     }
     name = base;
     return true;
 }
 
-bool MapNameOfArchiveEntry(const ArchiveEntry& entry, std::string& name, std::string& problem)
+bool MapNameOfArchiveEntry(const ArchiveEntry& entry, std::string& name, std::string& problem, std::string* plain)
 {
     std::string path(entry.name);
     std::replace(path.begin(), path.end(), '\\', '/');
-    if (!MapNameOfEntry(path, name, problem))
+    if (!MapNameOfEntry(path, name, problem, plain))
         return false;
     if (entry.method != 0 && entry.method != 8) {
         static const struct {
@@ -163,18 +164,29 @@ bool MapNameOfArchiveEntry(const ArchiveEntry& entry, std::string& name, std::st
                 method += std::string(" (") + m.name + ")";
         }
         problem = "compressed with method " + method + ", which the game cannot unpack: only stored or deflated maps load";
+        if (plain != nullptr)
+            *plain = "is packed in a way the game cannot unpack (method " + method + ")";
         return false;
     }
     return true;
 }
 
-void MapCollector::Add(bool isMap, const std::string& name, const std::string& problem, std::string_view entry,
-                       const fs::path& where)
+void MapCollector::Add(bool isMap, const std::string& name, const std::string& problem, const std::string& plain,
+                       std::string_view entry, const fs::path& where)
 {
     if (isMap) {
         m_maps.emplace(Lowered(name), name);
     } else if (!problem.empty()) {
         ++namesLeftOut;
+        if (leftOut.size() < kLeftOutNamed) {
+            // Named as the player knows the map: its file name without maps/ and .bsp.
+            std::string shown = Printable(entry);
+            std::replace(shown.begin(), shown.end(), '\\', '/');
+            shown.erase(0, shown.rfind('/') + 1);
+            if (shown.size() > 4 && EqualsIgnoringCase(std::string_view(shown).substr(shown.size() - 4), ".bsp"))
+                shown.resize(shown.size() - 4);
+            leftOut.push_back({shown, plain});
+        }
         m_problems << "kivo-maplist: " << where.string() << ": leaving out \"" << Printable(entry) << "\": " << problem
                    << "\n";
     }
@@ -233,8 +245,9 @@ void MapCollector::ReadMapFolder(const fs::path& folder)
             const std::string entry = "maps/" + name;
             std::string mapName;
             std::string problem;
-            const bool isMap = MapNameOfEntry(entry, mapName, problem);
-            Add(isMap, mapName, problem, entry, folder);
+            std::string plain;
+            const bool isMap = MapNameOfEntry(entry, mapName, problem, &plain);
+            Add(isMap, mapName, problem, plain, entry, folder);
         }
     }
 }
@@ -254,8 +267,9 @@ void MapCollector::Read(const MapSource& source)
             [&](const ArchiveEntry& entry) {
                 std::string name;
                 std::string problem;
-                const bool isMap = MapNameOfArchiveEntry(entry, name, problem);
-                Add(isMap, name, problem, entry.name, source.path);
+                std::string plain;
+                const bool isMap = MapNameOfArchiveEntry(entry, name, problem, &plain);
+                Add(isMap, name, problem, plain, entry.name, source.path);
             },
             error)) {
         if (!file.IsOpen())

@@ -17,13 +17,24 @@ constexpr size_t kMaxMapPath = 63;
 
 // The map name of an entry path directly under maps/ that ends in .bsp (any
 // case). False when the entry is no map the game can be started on; then
-// `problem` says why, or stays empty for a file that is simply not a map.
-bool MapNameOfEntry(std::string_view entry, std::string& name, std::string& problem);
+// `problem` says why, or stays empty for a file that is simply not a map, and
+// `plain` (when given) says the same in the player's words.
+bool MapNameOfEntry(std::string_view entry, std::string& name, std::string& problem, std::string* plain = nullptr);
 
 // The same for an entry of an archive, as the game reads archives: a "\\" in its
 // name stands for "/" (as some Windows tools store them), and only an entry
 // stored or deflated can be unpacked.
-bool MapNameOfArchiveEntry(const ArchiveEntry& entry, std::string& name, std::string& problem);
+bool MapNameOfArchiveEntry(const ArchiveEntry& entry, std::string& name, std::string& problem,
+                           std::string* plain = nullptr);
+
+// A map the list leaves out, as the player's box names it: the map's file name
+// without maps/ and .bsp, and why, in the player's words.
+struct LeftOutMap {
+    std::string name;
+    std::string why;
+};
+// How many of the maps left out a list's record names.
+constexpr size_t kLeftOutNamed = 5;
 
 // What holds maps: an archive, or a folder of loose map files (a data
 // folder's maps/, or the maps/ folder of a .pk3dir).
@@ -52,10 +63,11 @@ public:
     int archivesSkipped = 0;
     int foldersSkipped = 0;
     int namesLeftOut = 0;  // entries the game could not be started on, or unsafe to name
+    std::vector<LeftOutMap> leftOut;  // the first kLeftOutNamed of them
 
 private:
-    void Add(bool isMap, const std::string& name, const std::string& problem, std::string_view entry,
-             const std::filesystem::path& where);
+    void Add(bool isMap, const std::string& name, const std::string& problem, const std::string& plain,
+             std::string_view entry, const std::filesystem::path& where);
     void ReadMapFolder(const std::filesystem::path& folder);
     void SkipFolder(const std::filesystem::path& folder, const std::string& reason);
 

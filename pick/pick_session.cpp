@@ -303,6 +303,11 @@ std::string PickSession::PrepareUpdate(std::string& problem)
     return script;
 }
 
+int PickSession::LeftOut(std::vector<LeftOutMap>& first) const
+{
+    return RecordedLeftOut(LongPathForm(m_folder), first);
+}
+
 bool PickSession::ListUpdated() const
 {
     return ListOpens() && !m_listOutOfDate && MapListMadeByMaker(LongPathForm(m_folder));

@@ -95,6 +95,8 @@ public:
     std::string PrepareUpdate(std::string& problem);
     // Whether the list there now is the one kivo-maplist made of the maps installed now.
     bool ListUpdated() const;
+    // How many map names kivo-maplist's record says the list leaves out, the first few in `first`.
+    int LeftOut(std::vector<LeftOutMap>& first) const;
 
     bool NewMapsOnly() const { return m_newMapsOnly; }
     // Part 1 of the status line for the names held now, without a pick: the count, and

@@ -22,6 +22,9 @@ inline int MessageBoxUtf8(HWND owner, const char* text, const char* caption, UIN
 {
     return MessageBoxW(owner, WideText(text).c_str(), WideText(caption).c_str(), type);
 }
+
+// The path of the program's own executable (UTF-8), however long its folder.
+inline std::string ProgramFile() { return Utf8Text(ProgramPath()); }
 #else
 #include "platform/winapi/win32.h"
 
@@ -29,5 +32,20 @@ inline int MessageBoxUtf8(HWND owner, const char* text, const char* caption, UIN
 inline int MessageBoxUtf8(HWND owner, const char* text, const char* caption, UINT type)
 {
     return MessageBoxA(owner, text, caption, type);
+}
+
+// The path of the program's own executable, however long its folder: the buffer grows
+// until the whole path fits (a full one may have been cut).
+inline std::string ProgramFile()
+{
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n + 1 < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
 }
 #endif

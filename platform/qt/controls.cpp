@@ -330,6 +330,7 @@ const WindowClass kClasses[] = {
     {"Edit", &EditProc, &CreateEdit},
     {"ComboBox", &ComboBoxProc, &CreateComboBox},
     {STATUSCLASSNAMEA, &StatusBarProc, &CreateStatusBar},
+    {TOOLTIPS_CLASSA, &ToolTipProc, &CreateToolTip},
 };
 const WindowClass& kStatic = kClasses[2];
 
@@ -384,6 +385,13 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR text, DWORD style, 
     const WindowClass* wc = className != nullptr ? FindClass(className) : nullptr;
     if (p == nullptr || wc == nullptr || wc->create == nullptr)
         return nullptr;  // controls only: Kivo's top-level windows are dialogs
+    if (wc->proc == &ToolTipProc) {
+        // A window of its own, owned by the one it serves, never a child of it.
+        Window* tip = NewWindow(className, style & ~WS_VISIBLE, exStyle, 0, "", nullptr);
+        tip->owner = p;
+        Attach(tip, wc->create(tip, nullptr, QRect(), -1));
+        return HandleOf(tip);
+    }
     Window* c = NewWindow(className, style, exStyle, static_cast<int>(reinterpret_cast<uintptr_t>(idOrMenu)),
                           text != nullptr ? text : "", p);
     CreateControl(p, c, QRect(x, y, width, height), -1);

@@ -18,5 +18,8 @@ bool IsRadio(const Window* w);
 bool IsTemplateDefault(Window* button);
 LRESULT ComboBoxProc(Window* c, UINT message, WPARAM wParam, LPARAM lParam);
 QWidget* CreateComboBox(Window* c, QWidget* parent, const QRect& rect, int textOrdinal);
+// Tooltip controls (tooltips.cpp): a window of their own, owned by the window they serve.
+LRESULT ToolTipProc(Window* tip, UINT message, WPARAM wParam, LPARAM lParam);
+QWidget* CreateToolTip(Window* tip, QWidget* parent, const QRect& rect, int textOrdinal);
 
 }  // namespace kivo_qt

@@ -355,6 +355,20 @@ int GetClassNameA(HWND hwnd, LPSTR buffer, int size)
 
 BOOL IsWindow(HWND hwnd) { return WindowOf(hwnd) != nullptr; }
 
+BOOL DestroyWindow(HWND hwnd)
+{
+    Window* w = WindowOf(hwnd);
+    if (w == nullptr)
+        return FALSE;
+    if (w->parent != nullptr) {
+        auto& siblings = w->parent->children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), w), siblings.end());
+        w->parent = nullptr;  // its widget goes with it, not with the parent's
+    }
+    DestroyWindowTree(w);
+    return TRUE;
+}
+
 HWND GetForegroundWindow()
 {
     // On X11 the server says: Qt hears that another program's window took the focus only

@@ -60,6 +60,18 @@ struct PAINTSTRUCT {
     BOOL fErase;
     RECT rcPaint;
 };
+// A tool of a tooltip control: a rectangle of `hwnd` (or, with TTF_IDISHWND, the window `uId`) and its text.
+struct TOOLINFOA {
+    UINT cbSize;
+    UINT uFlags;
+    HWND hwnd;
+    UINT_PTR uId;
+    RECT rect;
+    HINSTANCE hinst;
+    LPSTR lpszText;
+    LPARAM lParam;
+    void* lpReserved;
+};
 struct INITCOMMONCONTROLSEX {
     DWORD dwSize;
     DWORD dwICC;
@@ -119,6 +131,12 @@ constexpr UINT DLGC_WANTARROWS = 0x0001, DLGC_HASSETSEL = 0x0008, DLGC_DEFPUSHBU
                DLGC_UNDEFPUSHBUTTON = 0x0020, DLGC_RADIOBUTTON = 0x0040, DLGC_WANTCHARS = 0x0080,
                DLGC_STATIC = 0x0100, DLGC_BUTTON = 0x2000;
 #define STATUSCLASSNAMEA "msctls_statusbar32"
+#define TOOLTIPS_CLASSA "tooltips_class32"
+constexpr DWORD TTS_ALWAYSTIP = 0x01, TTS_NOPREFIX = 0x02, WS_EX_TOPMOST = 0x00000008;
+constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
+constexpr UINT TTF_IDISHWND = 0x0001, TTF_SUBCLASS = 0x0010;
+constexpr UINT TTM_ADDTOOLA = WM_USER + 4, TTM_GETTOOLCOUNT = WM_USER + 13, TTM_ENUMTOOLSA = WM_USER + 14,
+               TTM_SETMAXTIPWIDTH = WM_USER + 24;
 constexpr DWORD ICC_WIN95_CLASSES = 0xFF;
 
 // Styles.
@@ -138,8 +156,8 @@ constexpr int GWL_STYLE = -16, GWL_EXSTYLE = -20, GWL_ID = -12;
 constexpr int DWLP_MSGRESULT = 0, DWLP_DLGPROC = 8, DWLP_USER = 16;
 
 // Message boxes and commands.
-constexpr UINT MB_OK = 0x0, MB_ICONHAND = 0x10, MB_ICONSTOP = 0x10, MB_ICONQUESTION = 0x20,
-               MB_ICONEXCLAMATION = 0x30, MB_ICONASTERISK = 0x40, MB_ICONMASK = 0xF0;
+constexpr UINT MB_OK = 0x0, MB_ICONHAND = 0x10, MB_ICONSTOP = 0x10, MB_ICONQUESTION = 0x20, MB_ICONEXCLAMATION = 0x30,
+               MB_ICONASTERISK = 0x40, MB_ICONINFORMATION = 0x40, MB_ICONMASK = 0xF0;
 constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3;
 constexpr UINT MF_STRING = 0x0, MF_BYCOMMAND = 0x0, MF_UNCHECKED = 0x0, MF_CHECKED = 0x8, MF_SEPARATOR = 0x800,
                MF_BYPOSITION = 0x400;
@@ -193,6 +211,8 @@ int GetWindowTextLengthA(HWND hwnd);
 BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
 int GetClassNameA(HWND hwnd, LPSTR buffer, int size);
 BOOL IsWindow(HWND hwnd);
+// A window that is no dialog in its modal loop (a tooltip control), with its children.
+BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindowVisible(HWND hwnd);
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 BOOL IsWindowEnabled(HWND hwnd);

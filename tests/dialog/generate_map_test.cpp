@@ -115,6 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
         FirstPassCase{"batch says why it made nothing", nullptr, kBatchSaysWhy, false, {"can not open maplist"},
                       "can not open maplist", "", "before", 1,
                       "maplist.bat made no map list (maplistdf.txt):\n\nno maps here"},
+        // kivo-maplist's line names it, as a terminal shows it; the box's caption names Kivo.
+        FirstPassCase{"the maker says why", nullptr,
+                      "echo run>>runs.txt\necho kivo-maplist: found neither baseq3 nor defrag here 1>&2\n", false,
+                      {"can not open maplist"}, "can not open maplist", "", "before", 1,
+                      "maplist.bat made no map list (maplistdf.txt):\n\nfound neither baseq3 nor defrag here"},
         FirstPassCase{"no list no batch", nullptr, nullptr, false, {"missing maplist.bat"}, "missing maplist.bat",
                       "", "before", 0},
         FirstPassCase{"empty list", "", nullptr, false, {"0 maps in maplist"}, "0 maps in maplist", "", "before", 0},

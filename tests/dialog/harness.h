@@ -29,6 +29,7 @@ public:
     }
 
     using CKivoDlg::m_cbMapList;
+    using CKivoDlg::m_menuHint;
     using CKivoDlg::m_nMode;
     using CKivoDlg::m_nPhysics;
     using CKivoDlg::m_options;

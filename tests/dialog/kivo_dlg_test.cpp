@@ -209,6 +209,52 @@ TEST(MainDialog, WindowMenuEndsWithAboutUpdateMapListAndNewMapsOnlyEachAfterASep
     }});
 }
 
+// The logo and the label under it say, in a tooltip, where the window menu's entries are:
+// one tool over each, on the dialog itself (static controls let the mouse through to it).
+TEST(MainDialog, TheLogoAndTheLabelHintAtTheWindowMenu)
+{
+    TestKivoDlg dlg;
+    dlg.Run({[&dlg](HWND dialog) {
+        ASSERT_NE(dlg.m_menuHint, nullptr);
+        EXPECT_EQ(GetWindow(dlg.m_menuHint, GW_OWNER), dialog);
+        HWND logo = nullptr;
+        for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+            if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP)
+                logo = child;
+            EXPECT_NE(child, dlg.m_menuHint) << "the tooltip is no control of the dialog";
+        }
+        ASSERT_NE(logo, nullptr);
+        ASSERT_EQ(SendMessageA(dlg.m_menuHint, TTM_GETTOOLCOUNT, 0, 0), 2);
+        HWND shown[] = {logo, GetDlgItem(dialog, IDC_HOTKEY_LABEL)};
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            char text[512] = {};
+            TOOLINFOA tool{};
+            tool.cbSize = sizeof tool;
+            tool.lpszText = text;
+            ASSERT_TRUE(SendMessageA(dlg.m_menuHint, TTM_ENUMTOOLSA, i, reinterpret_cast<LPARAM>(&tool)));
+            EXPECT_EQ(tool.hwnd, dialog);
+            RECT place{};
+            GetWindowRect(shown[i], &place);
+            MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
+            EXPECT_EQ(tool.rect.left, place.left);
+            EXPECT_EQ(tool.rect.top, place.top);
+            EXPECT_EQ(tool.rect.right, place.right);
+            EXPECT_EQ(tool.rect.bottom, place.bottom);
+            EXPECT_GT(place.right - place.left, 0);
+            EXPECT_STREQ(text, kMenuHint);
+        }
+        const std::string hint = kMenuHint;
+        for (const char* says : {"Update map list", "New maps only", "and more"})
+            EXPECT_NE(hint.find(says), std::string::npos) << says;
+#ifdef _WIN32
+        EXPECT_NE(hint.find("title bar"), std::string::npos) << "where Windows opens the window menu";
+#else
+        EXPECT_NE(hint.find("right-click the window"), std::string::npos) << "where Kivo opens it on Linux";
+#endif
+    }});
+}
+
 TEST(MainDialog, RegistersCtrlAltSForItsWindow)
 {
     TestKivoDlg dlg;

@@ -1,6 +1,7 @@
 // Tests of Start Map through the main dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -120,10 +121,12 @@ TEST(StartMapWithoutAGame, SaysWhyInABox)
     } cases[] = {
         {"no game anywhere", "",
          {"Kivo found no game to start. It looked for quake3" + exe + ", oDFe.x64" + exe,
-          "\xd0\x9a\xd0\xb2\xd0\xb5\xd0\xb9\xd0\xba 3) and along the search path", "--game PROGRAM"}},
+          "\xd0\x9a\xd0\xb2\xd0\xb5\xd0\xb9\xd0\xba 3) and along the search path",
+          "\"Choose the game...\" in the window menu", "--game PROGRAM"}},
         // Binary data of no system's: a text without #! would run as a script of /bin/sh.
         {"a quake3 that is no program", std::string("\x7f" "ELF\0\0\0 no program of this system\n", 34),
-         {"Kivo could not start the game ", "quake3" + exe + ": ", "--game PROGRAM"}},
+         {"Kivo could not start the game ", "quake3" + exe + ": ", "\"Choose the game...\" in the window menu",
+          "--game PROGRAM"}},
     };
     const char* path = std::getenv("PATH");
     const std::string previousPath = path != nullptr ? path : "";
@@ -169,8 +172,14 @@ TEST(StartMapWithoutAGame, SaysWhyInABox)
         ASSERT_TRUE(watcher->seen().shown);
         EXPECT_EQ(watcher->seen().caption, "Kivo");
         EXPECT_EQ(watcher->seen().icon, "exclamation");
-        for (const std::string& part : c.said)
-            EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+        // In the said order: the player's way (the window menu) before the command line's.
+        size_t at = 0;
+        for (const std::string& part : c.said) {
+            EXPECT_NE(text.find(part, at), std::string::npos) << part << "\n" << text;
+            at = std::max(at, text.find(part, at));
+        }
+        EXPECT_EQ(text.find('`'), std::string::npos) << text;
+        EXPECT_EQ(text.find("kivo:"), std::string::npos) << text;
         EXPECT_TRUE(standin::Runs(fs::current_path()).empty());
     }
 }

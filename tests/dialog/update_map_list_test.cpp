@@ -251,6 +251,50 @@ TEST_F(UpdateMapListTest, UpdateMapListMakesTheListAgainAndKeepsAHandMadeOneAsBa
     EXPECT_EQ(GameFolder::Read("maplistdf.txt"), "maps/another.bsp\nmaps/newer.bsp\n");
 }
 
+// After "Update map list" a box says how many maps the new list leaves out and names the
+// first five, with why in the player's words; with none left out there is no box, and the
+// passes of the start and of Generate Map show none either.
+TEST_F(UpdateMapListTest, UpdateMapListSaysWhichMapsTheListLeavesOut)
+{
+    GameFolder::Write("defrag/maps.pk3", MakeZip({{"maps/my first map.bsp"}, {"maps/run01.bsp"}}));
+    TestKivoDlg dlg;
+    dlg.Run({[](HWND dialog) {
+        EXPECT_EQ(ChooserEntries(dialog), Entries({"run01"}));  // made at the start, without a box
+        {
+            MessageBoxWatcher watcher;
+            OpenUpdateMapList(dialog);
+            EXPECT_TRUE(watcher.seen().shown);
+            EXPECT_EQ(watcher.seen().icon, "information");
+            EXPECT_EQ(watcher.seen().caption, AfxGetApp()->m_strAppName.GetString());
+            EXPECT_EQ(watcher.seen().text,
+                      "The new map list leaves out 1 map, which the game could not be started on by name:\n\n"
+                      "\"my first map\" has a space, where the game's console would split the name.");
+        }
+        std::vector<ZipEntry> many{{"maps/run01.bsp"}};
+        for (const char* name : {"a b", "c;d", "e+f", "g h", "i j", "k l", "m n"})
+            many.push_back({std::string("maps/") + name + ".bsp"});
+        GameFolder::Write("defrag/maps.pk3", MakeZip(many));
+        {
+            MessageBoxWatcher watcher;
+            OpenUpdateMapList(dialog);
+            const std::string& text = watcher.seen().text;
+            EXPECT_EQ(text.rfind("The new map list leaves out 7 maps, which the game could not be started on by "
+                                 "name. The first:\n\n\"a b\" has a space",
+                                 0),
+                      0u)
+                << text;
+            for (const char* named : {"\"c;d\" has a semicolon", "\"e+f\" has a plus sign", "\"g h\"", "\"i j\""})
+                EXPECT_NE(text.find(named), std::string::npos) << named << "\n" << text;
+            EXPECT_EQ(text.find("\"k l\""), std::string::npos) << text;
+        }
+        GameFolder::Write("defrag/maps.pk3", MakeZip({{"maps/run01.bsp"}, {"maps/run02.bsp"}}));
+        MessageBoxWatcher watcher;
+        OpenUpdateMapList(dialog);
+        EXPECT_FALSE(watcher.seen().shown) << watcher.seen().text;
+        EXPECT_EQ(ChooserEntries(dialog), Entries({"run01", "run02"}));
+    }});
+}
+
 // Whatever stands at the copy's name is replaced by the copy, never written through
 // or waited on: a link (its target untouched), a FIFO. (Windows lets only its
 // administrators make links, and has no FIFOs.)

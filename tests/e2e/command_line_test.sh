@@ -190,13 +190,51 @@ if [ "$name" = kivo ] && [ -n "${DISPLAY:-}" ]; then
   check "without a terminal the error shows in a message box" test -n "$box"
   check "and on standard error" grep -q "cannot enter the game folder" "$work/err"
   check "which says what a menu user can do" grep -q "change its Exec line" "$work/err"
+  # The box in the player's words: Ctrl+C copies its text, as on Windows.
+  printf sentinel | xclip -selection clipboard >/dev/null 2>&1
   xdotool windowfocus --sync "$box" 2>/dev/null
+  xdotool key --clearmodifiers ctrl+c
+  copied() { [ "$(xclip -o -selection clipboard 2>/dev/null)" != sentinel ]; }
+  wait_until 5 copied
+  xclip -o -selection clipboard >"$work/box" 2>/dev/null
+  show_on_failure "the box" "$work/box"
+  check "the box's lines start without the program's name" test -z "$(grep '^kivo:' "$work/box")"
+  check "and hold no backtick" test -z "$(grep '`' "$work/box")"
+  check "and say first to make the folder" test "$(grep -n 'Make this folder' "$work/box" | cut -d: -f1)" \
+    -lt "$(grep -n 'kivo GAME_FOLDER' "$work/box" | cut -d: -f1)"
+  check "while standard error keeps the program's name" grep -q "^kivo: cannot enter the game folder" "$work/err"
   xdotool key Return  # the box has the focus
   for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill "$pid" 2>/dev/null
   wait "$pid"
   status=$?
   check "closing the box ends Kivo with status 2 (got $status)" test "$status" -eq 2
+fi
+
+# The program in a folder deeper than 260 characters (Wine starts Kivo.exe there by its
+# Unix path): a box's caption is still the program's name, not a piece of the folder's.
+if [ -n "${DISPLAY:-}" ]; then
+  deep=$work/deep
+  while [ ${#deep} -le 170 ]; do deep="$deep/A folder of the long path"; done
+  # One folder's name across character 260, where a fixed buffer would cut it.
+  deep="$deep/$(printf 'The game folder of a long name%.0s' 1 2 3 4)"
+  mkdir -p "$deep" "$work/box-game"
+  cp "$build/$name" "$deep/"
+  printf '%s\r\n' ':; echo no maps here >&2; exit 1' '@echo no maps here 1>&2' '@exit /b 1' >"$work/box-game/maplist.bat"
+  if [ "$name" = Kivo.exe ]; then
+    deep_kivo=("${kivo[0]}" "$deep/Kivo.exe")
+    captioned() { "${kivo[0]}" "$build/win_controls.exe" "$1" >/dev/null 2>&1; }
+  else
+    deep_kivo=(env -u QT_QPA_PLATFORM "$deep/kivo")
+    captioned() { [ -n "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ]; }
+  fi
+  (cd "$work/box-game" && exec env HOME="$work/home" "${deep_kivo[@]}" >/dev/null 2>&1) &
+  pid=$!
+  pids+=("$pid")
+  check "from a folder of ${#deep} characters, the box's caption is the program's name" \
+    wait_until 60 captioned "${name%.exe}"
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
 fi
 
 finish "command line"

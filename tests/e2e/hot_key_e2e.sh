@@ -169,6 +169,36 @@ kivo_copy="$shared/kivo"
 check "--next without Kivo: a box, and status 1" test "$(ask_for_none)" = 1
 check "--next without Kivo: one line on standard error says so" \
   test "$(grep -v '^QStandardPaths' "$work/ask.err")" = "kivo: --next: no Kivo runs for this user on the display $DISPLAY" -a ! -s "$work/ask.out"
+# Pressed six times in a row with no Kivo (a key of the desktop, over a game): one box,
+# and each press after the first ends at once with status 1 and its line.
+boxes() { xdotool search --onlyvisible --name '^kivo$' 2>/dev/null | wc -l; }
+(cd "$game" && exec "$kivo_copy" --next) >/dev/null 2>"$work/ask.err" &
+first_ask=$!
+pids+=("$first_ask")
+check "--next six times without Kivo: the first shows its box" wait_until 20 box
+presses=()
+for i in 1 2 3 4 5; do
+  (cd "$game" && exec "$kivo_copy" --next) >/dev/null 2>"$work/ask$i.err" &
+  presses+=($!)
+done
+pids+=("${presses[@]}")
+all_ended() { local p; for p in "${presses[@]}"; do ! kill -0 "$p" 2>/dev/null || return 1; done; }
+check "--next six times without Kivo: the other five end without a box of their own" wait_until 20 all_ended
+check "--next six times without Kivo: one box in all (found $(boxes))" test "$(boxes)" -eq 1
+for i in 1 2 3 4 5; do
+  kill "${presses[i - 1]}" 2>/dev/null  # one still waiting behind a box of its own fails here
+  wait "${presses[i - 1]}"
+  status=$?
+  check "--next press $((i + 1)) without Kivo: status 1 (got $status) and its line" \
+    test "$status" -eq 1 -a "$(grep -c ': --next: no Kivo runs' "$work/ask$i.err")" -eq 1
+done
+shown=$(box)
+xdotool windowfocus --sync "$shown" 2>/dev/null
+xdotool key Return
+wait_until 10 gone "$first_ask" || kill "$first_ask"
+wait "$first_ask"
+status=$?
+check "--next six times without Kivo: OK ends the first with status 1 (got $status)" test "$status" -eq 1
 round grab
 files=$(ls -A "$game")
 for i in 1 2 3; do

@@ -554,6 +554,46 @@ std::string ClassOf(HWND hwnd)
     return name;
 }
 
+// The pointer resting on the logo, or on the label under it, shows the tooltip that says
+// where the window menu is; on a bare part of the dialog, none.
+TEST(KivoExe, ThePointerOnTheLogoOrTheLabelShowsWhereTheWindowMenuIs)
+{
+    TempFolder game;
+    game.Write("maplistdf.txt", "maps/run01.bsp\n");
+    Kivo kivo(game.path);
+    ASSERT_NE(kivo.dialog, nullptr);
+    SetForegroundWindow(kivo.dialog);
+    const auto tip = [&kivo] {
+        HWND shown = nullptr;
+        for (HWND w : kivo.Windows())
+            if (ClassOf(w) == "tooltips_class32")
+                shown = w;
+        return shown;
+    };
+    HWND logo = nullptr;
+    for (HWND child = GetWindow(kivo.dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP)
+            logo = child;
+    ASSERT_NE(logo, nullptr);
+    RECT dialog{};
+    GetWindowRect(kivo.dialog, &dialog);
+    for (HWND over : {logo, kivo.Control(IDC_HOTKEY_LABEL)}) {
+        SCOPED_TRACE(over == logo ? "the logo" : "the label");
+        SetCursorPos(dialog.left + 8, dialog.bottom - 30);  // above the status line, on no control
+        for (int i = 0; i < 100 && tip() != nullptr; ++i)
+            Sleep(50);
+        EXPECT_EQ(tip(), nullptr) << "none on a bare part of the dialog";
+        RECT place{};
+        GetWindowRect(over, &place);
+        SetCursorPos((place.left + place.right) / 2, (place.top + place.bottom) / 2);
+        for (int i = 0; i < 200 && tip() == nullptr; ++i)
+            Sleep(50);
+        EXPECT_NE(tip(), nullptr);
+    }
+    PostMessageA(kivo.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(kivo.EndsCleanly());
+}
+
 // The screen row in the middle of the K-th group of entries from the bottom of the
 // shown menu window, the groups parted by separators. The menu belongs to another
 // process, so its entries are found as a player sees them: a separator is a short run
@@ -1283,4 +1323,73 @@ TEST(KivoExe, NextPicksInTheRunningKivoWhileAGameBlocksHotKeys)
     EXPECT_EQ(files, 1);
     PostMessageA(kivo.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_TRUE(kivo.EndsCleanly());
+}
+
+// Kivo.exe --next from a shortcut key (no standard handles) with no Kivo running, pressed
+// six times in a row, over a game most often: one box, and every press after the first
+// ends at once with status 1.
+TEST(KivoExe, NextPressedSixTimesWithoutKivoShowsOneBox)
+{
+    TempFolder game;
+    std::vector<PROCESS_INFORMATION> presses;
+    const auto press = [&presses, &game] {
+        // As a shortcut starts it: no standard handles (Wine would hand down its own).
+        STARTUPINFOW si = {sizeof si};
+        si.dwFlags = STARTF_USESTDHANDLES;
+        PROCESS_INFORMATION pi = {};
+        std::wstring line = L"\"" + KivoExe() + L"\" --next";
+        if (CreateProcessW(KivoExe().c_str(), line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
+                           Wide(game.path).c_str(), &si, &pi))
+            presses.push_back(pi);
+    };
+    // The boxes of these presses: visible top-level windows captioned Kivo.
+    const auto boxes = [&presses] {
+        std::vector<HWND> found;
+        for (const PROCESS_INFORMATION& pi : presses) {
+            struct Ctx {
+                DWORD pid;
+                std::vector<HWND>* out;
+            } ctx{pi.dwProcessId, &found};
+            EnumWindows(
+                [](HWND hwnd, LPARAM p) -> BOOL {
+                    auto* c = reinterpret_cast<Ctx*>(p);
+                    DWORD pid = 0;
+                    GetWindowThreadProcessId(hwnd, &pid);
+                    if (pid == c->pid && IsWindowVisible(hwnd) && TitleOf(hwnd) == "Kivo")
+                        c->out->push_back(hwnd);
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&ctx));
+        }
+        return found;
+    };
+    press();
+    ASSERT_EQ(presses.size(), 1u);
+    for (int i = 0; i < 400 && boxes().empty(); ++i)
+        Sleep(50);
+    ASSERT_EQ(boxes().size(), 1u) << "the first press shows its box";
+    EXPECT_NE(TitleOf(GetDlgItem(boxes()[0], 0xFFFF)).find("start Kivo first"), std::string::npos);
+    for (int i = 0; i < 5; ++i)
+        press();
+    ASSERT_EQ(presses.size(), 6u);
+    for (size_t i = 1; i < presses.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        DWORD status = 0;
+        EXPECT_EQ(WaitForSingleObject(presses[i].hProcess, 20000), WAIT_OBJECT_0) << "ends without a box of its own";
+        EXPECT_TRUE(GetExitCodeProcess(presses[i].hProcess, &status));
+        EXPECT_EQ(status, 1u);
+    }
+    EXPECT_EQ(boxes().size(), 1u);
+    if (!boxes().empty())
+        PostMessageA(GetDlgItem(boxes()[0], IDOK), BM_CLICK, 0, 0);
+    DWORD status = 0;
+    EXPECT_EQ(WaitForSingleObject(presses[0].hProcess, 20000), WAIT_OBJECT_0);
+    EXPECT_TRUE(GetExitCodeProcess(presses[0].hProcess, &status));
+    EXPECT_EQ(status, 1u);
+    for (PROCESS_INFORMATION& pi : presses) {
+        if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT)
+            TerminateProcess(pi.hProcess, 1);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
 }

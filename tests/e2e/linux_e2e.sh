@@ -238,6 +238,37 @@ scene_batch_makes_the_list() {
   check "the list written by hand is kept as maplistdf.txt.bak" test "$(cat "$dir/maplistdf.txt.bak" 2>/dev/null)" = "maps/mine.bsp"
 }
 
+# The hint where the window menu is: resting the pointer on the logo or on the label under
+# it shows a tooltip, and a right click on either opens the window menu, as the hint says.
+# Their places, from the dialog template (a dialog 320 units wide and 126 high): the logo's
+# middle at 262,50, the label's at 171,96.
+other_window() {  # other_window PID DIALOG: a visible window of Kivo's that is not its dialog
+  xdotool search --onlyvisible --pid "$1" 2>/dev/null | grep -qvx "$2"
+}
+no_other_window() { ! other_window "$@"; }
+scene_menu_hint() {
+  list_of "$dir" cpm22 run01
+  start_kivo "$dir"
+  local dialog menu X Y WIDTH HEIGHT at
+  dialog=$(dialog_of "$kivo_pid")
+  check "Kivo opens" test -n "$dialog"
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  xdotool mousemove --sync $((X + 6)) $((Y + 6))
+  check "the pointer on a bare corner shows no tooltip" no_other_window "$kivo_pid" "$dialog"
+  for at in "logo $((X + WIDTH * 262 / 320)) $((Y + HEIGHT * 50 / 126))" \
+    "label $((X + WIDTH * 171 / 320)) $((Y + HEIGHT * 96 / 126))"; do
+    read -r what x y <<<"$at"
+    xdotool mousemove --sync $((X + 6)) $((Y + 6))
+    wait_until 10 no_other_window "$kivo_pid" "$dialog"
+    xdotool mousemove --sync "$x" "$y"
+    check "the pointer resting on the $what shows the tooltip" wait_until 10 other_window "$kivo_pid" "$dialog"
+    xdotool click 3
+    check "a right click on the $what opens the window menu" wait_until 10 menu_window "$kivo_pid" "$dialog"
+    xdotool key Escape
+    check "Escape closes it" wait_until 10 no_other_window "$kivo_pid" "$dialog"
+  done
+}
+
 # A map name that is not UTF-8: the clipboard holds its Latin-1 reading, which a Latin-1
 # reader (the STRING target) gets as the very bytes the game gets.
 scene_latin1() {
@@ -416,7 +447,7 @@ scene_crlf_batch() {
 }
 
 # KIVO_E2E_SCENES names the scenes to run, all by default.
-for name in ${KIVO_E2E_SCENES:-first_start two_copies start_map keys batch_makes_the_list latin1 no_key_for_s \
+for name in ${KIVO_E2E_SCENES:-first_start two_copies start_map keys batch_makes_the_list menu_hint latin1 no_key_for_s \
   window_manager endless_batch killed_during_the_batch no_display read_only_folder failing_batch crlf_batch}; do
   scene "$name"
 done

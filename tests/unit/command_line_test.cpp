@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "platform/tell_player.h"
 #include "tests/unit/game_folders.h"
 #include "tests/unit/standin.h"
 
@@ -131,6 +132,52 @@ TEST_F(CommandLineTest, APlayerFolderThatCannotBeNamedIsWrongWhereItIsRead)
         EXPECT_NE(m_said.find(c.said), std::string::npos) << m_said;
         EXPECT_TRUE(fs::equivalent(fs::current_path(), m_root / "game"));
     }
+}
+
+// What a box says when Kivo cannot open its window (started from the menu or a shortcut,
+// with no terminal): no line starts with the program's name, none holds a backtick, and
+// what a player does first (make the folder) comes before the command line's way.
+TEST_F(CommandLineTest, BoxesSayItInThePlayersWords)
+{
+    SetVariable("HOME", (m_root / "home").string());
+    SetVariable("APPDATA", (m_root / "appdata").string());
+    SetVariable("KIVO_GAME_FOLDER", "");
+    SetVariable("KIVO_GAME", "");
+    const struct {
+        std::vector<std::string> args;
+        const char* first;  // said before `then`, in the box
+        const char* then;
+    } cases[] = {
+#ifdef _WIN32
+        {{"--player-folder"}, "Put Kivo.exe in your game folder", "shortcut's target"},
+#else
+        {{"--player-folder"}, "Make this folder", "kivo GAME_FOLDER"},
+#endif
+        {{"--bogus"}, "Unknown option", "Usage: "},
+        {{"--game", "./no such game"}, "Cannot find the game", "--game or KIVO_GAME"},
+    };
+    const std::string name = std::string(kCommandName) + ":";
+    const auto saysAsABox = [&name](const std::string& box) {
+        for (size_t at = 0; at < box.size(); at = box.find('\n', at) + 1) {
+            EXPECT_NE(box.compare(at, name.size(), name), 0) << box;
+            if (box.find('\n', at) == std::string::npos)
+                break;
+        }
+        EXPECT_EQ(box.find('`'), std::string::npos) << box;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        EXPECT_EQ(FollowArguments(c.args), 2);
+        EXPECT_EQ(m_said.rfind(name + " ", 0), 0u) << "standard error keeps the terminal's form: " << m_said;
+        const std::string box = BoxText(m_said);
+        saysAsABox(box);
+        ASSERT_NE(box.find(c.first), std::string::npos) << box;
+        EXPECT_LT(box.find(c.first), box.find(c.then)) << box;
+    }
+    const std::string noPick = NoPickBoxText("no Kivo runs on this desktop");
+    saysAsABox(noPick);
+    EXPECT_NE(noPick.find("no Kivo runs on this desktop"), std::string::npos) << noPick;
+    EXPECT_NE(noPick.find("start Kivo first"), std::string::npos) << noPick;
 }
 
 // The advice for a missing player's folder is paragraphs that the message box wraps:

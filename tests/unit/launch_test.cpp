@@ -282,13 +282,13 @@ TEST_F(LaunchTest, TheGameFoundFirstDecidesAndSaysWhyItCannotRun)
         std::string said;
     } cases[] = {
         {"an engine without execute permission", "oDFe.x64", "", fs::perms::owner_read | fs::perms::owner_write, {},
-         false, "Kivo could not start the game ./oDFe.x64: it is not marked as a program (no execute permission); "
-                "`chmod +x './oDFe.x64'` marks it."},
+         false, "Kivo could not start the game ./oDFe.x64: it is not marked as a program (no execute permission): "
+                "allow it to run as a program in its Properties (Permissions), or in a terminal: chmod +x './oDFe.x64'."},
         {"quake3 without execute permission", "quake3", "", fs::perms::owner_read, {}, false,
-         "`chmod +x './quake3'`"},
+         "chmod +x './quake3'."},
         {"--game naming a file without execute permission", "my game", "", fs::perms::owner_read,
          {"--game", "./my game"}, false, "my game' (--game or KIVO_GAME): it is not marked as a program (no execute "
-         "permission); `chmod +x '"},
+         "permission): allow it to run as a program in its Properties (Permissions), or in a terminal: chmod +x '"},
         {"a script without an interpreter line", "quake3", runStandin, fs::perms::owner_all, {}, true, ""},
         {"a named script without an interpreter line", "wrapper", runStandin, fs::perms::owner_all,
          {"--game", "wrapper"}, true, ""},

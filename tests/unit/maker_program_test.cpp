@@ -396,6 +396,30 @@ TEST_F(MapListProgramTest, LeavesOutNamesTheGameWouldSplitOrCutShortOneLineEach)
     ASSERT_EQ(lines.size(), 6u) << outcome.err;
     for (const char* name : {"x +exec evil", "semi;quit", "a\"b", "a+b", "nnnnn.bsp\": name longer than", "above 0x7f"})
         EXPECT_TRUE(Contains(outcome.err, name)) << name;
+
+    // The record keeps the count and the first five for Kivo's box, by the map's name and
+    // in the player's words, and is still a record that says the list is up to date.
+    std::vector<LeftOutMap> first;
+    EXPECT_EQ(RecordedLeftOut(m_game, first), 6);
+    const std::vector<std::pair<std::string, std::string>> named = {
+        {"x +exec evil", "has a space, where the game's console would split the name"},
+        {"semi;quit", "has a semicolon, after which the game's console would run the rest as a command"},
+        {"a\"b", "has a quotation mark, where the game's console would split the name"},
+        {"a+b", "has a plus sign, where the game's console would split the name"},
+        {"\xC3\xA9t\xC3\xA9", "has a letter outside plain ASCII, which the game reads as a space"}};
+    ASSERT_EQ(first.size(), named.size());
+    for (size_t i = 0; i < named.size(); ++i) {
+        EXPECT_EQ(first[i].name, named[i].first);
+        EXPECT_EQ(first[i].why, named[i].second);
+    }
+    EXPECT_EQ(CheckMapList(m_game), MapListState::kUpToDate);
+
+    // Made again with nothing left out, the record says none.
+    WriteFile(m_game / "defrag" / "names.pk3", MakeZip({{"maps/fine-name_1.bsp"}}));
+    EXPECT_EQ(Run(m_game, "").status, 0);
+    EXPECT_EQ(RecordedLeftOut(m_game, first), 0);
+    EXPECT_TRUE(first.empty());
+    EXPECT_EQ(CheckMapList(m_game), MapListState::kUpToDate);
 }
 
 TEST_F(MapListProgramTest, FailuresSayTheSystemsReasonAndLeaveTheListAsItWas)

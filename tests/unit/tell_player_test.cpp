@@ -27,3 +27,26 @@ TEST(TellPlayer, NamesTheProgramAfterTheFileItWasStartedFrom)
     }
     SetProgramName(kCommandName);
 }
+
+// A message box's caption names the program: its text is the lines without the name,
+// each a sentence; lines of others (a usage line, kivo-maplist's) stay as they are.
+TEST(TellPlayer, BoxTextDropsTheProgramsNameBeforeEachLine)
+{
+    SetProgramName(kCommandName);
+    const std::string name = kCommandName;
+    const struct {
+        std::string lines;
+        std::string box;
+    } cases[] = {
+        {PlayerLine("cannot enter the game folder 'x': gone"), "Cannot enter the game folder 'x': gone\n"},
+        {PlayerLine("--next: no Kivo runs") + "Usage: " + name + " --next\n",
+         "--next: no Kivo runs\nUsage: " + name + " --next\n"},
+        {PlayerLine("one") + PlayerLine("Two, already a sentence") + "no line end after the last",
+         "One\nTwo, already a sentence\nno line end after the last"},
+        {"a line that names " + name + ": in its middle\n", "a line that names " + name + ": in its middle\n"},
+        {name + "-maplist: another program's line\n", name + "-maplist: another program's line\n"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BoxText(c.lines), c.box) << c.lines;
+}
