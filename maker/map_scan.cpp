@@ -7,6 +7,7 @@
 
 #include "common/map_list_contract.h"
 #include "maker/system.h"
+#include "maker/zip_entry.h"
 
 namespace fs = std::filesystem;
 
@@ -153,16 +154,8 @@ bool MapNameOfArchiveEntry(const ArchiveEntry& entry, std::string& name, std::st
     if (!MapNameOfEntry(path, name, problem))
         return false;
     if (entry.method != 0 && entry.method != 8) {
-        static const struct {
-            uint16_t method;
-            const char* name;
-        } kMethods[] = {{9, "Deflate64"}, {12, "bzip2"}, {14, "LZMA"}, {93, "Zstandard"}, {95, "XZ"}, {98, "PPMd"}};
-        std::string method = std::to_string(entry.method);
-        for (const auto& m : kMethods) {
-            if (m.method == entry.method)
-                method += std::string(" (") + m.name + ")";
-        }
-        problem = "compressed with method " + method + ", which the game cannot unpack: only stored or deflated maps load";
+        problem = "compressed with method " + ZipMethodName(entry.method) +
+                  ", which the game cannot unpack: only stored or deflated maps load";
         return false;
     }
     return true;
@@ -248,6 +241,8 @@ void MapCollector::Read(const MapSource& source)
     std::error_code ec;
     FileSource file(source.path, ec);
     std::string error;
+    std::vector<ArchiveEntry> wanted;
+    std::vector<std::string> wantedNames;
     if (!file.IsOpen() ||
         !ReadZipDirectory(
             file,
@@ -256,6 +251,10 @@ void MapCollector::Read(const MapSource& source)
                 std::string problem;
                 const bool isMap = MapNameOfArchiveEntry(entry, name, problem);
                 Add(isMap, name, problem, entry.name, source.path);
+                if (info != nullptr && !isMap && MapInfoFinder::Wanted(entry.name)) {
+                    wanted.push_back(entry);
+                    wantedNames.emplace_back(entry.name);
+                }
             },
             error)) {
         if (!file.IsOpen())
@@ -265,6 +264,12 @@ void MapCollector::Read(const MapSource& source)
         return;
     }
     ++archivesRead;
+    if (!wanted.empty()) {
+        // The directory's bytes are gone: the names are the copies kept.
+        for (size_t i = 0; i < wanted.size(); ++i)
+            wanted[i].name = wantedNames[i];
+        info->TakeArchive(file, source.path, source.name, source.rank, wanted);
+    }
 }
 
 std::vector<std::string> MapCollector::List() const

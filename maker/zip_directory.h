@@ -1,5 +1,5 @@
-// Reading the names in a zip archive's central directory, and nothing else:
-// no entry is decompressed. Safe on any bytes: sizes and offsets are checked
+// Reading the names in a zip archive's central directory (zip_entry.h reads an
+// entry's data). Safe on any bytes: sizes and offsets are checked
 // against the archive before anything is read or allocated.
 #pragma once
 
@@ -42,10 +42,17 @@ private:
     File m_file;
 };
 
-// One entry of the central directory: its name as stored, and how its data is compressed.
+// One entry of the central directory: its name as stored, how its data is
+// compressed, and where it is (what ReadZipEntry needs; zip64 sizes and offsets
+// already taken from the entry's extra field).
 struct ArchiveEntry {
     std::string_view name;
     uint16_t method;  // 0 stored, 8 deflated, others (12 bzip2, 14 LZMA...) as the zip format numbers them
+    uint16_t flags = 0;  // bit 0: encrypted
+    uint32_t crc = 0;
+    uint64_t packedSize = 0;
+    uint64_t size = 0;
+    uint64_t localOffset = 0;  // of the entry's local header
 };
 
 // Hands each entry of the central directory to `onEntry`, in directory order,
