@@ -101,7 +101,8 @@ private:
 std::string Field(std::string_view text)
 {
     std::string out(text);
-    std::replace_if(out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, ' ');
+    std::replace_if(
+        out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, ' ');
     return out;
 }
 
@@ -183,11 +184,10 @@ bool ParseDefi(std::string_view text, std::vector<MapInfo>& maps, std::string& p
                 const auto it = record.find(key);
                 return it == record.end() ? std::string() : it->second;
             };
-            for (const auto& [key, ignored] : record) {
-                if (unknown.empty() && std::find_if(std::begin(kKnown), std::end(kKnown), [&](const char* k) {
-                                           return key == k;
-                                       }) == std::end(kKnown))
-                    unknown = Field(key);
+            for (const auto& field : record) {
+                const auto known = [&field](const char* k) { return field.first == k; };
+                if (unknown.empty() && std::none_of(std::begin(kKnown), std::end(kKnown), known))
+                    unknown = Field(field.first);
             }
             MapInfo map;
             map.name = value("map");
@@ -283,8 +283,8 @@ std::vector<MapInfo> MapInfoFinder::Describe(const std::vector<std::string>& nam
             for (MapInfo& map : maps)
                 described[Lowered(map.name)] = std::move(map);
             if (!problem.empty())
-                m_problems << "kivo-maplist: " << script->second.where << (parsed ? ": " : ": passed over: ")
-                           << problem << "\n";
+                m_problems << "kivo-maplist: " << script->second.where << (parsed ? ": " : ": passed over: ") << problem
+                           << "\n";
         } else if (!ParseScriptRecords(
                        script->second.text, 0,
                        [&](const ScriptRecord& record) {
@@ -327,9 +327,9 @@ std::vector<std::string> MapInfoLines(const std::vector<MapInfo>& maps)
     lines.reserve(maps.size() + 1);
     for (const MapInfo& map : maps) {
         std::string line = Field(map.name);
-        for (const std::string& field : {std::string(map.defi ? "1" : "0"), std::string(map.PhysicsText()),
-                                         Field(map.style), Field(map.longName), Field(map.author),
-                                         Field(map.shotArchive), Field(map.shotEntry)})
+        for (const std::string& field :
+             {std::string(map.defi ? "1" : "0"), std::string(map.PhysicsText()), Field(map.style), Field(map.longName),
+              Field(map.author), Field(map.shotArchive), Field(map.shotEntry)})
             line.append(1, '\t').append(field);
         lines.push_back(std::move(line));
     }

@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -49,8 +50,8 @@ std::string ZipMethodName(uint16_t method)
     static const struct {
         uint16_t method;
         const char* name;
-    } kMethods[] = {{0, "stored"}, {8, "deflate"}, {9, "Deflate64"}, {12, "bzip2"}, {14, "LZMA"},
-                    {93, "Zstandard"}, {95, "XZ"}, {98, "PPMd"}};
+    } kMethods[] = {{0, "stored"}, {8, "deflate"},    {9, "Deflate64"}, {12, "bzip2"},
+                    {14, "LZMA"},  {93, "Zstandard"}, {95, "XZ"},       {98, "PPMd"}};
     std::string name = std::to_string(method);
     for (const auto& m : kMethods) {
         if (m.method == method)
@@ -104,11 +105,42 @@ bool ReadZipEntry(ByteSource& source, const ArchiveEntry& entry, size_t cap, std
                 " the directory says";
         return false;
     }
-    const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+    const uLong crc =
+        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
     if (crc != entry.crc) {
         error = "CRC does not match: damaged";
         data.clear();
         return false;
     }
     return true;
+}
+
+bool ReadZipEntryNamed(const std::filesystem::path& archive, std::string_view entryName, size_t cap, std::string& data,
+                       std::string& error)
+{
+    data.clear();
+    std::error_code ec;
+    FileSource file(archive, ec);
+    if (!file.IsOpen()) {
+        error = ec.message();
+        return false;
+    }
+    bool found = false;
+    ArchiveEntry wanted{};
+    if (!ReadZipDirectory(
+            file,
+            [&](const ArchiveEntry& entry) {
+                if (!found && entry.name == entryName) {
+                    wanted = entry;
+                    found = true;
+                }
+            },
+            error))
+        return false;
+    if (!found) {
+        error = "no entry \"" + std::string(entryName) + "\" in it";
+        return false;
+    }
+    wanted.name = entryName;  // the directory's bytes are gone
+    return ReadZipEntry(file, wanted, cap, data, error);
 }
