@@ -47,9 +47,11 @@ TEST(ZipEntry, ReadsStoredAndDeflatedDataAndRefusesAnythingElseWithAReason)
     const std::string deflated = MakeZip({{"b.txt", text, 8}});
     std::string crcBroken = stored;
     crcBroken[crcBroken.find("hello")] = 'j';
-    // A directory that says less than the data unpacks to: under the cap, and over it.
+    // A directory that says less, or more, than the data unpacks to.
     std::string shortSize = deflated;
     Patch32(shortSize, CentralEntry(shortSize) + 24, 10);
+    std::string longSize = deflated;
+    Patch32(longSize, CentralEntry(longSize) + 24, 5001);
     std::string encrypted = stored;
     encrypted[CentralEntry(encrypted) + 8] = 1;
     std::string noLocal = stored;
@@ -69,9 +71,10 @@ TEST(ZipEntry, ReadsStoredAndDeflatedDataAndRefusesAnythingElseWithAReason)
         {"stored, at the cap", stored, 5, "hello", ""},
         {"stored, over the cap", stored, 4, nullptr, "larger than 4 bytes"},
         {"deflated, over the cap as the directory says", deflated, 4999, nullptr, "larger than 4999 bytes"},
-        {"deflated, more than the directory says", shortSize, 100, nullptr, "unpacks to more than 100 bytes"},
-        {"deflated, more than the directory says, under the cap", shortSize, 6000, nullptr,
-         "unpacks to 5000 bytes, not the 10"},
+        {"deflated, more than the directory says", shortSize, 100, nullptr,
+         "unpacks to more than the 10 bytes its directory entry says"},
+        {"deflated, less than the directory says", longSize, 6000, nullptr,
+         "unpacks to 5000 bytes, not the 5001 its directory entry says"},
         {"LZMA", MakeZip({{"c.defi", "x", 14}}), 100, nullptr, "method 14 (LZMA)"},
         {"bzip2", MakeZip({{"c.defi", "x", 12}}), 100, nullptr, "method 12 (bzip2)"},
         {"a CRC that does not match", crcBroken, 100, nullptr, "CRC does not match"},
@@ -259,9 +262,10 @@ TEST_F(MapInfoMakerTest, RecordsTheCopyTheGameLoadsAndPassesOverBadInputWithTheR
               "run01\t1\tboth\trun\t^1New\ta\tdefrag/z-new.pk3\tlevelshots\\run01.jpg\n"
               "trn\t0\t\t\t\t\t\t\n");
     const std::string said = problems.str();
-    for (const char* reason : {"scripts/trn.defi\": packed with method 14 (LZMA)",
-                               "scripts/huge.defi\": larger than 65536 bytes", "junk.defi\": passed over: no records",
-                               "nobrace.defi\": passed over: no records", "lvl.defi\": unknown key \"weather\""})
+    for (const char* reason :
+         {"scripts/trn.defi\": passed over: packed with method 14 (LZMA)",
+          "scripts/huge.defi\": passed over: larger than 65536 bytes", "junk.defi\": passed over: no records",
+          "nobrace.defi\": passed over: no records", "lvl.defi\": unknown key \"weather\""})
         EXPECT_TRUE(Contains(said, reason)) << reason << "\n" << said;
 }
 
