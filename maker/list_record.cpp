@@ -229,9 +229,9 @@ GameSources FindGameSources(const fs::path& game, MapCollector& maps)
             for (size_t s = first; s < found.sources.size(); ++s) {
                 const fs::path& path = found.sources[s].path;
                 // Named from the game folder, so that any spelling of its path gives the same record.
-                const std::string name = i == 0
-                                             ? (fs::path(data) / path.lexically_relative(dataFolder)).generic_u8string()
-                                             : path.generic_u8string();
+                const std::string name =
+                    i == 0 ? (fs::path(data) / path.lexically_relative(dataFolder)).generic_u8string()
+                           : path.generic_u8string();
                 // The game searches defrag/ before baseq3/, the per-user folder before the
                 // game folder, and in one folder the archive sorted last first.
                 found.sources[s].name = name;

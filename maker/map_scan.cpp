@@ -24,8 +24,7 @@ std::string Lowered(std::string_view text)
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 // A name of a loose file as the game looks it up: in any case on Windows, as spelled elsewhere.
@@ -49,9 +48,8 @@ std::vector<fs::directory_entry> SortedEntries(const fs::path& folder, std::erro
     std::vector<fs::directory_entry> entries;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         entries.push_back(*it);
-    std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
-        return a.path().native() < b.path().native();
-    });
+    std::sort(entries.begin(), entries.end(),
+              [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path().native() < b.path().native(); });
     return entries;
 }
 
@@ -97,16 +95,15 @@ bool MapNameOfEntry(std::string_view entry, std::string& name, std::string& prob
         problem = "absolute name";
         return false;
     }
-    if (entry.find('\\') != std::string_view::npos || entry.find(':') != std::string_view::npos || entry == ".." ||
-        entry.rfind("../", 0) == 0 || entry.find("/../") != std::string_view::npos ||
+    if (entry.find('\\') != std::string_view::npos || entry.find(':') != std::string_view::npos ||
+        entry == ".." || entry.rfind("../", 0) == 0 || entry.find("/../") != std::string_view::npos ||
         (entry.size() >= 3 && entry.substr(entry.size() - 3) == "/..")) {
         problem = "name that leaves its folder";
         return false;
     }
     constexpr std::string_view kFolder = "maps/";
     constexpr std::string_view kExtension = ".bsp";
-    if (entry.size() <= kFolder.size() + kExtension.size() ||
-        !EqualsIgnoringCase(entry.substr(0, kFolder.size()), kFolder) ||
+    if (entry.size() <= kFolder.size() + kExtension.size() || !EqualsIgnoringCase(entry.substr(0, kFolder.size()), kFolder) ||
         !EqualsIgnoringCase(entry.substr(entry.size() - kExtension.size()), kExtension))
         return false;
     const std::string_view base = entry.substr(kFolder.size(), entry.size() - kFolder.size() - kExtension.size());
@@ -201,8 +198,7 @@ void MapCollector::FindSources(const fs::path& dataFolder, std::vector<MapSource
             } else {
                 ++archivesSkipped;
                 const fs::file_type type = entry.status(ec).type();
-                m_problems << "kivo-maplist: skipping " << entry.path().string() << ": " << NotAnArchive(type, ec)
-                           << "\n";
+                m_problems << "kivo-maplist: skipping " << entry.path().string() << ": " << NotAnArchive(type, ec) << "\n";
             }
         } else if (extension == ".pk3dir" && entry.is_directory(ec)) {
             sources.push_back({entry.path() / "maps", false});
@@ -225,8 +221,8 @@ void MapCollector::ReadMapFolder(const fs::path& folder)
     constexpr std::string_view kExtension = ".bsp";
     for (const fs::directory_entry& file : files) {
         const std::string name = file.path().filename().string();
-        if (name.size() > kExtension.size() &&
-            SameLooseName(name.substr(name.size() - kExtension.size()), kExtension) && file.is_regular_file(ec)) {
+        if (name.size() > kExtension.size() && SameLooseName(name.substr(name.size() - kExtension.size()), kExtension) &&
+            file.is_regular_file(ec)) {
             const std::string entry = "maps/" + name;
             std::string mapName;
             std::string problem;
@@ -247,19 +243,20 @@ void MapCollector::Read(const MapSource& source)
     std::string error;
     std::vector<ArchiveEntry> wanted;
     std::vector<std::string> wantedNames;
-    if (!file.IsOpen() || !ReadZipDirectory(
-                              file,
-                              [&](const ArchiveEntry& entry) {
-                                  std::string name;
-                                  std::string problem;
-                                  const bool isMap = MapNameOfArchiveEntry(entry, name, problem);
-                                  Add(isMap, name, problem, entry.name, source.path);
-                                  if (info != nullptr && !isMap && MapInfoFinder::Wanted(entry.name)) {
-                                      wanted.push_back(entry);
-                                      wantedNames.emplace_back(entry.name);
-                                  }
-                              },
-                              error)) {
+    if (!file.IsOpen() ||
+        !ReadZipDirectory(
+            file,
+            [&](const ArchiveEntry& entry) {
+                std::string name;
+                std::string problem;
+                const bool isMap = MapNameOfArchiveEntry(entry, name, problem);
+                Add(isMap, name, problem, entry.name, source.path);
+                if (info != nullptr && !isMap && MapInfoFinder::Wanted(entry.name)) {
+                    wanted.push_back(entry);
+                    wantedNames.emplace_back(entry.name);
+                }
+            },
+            error)) {
         if (!file.IsOpen())
             error = ec.message();
         ++archivesSkipped;
@@ -289,8 +286,8 @@ std::vector<fs::path> GameFolders(const fs::path& game)
     std::vector<fs::path> folders = {game};
     for (const fs::path& home : HomeGameFolders()) {
         std::error_code ec;
-        const bool seen =
-            std::any_of(folders.begin(), folders.end(), [&](const fs::path& f) { return fs::equivalent(f, home, ec); });
+        const bool seen = std::any_of(folders.begin(), folders.end(),
+                                      [&](const fs::path& f) { return fs::equivalent(f, home, ec); });
         if (!seen && fs::is_directory(home, ec))
             folders.push_back(home);
     }
