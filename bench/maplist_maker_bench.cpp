@@ -37,8 +37,7 @@ const fs::path& GameFolder()
             seed = seed * 1103515245u + 12345u;
             const int maps = 1 + static_cast<int>((seed >> 16) % 7);
             for (int m = 0; m < maps; ++m)
-                entries.push_back(
-                    {"maps/map" + std::to_string(i) + "_" + std::to_string(m) + ".bsp", std::string(200, 'b')});
+                entries.push_back({"maps/map" + std::to_string(i) + "_" + std::to_string(m) + ".bsp", std::string(200, 'b')});
             entries.push_back({"levelshots/map" + std::to_string(i) + ".jpg", std::string(100, 'j')});
             std::string defi;
             for (int m = 0; m < maps; ++m)
@@ -77,8 +76,7 @@ void BM_BareDirectoryRead(benchmark::State& state)
             if (pread(fd, end, sizeof end, status.st_size - static_cast<off_t>(sizeof end)) != sizeof end)
                 state.SkipWithError("short read");
             const auto u32 = [&](int at) {
-                return static_cast<uint32_t>(end[at] | end[at + 1] << 8 | end[at + 2] << 16 |
-                                             static_cast<uint32_t>(end[at + 3]) << 24);
+                return static_cast<uint32_t>(end[at] | end[at + 1] << 8 | end[at + 2] << 16 | static_cast<uint32_t>(end[at + 3]) << 24);
             };
             buffer.resize(u32(12));
             bytes += static_cast<size_t>(pread(fd, buffer.data(), buffer.size(), u32(16)));
