@@ -159,12 +159,15 @@ TEST_F(PickSessionTest, NewMapsOnlyDrawsAmongTheMapsNotFinishedInThatPhysics)
         return pass.pickName.empty() ? std::string((*session.Names())[static_cast<size_t>(pass.pick)]) : pass.pickName;
     };
     std::string status;
-    EXPECT_NE(pick(Physics::Vq3, status), "a");
+    const std::string vq3 = pick(Physics::Vq3, status);
+    EXPECT_NE(vq3, "a");
     EXPECT_EQ(status, "Mapcount: 3, new: 2 ");
-    // CPM: c is finished there; what VQ3 drew is out of the round too.
+    // CPM: c is finished there; what VQ3 drew is out of the round too (the draw is the
+    // fair one: VQ3 drew b or c).
     const std::string cpm = pick(Physics::Cpm, status);
     EXPECT_NE(cpm, "c");
-    EXPECT_EQ(status, "Mapcount: 3, new: 1 ");
+    EXPECT_NE(cpm, vq3);
+    EXPECT_EQ(status, vq3 == "b" ? "Mapcount: 3, new: 1 " : "Mapcount: 3, new: 2 ");
 
     // New runs: the pass that finds the demos changed draws among the runs it knew
     // while they are read again on a thread of their own; the next takes the new ones.
