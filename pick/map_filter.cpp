@@ -1,13 +1,6 @@
 // The pick filters and the fair draw's choice.
 #include "pick/map_filter.h"
 
-#include <algorithm>
-#include <iterator>
-
-bool IsPickStyle(std::string_view style)
-{
-    return std::find(std::begin(kPickStyles), std::end(kPickStyles), style) != std::end(kPickStyles);
-}
 
 bool FiltersOn(const Options& options) { return options.defragOnly || options.forPhysics || !options.style.empty(); }
 

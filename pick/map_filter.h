@@ -16,7 +16,14 @@
 constexpr const char* kPickStyles[] = {"run", "accuracy", "level", "training"};
 
 // Whether `style` is one of kPickStyles.
-bool IsPickStyle(std::string_view style);
+inline bool IsPickStyle(std::string_view style)
+{
+    for (const char* known : kPickStyles) {
+        if (style == known)
+            return true;
+    }
+    return false;
+}
 
 // Whether any filter is on.
 bool FiltersOn(const Options& options);
