@@ -61,7 +61,7 @@ press_hot_key() {
 # Picks all among the maps that pass, and every one of them drawn (61 fair picks among
 # five miss one less than once in 10^5 runs).
 all_pass() {
-  local picks=$1 allowed=$2 p
+  local picks=${1//$'\n'/ } allowed=$2 p
   for p in $picks; do
     in_list "$p" "$allowed" || { echo "picked $p, which does not pass" >&2; return 1; }
   done

@@ -207,7 +207,7 @@ scene_keys() {
 }
 
 # A game folder without a list: Kivo runs maplist.bat, which runs kivo-maplist, and shows
-# the maps. Then "Update map list", the entry between the last two separators of the window
+# the maps. Then "Update map list", the entry above the pick filters' groups in the window
 # menu (the dialog's context menu), by real clicks: a right click on a bare corner of the
 # dialog, a click on the entry. It makes the list again, also one written by hand, which
 # it keeps as maplistdf.txt.bak.
