@@ -8,6 +8,7 @@
 
 #include "app/game_folder.h"
 #include "launch/launch.h"
+#include "pick/map_filter.h"
 #include "platform/tell_player.h"
 
 namespace {
@@ -16,7 +17,8 @@ std::string Usage()
 {
     const std::string indent(std::string(kCommandName).size() + 8, ' ');
     return std::string("Usage: ") + kCommandName + " [--game PROGRAM] [--new-maps-only] [--player NAME]\n" + indent +
-           "[--player-folder | GAME_FOLDER]\n" + "       " + kCommandName + " --next | --help | --version\n";
+           "[--defrag-only] [--for-physics] [--style STYLE]\n" + indent + "[--player-folder | GAME_FOLDER]\n" +
+           "       " + kCommandName + " --next | --help | --version\n";
 }
 
 // The help in each system's terms: its variables, its paths, its sessions.
@@ -58,6 +60,12 @@ std::string Help()
            "                   the maps picked before until every other one was picked\n"
            "  --player NAME    whose demos count (default: the name in the game's\n"
            "                   q3config.cfg; with none, every demo counts)\n"
+           "  --defrag-only    start with \"Defrag maps only\" on: only maps with a .defi\n"
+           "  --for-physics    start with \"Maps for this physics\" on: only maps whose\n"
+           "                   .defi allows the selected physics\n"
+           "  --style STYLE    only maps of this style: run, accuracy, level or training\n"
+           "                   (the filters are read from maplistdf.txt.maps, which\n"
+           "                   kivo-maplist writes; the window menu changes each)\n"
            "  --help           print this help and exit\n"
            "  --version        print the version and exit\n"
            "\n"
@@ -129,6 +137,16 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             }
             if (arg == "--new-maps-only") {
                 line.newMapsOnly = true;
+                continue;
+            }
+            if (arg == "--defrag-only" || arg == "--for-physics") {
+                (arg == "--defrag-only" ? line.defragOnly : line.forPhysics) = true;
+                continue;
+            }
+            if (arg == "--style") {
+                if (i + 1 == argc || !IsPickStyle(argv[i + 1]))
+                    return outcome(CommandLine::Outcome::Wrong, "--style needs run, accuracy, level or training");
+                line.style = argv[++i];
                 continue;
             }
             if (arg == "--player") {
@@ -210,5 +228,8 @@ int FollowCommandLine(int argc, char** argv, const CommandLineOutput& say, Optio
     }
     options.newMapsOnly = line.newMapsOnly;
     options.player = line.player;
+    options.defragOnly = line.defragOnly;
+    options.forPhysics = line.forPhysics;
+    options.style = line.style;
     return kOpenWindow;
 }

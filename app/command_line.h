@@ -1,5 +1,5 @@
 // Kivo's command line: --help, --version, --next, the game folder to start in, the
-// game and "New maps only".
+// game, "New maps only" and the pick filters.
 #pragma once
 
 #include <functional>
@@ -32,6 +32,9 @@ struct CommandLine {
     std::string game;                   // --game PROGRAM; empty: none given
     bool newMapsOnly = false;           // --new-maps-only
     std::string player;                 // --player NAME
+    bool defragOnly = false;            // --defrag-only
+    bool forPhysics = false;            // --for-physics
+    std::string style;                  // --style STYLE
 };
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 

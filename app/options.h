@@ -19,4 +19,13 @@ struct Options {
 
     // The game folder, or where there is none the working directory.
     std::filesystem::path GameFolderOrHere() const { return gameFolder.empty() ? "." : gameFolder; }
+
+    // The pick filters (--defrag-only, --for-physics, --style STYLE), or as the window
+    // menu left them: what kivo-maplist found of each map in the archives decides
+    // (maplistdf.txt.maps). `style`: "run", "accuracy", "level" or "training"; empty: any.
+    bool defragOnly = false;
+    bool forPhysics = false;
+    std::string style;
+    // "Load picks in the game" (--in-game), for the fair draw's choice; its own options' field.
+    bool inGame = false;
 };

@@ -252,6 +252,10 @@ GameSources FindGameSources(const fs::path& game, MapCollector& maps)
                 const std::string name =
                     i == 0 ? (fs::path(data) / path.lexically_relative(dataFolder)).generic_u8string()
                            : path.generic_u8string();
+                // The game searches defrag/ before baseq3/, the per-user folder before the
+                // game folder, and in one folder the archive sorted last first.
+                found.sources[s].name = name;
+                found.sources[s].rank = (uint64_t{data[0] == 'd'} << 48) | (uint64_t{i} << 32) | s;
                 if (found.sources[s].archive) {
                     FileIdentity file;
                     char token[kTokenRoom];

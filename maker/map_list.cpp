@@ -53,7 +53,7 @@ void RemoveLeftovers(const fs::path& game)
     std::error_code ec;
     for (fs::directory_iterator it(game, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().u8string();
-        for (const char* file : {kMapListFile, kMapListRecordFile, kMapListBackupFile}) {
+        for (const char* file : {kMapListFile, kMapListRecordFile, kMapListBackupFile, kMapInfoFile}) {
             const std::string prefix = std::string(file) + ".";
             const size_t dash = name.find('-', prefix.size());
             if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
@@ -117,9 +117,12 @@ bool WriteMapList(const fs::path& target, const std::vector<std::string>& lines,
     return true;
 }
 
-int MakeMapList(const fs::path& game, ProgressReport& progress, std::ostream& out, std::ostream& problems)
+int MakeMapList(const fs::path& game, ProgressReport& progress, std::ostream& out, std::ostream& problems,
+                bool describe)
 {
     MapCollector maps(problems);
+    MapInfoFinder info(problems);
+    maps.info = describe ? &info : nullptr;
     if (!HoldsGameData(game)) {
         // Started in the wrong folder (a download folder, say): an empty list
         // would follow the files into the game folder and be kept there.
@@ -179,5 +182,15 @@ int MakeMapList(const fs::path& game, ProgressReport& progress, std::ostream& ou
         problems << "kivo-maplist: " << error << "\n";
         return 1;
     }
+    // What the archives say of the maps is Kivo's for its filters and pictures only:
+    // without it the list serves as before, so it costs the exit status nothing.
+    if (!describe)
+        return maps.Errors() > 0 ? 1 : 0;
+    std::vector<std::string> names;
+    names.reserve(list.size());
+    for (const std::string& line : list)
+        names.push_back(line.substr(5, line.size() - 9));  // "maps/NAME.bsp"
+    if (!WriteMapList(game / kMapInfoFile, MapInfoLines(info.Describe(names)), error))
+        problems << "kivo-maplist: the maps' descriptions: " << error << "\n";
     return maps.Errors() > 0 ? 1 : 0;
 }

@@ -3,29 +3,21 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <system_error>
 #include <utility>
 
 #include "common/map_list_contract.h"
+#include "maker/ascii_case.h"
 #include "maker/system.h"
+#include "maker/zip_entry.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Lowered(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), Lower);
-    return out;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
-}
+// How much of an archive's end is read at once.
+constexpr size_t kTailRead = 8 * 1024;
 
 // A name of a loose file as the game looks it up: in any case on Windows, as spelled elsewhere.
 bool SameLooseName(std::string_view a, std::string_view b)
@@ -154,15 +146,7 @@ bool MapNameOfArchiveEntry(const ArchiveEntry& entry, std::string& name, std::st
     if (!MapNameOfEntry(path, name, problem, plain))
         return false;
     if (entry.method != 0 && entry.method != 8) {
-        static const struct {
-            uint16_t method;
-            const char* name;
-        } kMethods[] = {{9, "Deflate64"}, {12, "bzip2"}, {14, "LZMA"}, {93, "Zstandard"}, {95, "XZ"}, {98, "PPMd"}};
-        std::string method = std::to_string(entry.method);
-        for (const auto& m : kMethods) {
-            if (m.method == entry.method)
-                method += std::string(" (") + m.name + ")";
-        }
+        const std::string method = ZipMethodName(entry.method);
         problem = "compressed with method " + method + ", which the game cannot unpack: only stored or deflated maps load";
         if (plain != nullptr)
             *plain = "is packed in a way the game cannot unpack (method " + method + ")";
@@ -259,26 +243,42 @@ void MapCollector::Read(const MapSource& source)
         return;
     }
     std::error_code ec;
-    FileSource file(source.path, ec);
+    FileSource opened(source.path, ec);
     std::string error;
-    if (!file.IsOpen() ||
+    std::vector<ArchiveEntry> wanted;
+    std::vector<std::string> wantedNames;
+    // One read for most of what a small archive's scan needs: a system call a read costs more than the bytes.
+    std::optional<TailCachedSource> cached;
+    if (opened.IsOpen())
+        cached.emplace(opened, kTailRead);
+    if (!opened.IsOpen() ||
         !ReadZipDirectory(
-            file,
+            *cached,
             [&](const ArchiveEntry& entry) {
                 std::string name;
                 std::string problem;
                 std::string plain;
                 const bool isMap = MapNameOfArchiveEntry(entry, name, problem, &plain);
                 Add(isMap, name, problem, plain, entry.name, source.path);
+                if (info != nullptr && !isMap && MapInfoFinder::Wanted(entry.name)) {
+                    wanted.push_back(entry);
+                    wantedNames.emplace_back(entry.name);
+                }
             },
             error)) {
-        if (!file.IsOpen())
+        if (!opened.IsOpen())
             error = ec.message();
         ++archivesSkipped;
         m_problems << "kivo-maplist: skipping " << source.path.string() << ": " << error << "\n";
         return;
     }
     ++archivesRead;
+    if (!wanted.empty()) {
+        // The directory's bytes are gone: the names are the copies kept.
+        for (size_t i = 0; i < wanted.size(); ++i)
+            wanted[i].name = wantedNames[i];
+        info->TakeArchive(*cached, source, wanted);
+    }
 }
 
 std::vector<std::string> MapCollector::List() const

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "maker/map_info.h"
 #include "maker/zip_directory.h"
 
 // The longest "maps/NAME.bsp" the game can load: its paths hold 64 bytes with
@@ -41,6 +42,10 @@ constexpr size_t kLeftOutNamed = 5;
 struct MapSource {
     std::filesystem::path path;
     bool archive;
+    // How the maps file names it (relative to the game folder when in it), and where
+    // the game searches it: of two copies of a file it loads the one of the larger rank.
+    std::string name = {};
+    uint64_t rank = 0;
 };
 
 class MapCollector {
@@ -51,8 +56,9 @@ public:
     // Adds what one game data folder (baseq3, defrag) holds to `sources`. A data
     // folder that does not exist is none of this game's; one that cannot be listed is an error.
     void FindSources(const std::filesystem::path& dataFolder, std::vector<MapSource>& sources);
-    // Takes the maps of one source.
+    // Takes the maps of one source, and for `info` (when set) what its archives say of them.
     void Read(const MapSource& source);
+    MapInfoFinder* info = nullptr;
     // One line a map, "maps/NAME.bsp", each map once, sorted without regard to case.
     std::vector<std::string> List() const;
 

@@ -94,6 +94,32 @@ bool FindDirectory(ByteSource& source, Directory& dir, std::string& error)
     return true;
 }
 
+// A field at its largest stands for the value in the entry's zip64 extra field,
+// where those present come in this order.
+void TakeZip64Fields(const unsigned char* extra, size_t length, ArchiveEntry& entry)
+{
+    for (size_t at = 0; length - at >= 4;) {
+        const uint16_t id = U16(extra + at);
+        const size_t size = U16(extra + at + 2);
+        if (length - at - 4 < size)
+            return;
+        if (id == 0x0001) {
+            const unsigned char* field = extra + at + 4;
+            const unsigned char* end = field + size;
+            for (uint64_t* value : {&entry.size, &entry.packedSize, &entry.localOffset}) {
+                if (*value != 0xFFFFFFFF)
+                    continue;
+                if (end - field < 8)
+                    return;
+                *value = U64(field);
+                field += 8;
+            }
+            return;
+        }
+        at += 4 + size;
+    }
+}
+
 }  // namespace
 
 bool MemorySource::ReadAt(uint64_t offset, void* buffer, size_t length)
@@ -102,6 +128,26 @@ bool MemorySource::ReadAt(uint64_t offset, void* buffer, size_t length)
         return false;
     if (length > 0)  // an empty directory has no buffer to copy into
         std::memcpy(buffer, m_bytes.data() + offset, length);
+    return true;
+}
+
+TailCachedSource::TailCachedSource(ByteSource& source, size_t tail) : m_source(source)
+{
+    const uint64_t size = source.Size();
+    m_tail.resize(static_cast<size_t>(std::min<uint64_t>(size, tail)));
+    m_start = size - m_tail.size();
+    if (!source.ReadAt(m_start, m_tail.data(), m_tail.size())) {
+        m_tail.clear();  // every read goes to the source
+        m_start = size;
+    }
+}
+
+bool TailCachedSource::ReadAt(uint64_t offset, void* buffer, size_t length)
+{
+    if (offset < m_start || offset - m_start > m_tail.size() || length > m_tail.size() - (offset - m_start))
+        return m_source.ReadAt(offset, buffer, length);
+    if (length > 0)
+        std::memcpy(buffer, m_tail.data() + (offset - m_start), length);
     return true;
 }
 
@@ -138,9 +184,19 @@ bool ReadZipDirectory(ByteSource& source, const std::function<void(const Archive
         return false;
     }
     for (p = 0; count > 0; --count) {
-        const size_t nameLength = U16(&bytes[p + 28]);
-        onEntry({std::string_view(reinterpret_cast<const char*>(&bytes[p + kEntrySize]), nameLength), U16(&bytes[p + 10])});
-        p += kEntrySize + nameLength + U16(&bytes[p + 30]) + U16(&bytes[p + 32]);
+        const unsigned char* e = &bytes[p];
+        const size_t nameLength = U16(e + 28);
+        const size_t extraLength = U16(e + 30);
+        ArchiveEntry entry{std::string_view(reinterpret_cast<const char*>(e + kEntrySize), nameLength),
+                           U16(e + 10),
+                           U16(e + 8),
+                           U32(e + 16),
+                           U32(e + 20),
+                           U32(e + 24),
+                           U32(e + 42)};
+        TakeZip64Fields(e + kEntrySize + nameLength, extraLength, entry);
+        onEntry(entry);
+        p += kEntrySize + nameLength + extraLength + U16(e + 32);
     }
     return true;
 }

@@ -38,6 +38,16 @@ void NewMapsDraw::SetMaps(std::shared_ptr<const ChooserNames> names)
     m_stale = true;
 }
 
+void NewMapsDraw::SetAllowed(std::vector<char> vq3, std::vector<char> cpm)
+{
+    // The same filters again (none, most often) keep the maps left made ahead.
+    if (vq3 == m_allowed[0] && cpm == m_allowed[1])
+        return;
+    m_allowed[0] = std::move(vq3);
+    m_allowed[1] = std::move(cpm);
+    m_stale = true;
+}
+
 void NewMapsDraw::MarkLeft(const FinishedMaps& finished, size_t first, size_t end, int (&unfinished)[2], int (&left)[2])
 {
     // A name listed twice is one map: in the chooser's order the names of one map
@@ -58,7 +68,8 @@ void NewMapsDraw::MarkLeft(const FinishedMaps& finished, size_t first, size_t en
             continue;
         const unsigned finishedIn = finished.FinishedIn(KeyOf(name, key));
         for (int p = 0; p < 2; ++p) {
-            if ((finishedIn >> p & 1) == 0) {
+            const std::vector<char>& allowed = m_allowed[p];
+            if ((finishedIn >> p & 1) == 0 && (allowed.size() != names.size() || allowed[i] != 0)) {
                 state |= LeftIn(p);
                 ++counts[0][p];
                 counts[1][p] += (state & kDrawn) == 0;
@@ -109,22 +120,40 @@ void NewMapsDraw::Prepare(const FinishedMaps& finished, bool finishedChanged)
     m_stale = false;
 }
 
-int NewMapsDraw::Left(const FinishedMaps& finished, bool finishedChanged, Physics physics)
+int NewMapsDraw::Left(const FinishedMaps& finished, bool finishedChanged, Physics physics, bool rounds)
 {
     Prepare(finished, finishedChanged);
     const int p = static_cast<int>(physics);
     if (m_unfinished[p] == 0)
         return -1;
-    return m_left[p] > 0 ? m_left[p] : m_unfinished[p];  // else a new round
+    return rounds && m_left[p] > 0 ? m_left[p] : m_unfinished[p];  // else a new round
 }
 
-int NewMapsDraw::Pick(const FinishedMaps& finished, bool finishedChanged, Physics physics, int& left)
+int NewMapsDraw::Pick(const FinishedMaps& finished, bool finishedChanged, Physics physics, int& left, bool rounds)
 {
     Prepare(finished, finishedChanged);
     const int p = static_cast<int>(physics);
     left = 0;
     if (m_unfinished[p] == 0)
         return -1;
+    std::string key;
+    // The position-th map left in this physics, passing over `skip` and, in a round, the drawn ones.
+    const auto nth = [&](int position, size_t skip, bool undrawnOnly) {
+        const unsigned char mask = undrawnOnly ? (LeftIn(p) | kDrawn) : LeftIn(p);
+        for (size_t i = 0; i < m_state.size(); ++i) {
+            if ((m_state[i] & mask) == LeftIn(p) && i != skip && position-- == 0)
+                return i;
+        }
+        return m_state.size();  // not reached: the counts say there are that many
+    };
+    if (!rounds) {
+        left = m_unfinished[p];
+        const size_t pick = nth(FairRandomIndex(left), m_state.size(), false);
+        m_last = KeyOf((*m_names)[pick], key);
+        return static_cast<int>(pick);
+    }
+    // The map the last round ended on, when the new round has another to start with.
+    size_t last = m_state.size();
     if (m_left[p] == 0) {
         // Every map left was drawn once: a new round.
         m_drawn.clear();
@@ -132,20 +161,21 @@ int NewMapsDraw::Pick(const FinishedMaps& finished, bool finishedChanged, Physic
             state &= static_cast<unsigned char>(~kDrawn);
         for (int q = 0; q < 2; ++q)
             m_left[q] = m_unfinished[q];
+        for (size_t i = 0; i < m_state.size() && m_left[p] > 1 && !m_last.empty(); ++i) {
+            if ((m_state[i] & LeftIn(p)) != 0 && SameMap((*m_names)[i], m_last)) {
+                last = i;
+                break;
+            }
+        }
     }
     left = m_left[p];
-    int position = PickRandomIndex(left);
-    const unsigned char wanted = LeftIn(p) | kDrawn;
-    const auto pick = static_cast<size_t>(
-        std::find_if(m_state.begin(), m_state.end(),
-                     [&](unsigned char state) { return (state & wanted) == LeftIn(p) && position-- == 0; }) -
-        m_state.begin());
+    const size_t pick = nth(FairRandomIndex(last < m_state.size() ? left - 1 : left), last, true);
     m_state[pick] |= kDrawn;
     for (int q = 0; q < 2; ++q) {
         if ((m_state[pick] & LeftIn(q)) != 0)
             --m_left[q];
     }
-    std::string key;
-    m_drawn.insert(KeyOf((*m_names)[pick], key));
+    m_last = KeyOf((*m_names)[pick], key);
+    m_drawn.insert(m_last);
     return static_cast<int>(pick);
 }

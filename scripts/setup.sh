@@ -8,11 +8,12 @@ set -euo pipefail
 # resource compiler that embeds res/kivo.rc, wayland-scanner for the clipboard-manager
 # protocol kept in protocols/), the Windows one (mingw-w64) under Wine, a private X
 # display with a screenshot when there is no display, and what cpack needs to make the
-# Debian package (file and dpkg-shlibdeps: the programs and the libraries they need).
+# Debian package (file and dpkg-shlibdeps: the programs and the libraries they need);
+# zlib for both builds (the archives' entries are inflated with it).
 packages=(
   cmake ninja-build g++ pkg-config file dpkg-dev
   qt6-base-dev libxcb1-dev libxcb-xinput-dev libxcb-xkb-dev libx11-dev libxi-dev libgl-dev libwayland-dev libfontconfig-dev binutils-mingw-w64-x86-64
-  libwayland-bin
+  libwayland-bin zlib1g-dev libz-mingw-w64-dev
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine
   xvfb xauth x11-utils imagemagick
 )
@@ -22,7 +23,8 @@ packages=(
 # display; the fuzzer (clang); the game's dedicated server; the packages' contents and a
 # packager's checks; shellcheck; and the Wayland desktops: KDE's compositor, the
 # desktop portal and its KDE side, sway (a wlroots desktop) with XWayland (its
-# keyboard is the tests' own), and a native Wayland toolkit for a test window.
+# keyboard is the tests' own), and a native Wayland toolkit for a test window; and
+# OpenArena's data, real archives of levelshots and arena files.
 if [ "${1:-}" = "--tests" ]; then
   packages+=(
     libgtest-dev googletest libbenchmark-dev
@@ -33,6 +35,7 @@ if [ "${1:-}" = "--tests" ]; then
     lintian desktop-file-utils appstream man-db shellcheck
     kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qtwayland5 qt6-wayland
     wl-clipboard libglib2.0-bin dbus-bin dbus-daemon sway xwayland jq locales
+    openarena-data
   )
 fi
 
