@@ -2,6 +2,7 @@
 #include "maplist/maplist.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -126,7 +127,7 @@ bool TextModeReader::ReadPiece(char* buffer, int size)
     return n > 0;
 }
 
-bool TextModeReader::PlainLine(std::string_view& body)
+bool TextModeReader::LineAhead(std::string_view& body, size_t& size) const
 {
     if (m_ended || m_pos >= m_length)
         return false;
@@ -136,17 +137,12 @@ bool TextModeReader::PlainLine(std::string_view& body)
     if (lineFeed == nullptr)
         return false;
     size_t length = static_cast<size_t>(lineFeed - at);
-    const size_t end = length + 1;
+    size = length + 1;
     if (length > 0 && at[length - 1] == '\r')
         --length;  // CR LF reads as LF
     if (length > kPlainLineMost)
         return false;
-    for (size_t i = 0; i < length; ++i) {
-        if (at[i] == 0x1A || at[i] == '\0')
-            return false;
-    }
     body = std::string_view(reinterpret_cast<const char*>(at), length);
-    m_pos += end;
     return true;
 }
 
@@ -156,6 +152,8 @@ namespace {
 // removal has a '/' or '.' to match, and no ASCII byte leads a double-byte
 // character. `body` is the piece without its line end; true with the name then,
 // false for the removals to decide.
+// A zero byte or 0x1A in a name is no common name either: a line read in place
+// needs no other look for them.
 bool CommonName(std::string_view body, std::string_view& name)
 {
     static constexpr std::string_view kPrefix = "maps/";
@@ -164,8 +162,17 @@ bool CommonName(std::string_view body, std::string_view& name)
         body.compare(body.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
         return false;
     name = body.substr(kPrefix.size(), body.size() - kPrefix.size() - kSuffix.size());
+    // One table look a byte.
+    static constexpr auto kOther = [] {
+        std::array<bool, 256> other{};
+        for (int c = 0x80; c < 0x100; ++c)
+            other[c] = true;
+        for (const int c : {int{'/'}, int{'.'}, 0, 0x1A})
+            other[c] = true;
+        return other;
+    }();
     for (const char c : name) {
-        if (c == '/' || c == '.' || static_cast<unsigned char>(c) >= 0x80)
+        if (kOther[static_cast<unsigned char>(c)])
             return false;
     }
     return true;
@@ -233,11 +240,15 @@ ListNames ReadListNames(File& file)
         // A line that is a piece of its own as it stands is cleaned where it lies.
         std::string_view body;
         std::string_view name;
-        if (reader.PlainLine(body)) {
-            if (CommonName(body, name)) {
-                add(name);
-                continue;
-            }
+        size_t size = 0;
+        const bool whole = reader.LineAhead(body, size);
+        if (whole && CommonName(body, name)) {
+            reader.PassOver(size);
+            add(name);
+            continue;
+        }
+        if (whole && body.find_first_of(std::string_view("\0\x1A", 2)) == std::string_view::npos) {
+            reader.PassOver(size);
             std::memcpy(piece, body.data(), body.size());
             piece[body.size()] = '\n';
             piece[body.size() + 1] = '\0';

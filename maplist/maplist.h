@@ -27,11 +27,14 @@ public:
     // Reads the next piece, as fgets does: up to and including the next LF, but at
     // most size - 1 characters; zero-terminated. False at the end of the content.
     bool ReadPiece(char* buffer, int size);
-    // The next line when it stands whole in what is read so far and is a piece as it
-    // is: its text without its line end (LF or CR LF), of at most 78 characters, with
-    // no 0x1A or zero byte (a CR before another is an ordinary character, as ReadPiece
-    // reads it); false, with nothing taken, for ReadPiece to read it.
-    bool PlainLine(std::string_view& body);
+    // The next line when it stands whole in what is read so far, of at most 78
+    // characters: its text without its line end (LF or CR LF; a CR before another is
+    // an ordinary character, as ReadPiece reads it) and `size`, the bytes it takes with
+    // its end; false for ReadPiece to read it. Nothing is taken: PassOver takes it. It
+    // is a piece as it stands only without a 0x1A or zero byte, which the caller sees
+    // to, in the same look as the rest of its own.
+    bool LineAhead(std::string_view& body, size_t& size) const;
+    void PassOver(size_t size) { m_pos += size; }
     // Passes over a UTF-8 byte-order mark at the very start of the file (as an
     // editor such as Notepad writes it); call before the first piece.
     void SkipByteOrderMark();

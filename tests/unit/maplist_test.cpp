@@ -168,6 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"equal lines", "same\nsame\n", {"same", "same"}},
         ReadCase{"ctrl-z ends the content", "a\n\x1A" "b\nc\n", {"a"}},
         ReadCase{"ctrl-z inside a line", "ab\x1A" "cd\n", {"ab"}},
+        ReadCase{"ctrl-z inside a usual line", "maps/a\x1A" "b.bsp\r\nmaps/c.bsp\r\n", {"a"}},
         ReadCase{"ctrl-z before slices more of the file", "a\n\x1A" + std::string(200000, 'b'), {"a"}},
         ReadCase{"zero byte cuts the piece", kZero, {"ab", "ef"}},
         ReadCase{"zero byte first", kLeadingZero, {"x"}},
