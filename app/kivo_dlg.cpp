@@ -61,7 +61,7 @@ void ShowAboutBox()
 CKivoDlg::CKivoDlg(Options options, PickReadAhead ahead)
     : CDialog(IDD),
       m_options(std::move(options)),
-      m_launcher(m_options.game, m_options.gameFolder, WM_LAUNCH_FAILED),
+      m_launcher(m_options.game, m_options.gameFolder, WM_LAUNCH_FAILED, m_options.chosenGame),
       m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)),
       m_pick(m_options, std::move(ahead))
 {
@@ -81,8 +81,8 @@ BOOL CKivoDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
 
-    // "About Kivo..." with "Update map list", and "New maps only", at the end of the window menu,
-    // each only when its text is there.
+    // "About Kivo..." with "Update map list" and "Choose the game...", and "New maps only", at
+    // the end of the window menu, each only when its text is there.
     CMenu sysMenu = GetSystemMenu(FALSE);
     if (sysMenu.m_hMenu != nullptr) {
         CString aboutMenu;
@@ -92,6 +92,7 @@ BOOL CKivoDlg::OnInitDialog()
             sysMenu.AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutMenu);
             sysMenu.AppendMenu(MF_SEPARATOR);
             sysMenu.AppendMenu(MF_STRING, IDM_UPDATE_MAP_LIST, "Update map list");
+            sysMenu.AppendMenu(MF_STRING, IDM_CHOOSE_GAME, "Choose the game...");
         }
         CString newMapsMenu;
         newMapsMenu.LoadString(IDS_NEWMAPSONLY);
@@ -107,6 +108,8 @@ BOOL CKivoDlg::OnInitDialog()
     const int rightEdges[] = {200, -1};
     m_wndStatusBar.SetParts(2, rightEdges);
     m_wndStatusBar.SetText("Kivo", 0, 0);
+    if (m_options.game.empty() && !m_options.chosenGame.empty())
+        ShowChosenGame(m_options.chosenGame);
     m_wndStatusBar.SetText("", 1, 0);
 
     // A map is chosen and on the clipboard before the window is first shown.
@@ -155,6 +158,8 @@ void CKivoDlg::OnSysCommand(UINT id, LPARAM)
         UpdateMapList();
     else if ((id & 0xFFF0) == IDM_NEWMAPSONLY)
         ToggleNewMapsOnly();
+    else if ((id & 0xFFF0) == IDM_CHOOSE_GAME)
+        ChooseGame();
     else
         Default();
 }

@@ -29,6 +29,8 @@
 #define IDM_ABOUTBOX 0x0010
 #define IDM_UPDATE_MAP_LIST 0x0030
 #define IDM_NEWMAPSONLY 0x0040
+// "Choose the game...", beside "Update map list".
+#define IDM_CHOOSE_GAME 0x0050
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)

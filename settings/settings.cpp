@@ -7,4 +7,6 @@ void AddRememberedChoices(Options& options)
     // --new-maps-only turns it on whatever was remembered.
     if (!options.newMapsOnly)
         options.newMapsOnly = settings.Flag(kNewMapsOnlySetting).value_or(false);
+    // Start Map runs it unless --game or KIVO_GAME named another.
+    options.chosenGame = settings.Text(kGameSetting).value_or("");
 }

@@ -14,6 +14,8 @@
 
 // The names the choices are kept under.
 constexpr char kNewMapsOnlySetting[] = "NewMapsOnly";
+// The game's program chosen with "Choose the game..." (a path, UTF-8).
+constexpr char kGameSetting[] = "Game";
 
 // The choices as they stood at the start.
 class Settings {
@@ -23,6 +25,8 @@ public:
     static Settings Load();
     // A choice on or off; nothing when it was never made (or is not a flag).
     std::optional<bool> Flag(const char* name) const;
+    // A text; nothing when it was never written (or is empty).
+    std::optional<std::string> Text(const char* name) const;
 
 private:
     // The values read, by name (Linux: the file is read once; Windows reads each when asked).
@@ -33,6 +37,8 @@ private:
 // what it started with). False, said on standard error, when it could not be kept: the
 // choice then holds until Kivo ends.
 bool RememberFlag(const char* name, bool on);
+// The same for a text. A text of more than one line cannot be kept.
+bool RememberText(const char* name, const std::string& value);
 
 // The remembered choices added to the command line's: an option given wins, and
 // without it the choice made last in the window menu holds.

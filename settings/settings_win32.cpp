@@ -22,11 +22,33 @@ std::optional<bool> Settings::Flag(const char* name) const
     return value == 1;
 }
 
-bool RememberFlag(const char* name, bool on)
+std::optional<std::string> Settings::Text(const char* name) const
 {
-    if (AfxGetApp()->WriteProfileInt(kSection, name, on ? 1 : 0))
-        return true;
+    const CString value = AfxGetApp()->GetProfileString(kSection, name);
+    if (value.IsEmpty())
+        return std::nullopt;
+    return std::string(value.GetString());
+}
+
+namespace {
+// Says that `name` could not be kept.
+bool NotRemembered(const char* name)
+{
     TellPlayer(std::string("cannot remember ") + name + " in HKEY_CURRENT_USER\\Software\\" +
                static_cast<const char*>(AfxGetApp()->m_strProfileName) + "\\" + kSection);
     return false;
+}
+}  // namespace
+
+bool RememberFlag(const char* name, bool on)
+{
+    return AfxGetApp()->WriteProfileInt(kSection, name, on ? 1 : 0) || NotRemembered(name);
+}
+
+bool RememberText(const char* name, const std::string& value)
+{
+    // One line, as on every system (a Windows path has none).
+    if (value.find('\n') != std::string::npos)
+        return NotRemembered(name);
+    return AfxGetApp()->WriteProfileString(kSection, name, value.c_str()) || NotRemembered(name);
 }

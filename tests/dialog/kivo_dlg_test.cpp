@@ -181,31 +181,35 @@ TEST(MainDialog, ModeOutOfRangeShowsTheRangeMessageAndStopsTheExchange)
     }});
 }
 
-TEST(MainDialog, WindowMenuEndsWithAboutUpdateMapListAndNewMapsOnlyEachAfterASeparator)
+TEST(MainDialog, WindowMenuEndsWithAboutUpdateMapListAndChooseTheGameAndNewMapsOnlyEachGroupAfterASeparator)
 {
     TestKivoDlg dlg;
     dlg.Run({[](HWND dialog) {
         HMENU menu = GetSystemMenu(dialog, FALSE);
         const int count = GetMenuItemCount(menu);
-        ASSERT_GE(count, 7);
+        ASSERT_GE(count, 8);
         const struct {
             int fromEnd;
             const char* text;
             UINT id;
-        } entries[] = {{5, "&About Kivo...", IDM_ABOUTBOX},
-                       {3, "Update map list", IDM_UPDATE_MAP_LIST},
-                       {1, "&New maps only", IDM_NEWMAPSONLY}};
+            bool afterSeparator;
+        } entries[] = {{6, "&About Kivo...", IDM_ABOUTBOX, true},
+                       {4, "Update map list", IDM_UPDATE_MAP_LIST, true},
+                       {3, "Choose the game...", IDM_CHOOSE_GAME, false},
+                       {1, "&New maps only", IDM_NEWMAPSONLY, true}};
         for (const auto& entry : entries) {
             char text[64] = {};
             GetMenuStringA(menu, count - entry.fromEnd, text, sizeof text, MF_BYPOSITION);
             EXPECT_STREQ(text, entry.text);
             EXPECT_EQ(GetMenuItemID(menu, count - entry.fromEnd), entry.id);
-            EXPECT_TRUE(GetMenuState(menu, count - entry.fromEnd - 1, MF_BYPOSITION) & MF_SEPARATOR) << entry.text;
+            EXPECT_EQ((GetMenuState(menu, count - entry.fromEnd - 1, MF_BYPOSITION) & MF_SEPARATOR) != 0,
+                      entry.afterSeparator)
+                << entry.text;
         }
         EXPECT_EQ(GetMenuState(menu, count - 1, MF_BYPOSITION) & MF_CHECKED, 0u);  // off by default
         // Nothing else was added to the system's own entries.
         GetSystemMenu(dialog, TRUE);
-        EXPECT_EQ(GetMenuItemCount(GetSystemMenu(dialog, FALSE)), count - 6);
+        EXPECT_EQ(GetMenuItemCount(GetSystemMenu(dialog, FALSE)), count - 7);
     }});
 }
 

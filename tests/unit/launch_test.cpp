@@ -69,7 +69,7 @@ protected:
     // A launch on these arguments as a launch thread runs it; what the player is told goes to m_said.
     void Launch(const std::vector<std::string>& arguments)
     {
-        m_said += RunGame(m_options.game, m_options.gameFolder, arguments);
+        m_said += RunGame(m_options.game, m_options.chosenGame, m_options.gameFolder, arguments);
     }
     // The launch of the map in DeFRaG and VQ3.
     void Launch(const std::string& map)
@@ -134,7 +134,7 @@ TEST_F(LaunchTest, AThousandLaunchesLeaveNoThreadProcessOrHandleBehind)
         ASSERT_TRUE(GameArguments(0, 0, "run" + std::to_string(i), arguments));
         // As "Start Map" does: a thread of its own that nobody waits for.
         std::thread([arguments, folder = m_options.gameFolder, &finished] {
-            RunGame("", folder, arguments);
+            RunGame("", "", folder, arguments);
             ++finished;
         }).detach();
     }
