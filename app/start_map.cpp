@@ -26,9 +26,10 @@ LRESULT CKivoDlg::OnLaunchFailed(WPARAM, LPARAM)
     if (!m_launcher.TakeFailure(text, &arguments))
         return 0;
     // The way in the window first; the game chosen starts on the map that was asked for.
-    text += "\n\nChoose the game's program now? Kivo starts it, and Start Map runs it from then on.\n\nOr name it "
-            "with " +
-            std::string(kGameOnCommandLine) + ".";
+    text +=
+        "\n\nChoose the game's program now? Kivo starts it, and Start Map runs it from then on.\n\nOr name it "
+        "with " +
+        std::string(kGameOnCommandLine) + ".";
     // The warning icon (MB_ICONEXCLAMATION is MB_ICONWARNING). Its paths are UTF-8.
     if (MessageBoxUtf8(m_hWnd, text.c_str(), "Kivo", MB_ICONEXCLAMATION | MB_YESNO) == IDYES && ChooseGame())
         m_launcher.Start(m_hWnd, std::move(arguments));

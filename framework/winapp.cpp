@@ -69,8 +69,9 @@ BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const c
     if (key == nullptr)
         return FALSE;
     const std::wstring text = WideText(value);
-    const LONG status = RegSetValueExW(key, WideText(entry).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                                       static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    const LONG status =
+        RegSetValueExW(key, WideText(entry).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
     return status == ERROR_SUCCESS;
 }

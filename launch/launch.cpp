@@ -82,8 +82,9 @@ std::string FindNamedGame(const std::string& name, std::string& problem)
     return program;
 }
 
-const char kGameOnCommandLine[] = "--game PROGRAM on Kivo's command line (a path, or a name looked up in the game "
-                                  "folder and along the search path), or KIVO_GAME";
+const char kGameOnCommandLine[] =
+    "--game PROGRAM on Kivo's command line (a path, or a name looked up in the game "
+    "folder and along the search path), or KIVO_GAME";
 
 std::string FindGame(const std::string& namedGame, const std::string& chosenGame, const fs::path& gameFolder,
                      std::string& lookedFor)
@@ -97,8 +98,9 @@ std::string FindGame(const std::string& namedGame, const std::string& chosenGame
     if (!chosenGame.empty()) {
         if (IsFile(chosenGame))
             return chosenGame;
-        lookedFor = chosenGame + ", the game you chose in Kivo, which is not there any more: it was moved, renamed "
-                                 "or removed";
+        lookedFor = chosenGame +
+                    ", the game you chose in Kivo, which is not there any more: it was moved, renamed "
+                    "or removed";
         return {};
     }
     if (std::string quake3 = FindProgram("quake3"); !quake3.empty())

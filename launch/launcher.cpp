@@ -48,8 +48,8 @@ bool Launcher::Start(HWND window, std::vector<std::string> arguments)
         if (failure.empty())
             return 0;
         // One line on standard error now, the box on the window's thread.
-        TellPlayer(failure + " Choose the game's program with \"Choose the game...\" in Kivo's window menu, or name "
-                             "it with " +
+        TellPlayer(failure +
+                   " Choose the game's program with \"Choose the game...\" in Kivo's window menu, or name it with " +
                    kGameOnCommandLine + ".");
         {
             std::lock_guard<std::mutex> lock(shared.mutex);

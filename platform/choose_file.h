@@ -12,8 +12,7 @@
 // The chooser over `owner` for one file that is there, titled `title`, starting in
 // `folder`, showing the files of `filter` (OPENFILENAME's form). The path chosen, or
 // empty when the player cancelled. The working folder stays as it is.
-inline std::string ChooseExistingFile(HWND owner, const char* title, std::string_view filter,
-                                      const std::string& folder)
+inline std::string ChooseExistingFile(HWND owner, const char* title, std::string_view filter, const std::string& folder)
 {
     // Room for a path of any length the chooser gives.
     constexpr size_t kRoom = 32768;

@@ -40,7 +40,8 @@ BOOL GetOpenFileNameA(OPENFILENAMEA* ofn)
     if (ofn == nullptr || ofn->lpstrFile == nullptr || ofn->nMaxFile == 0)
         return FALSE;
     Window* owner = WindowOf(ofn->hwndOwner);
-    QFileDialog dialog(owner != nullptr ? owner->widget : nullptr, ToQt(ofn->lpstrTitle != nullptr ? ofn->lpstrTitle : ""),
+    QFileDialog dialog(owner != nullptr ? owner->widget : nullptr,
+                       ToQt(ofn->lpstrTitle != nullptr ? ofn->lpstrTitle : ""),
                        ToQt(ofn->lpstrInitialDir != nullptr ? ofn->lpstrInitialDir : ""));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode((ofn->Flags & OFN_FILEMUSTEXIST) != 0 ? QFileDialog::ExistingFile : QFileDialog::AnyFile);

@@ -234,9 +234,8 @@ TEST_F(ChooseGameTest, AChoiceThatCannotBeTheGameIsSaidAndTheChooserOpensAgain)
     const struct {
         std::string file;
         std::string why;
-    } said[] = {{folder, "it is a folder: choose the game's program in it."},
-                {gone, "it is not there."},
-                {notProgram, why}};
+    } said[] = {
+        {folder, "it is a folder: choose the game's program in it."}, {gone, "it is not there."}, {notProgram, why}};
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(seen[i].text.rfind("Kivo cannot start " + said[i].file + " as the game: " + said[i].why, 0), 0u)
             << seen[i].text;

@@ -1308,9 +1308,9 @@ TEST(KivoExe, StartMapWithoutAGameOffersTheFileChooserAndRunsAndRemembersTheChoi
         EXPECT_NE(shown.find("oDFe.x64.exe"), std::string::npos) << shown;
         wchar_t value[MAX_PATH] = {};
         DWORD size = sizeof value;
-        EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\Kivo\\Settings", L"Game", RRF_RT_REG_SZ, nullptr, value,
-                               &size),
-                  ERROR_SUCCESS);
+        EXPECT_EQ(
+            RegGetValueW(HKEY_CURRENT_USER, L"Software\\Kivo\\Settings", L"Game", RRF_RT_REG_SZ, nullptr, value, &size),
+            ERROR_SUCCESS);
         EXPECT_EQ(std::wstring(value), engine);
         PostMessageA(kivo.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
         EXPECT_TRUE(kivo.EndsCleanly());
