@@ -3,12 +3,11 @@
 // that offers to choose the game when none started.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "settings/settings.h"
@@ -106,15 +105,6 @@ std::vector<Step> UntilABox(Step first, const Boxes& boxes)
                 Sleep(25);
         });
     return steps;
-}
-
-// Waits (twenty seconds at most) until every launch thread has ended.
-bool LaunchThreadsEnded()
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (AfxRunningThreads() > 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return AfxRunningThreads() == 0;
 }
 
 // A game folder with one map, nothing remembered, and no game along the search path;
