@@ -52,6 +52,7 @@ press_on() {  # press_on NAME KEY...: the keys on Kivo's window of that name, on
   xdotool windowfocus --sync "$shown" 2>/dev/null
   xdotool key "${@:2}"
 }
+chooser_gone() { ! xdotool getwindowname "$1" >/dev/null 2>&1 || ! xdotool search --onlyvisible --pid "$kivo_pid" 2>/dev/null | grep -qx "$1"; }
 choose() {  # choose PATH: typed into the file chooser, with Enter
   local shown=""
   check "the file chooser shows" wait_until 10 kivo_window "Choose the game's program"
@@ -59,6 +60,10 @@ choose() {  # choose PATH: typed into the file chooser, with Enter
   xdotool windowfocus --sync "$shown" 2>/dev/null
   xdotool type --delay 10 "$1"
   xdotool key Return
+  # The chooser's list of names that complete the one typed, when it came up, takes the
+  # first Enter, as a player sees it: a second one chooses.
+  wait_until 5 chooser_gone "$shown" || xdotool key Return
+  check "the file chooser closes" wait_until 10 chooser_gone "$shown"
 }
 start_map() {  # Start Map, the control that has the focus at the start, with a real key
   xdotool windowfocus --sync "$dialog" 2>/dev/null

@@ -549,11 +549,12 @@ std::string ClassOf(HWND hwnd)
 }
 
 // The screen row in the middle of the K-th group of entries from the bottom of the
-// shown menu window, the groups parted by separators. The menu belongs to another
+// shown menu window (of the I-th of the group's N entries, each as high as the others),
+// the groups parted by separators. The menu belongs to another
 // process, so its entries are found as a player sees them: a separator is a short run
 // of rows, near the menu's right edge, that are not the menu's colour (a highlighted
 // entry is a long run; the outer rows are the frame).
-int MenuGroupMiddle(HWND menu, int k)
+int MenuGroupMiddle(HWND menu, int k, int n = 1, int i = 1)
 {
     RECT frame{};
     GetWindowRect(menu, &frame);
@@ -582,10 +583,11 @@ int MenuGroupMiddle(HWND menu, int k)
             cuts.push_back(y);
     }
     cuts.push_back(rows - border);
-    const int n = static_cast<int>(cuts.size());
-    if (k >= n)
+    const int groups = static_cast<int>(cuts.size());
+    if (k >= groups)
         return frame.bottom - 5;
-    return frame.top + (cuts[n - 1 - k] + cuts[n - k]) / 2;
+    const int top = cuts[groups - 1 - k];
+    return frame.top + top + (2 * i - 1) * (cuts[groups - k] - top) / (2 * n);
 }
 
 // "Update map list" in the window menu, by real clicks found by window rectangles: a
@@ -634,8 +636,8 @@ TEST(KivoExe, UpdateMapListFromTheWindowMenuByRealClicks)
     ASSERT_NE(menu, nullptr) << "a right click on the caption opens no window menu";
     RECT entries{};
     GetWindowRect(menu, &entries);
-    // "Update map list" stands between the last two separators of the menu.
-    ClickAt((entries.left + entries.right) / 2, MenuGroupMiddle(menu, 2), MOUSEEVENTF_LEFTDOWN);
+    // "Update map list" stands first of the two entries between the last two separators of the menu.
+    ClickAt((entries.left + entries.right) / 2, MenuGroupMiddle(menu, 2, 2, 1), MOUSEEVENTF_LEFTDOWN);
 
     // The record comes after the list; the list is not opened meanwhile, which would keep the new one out.
     const std::string record = game.path + "\\maplistdf.txt.kivo";
