@@ -43,7 +43,7 @@ const char kHelpText[] =
 const char kHelpText[] =
     "1. Start Kivo in your Quake 3 folder (for example: kivo ~/.q3a), or from the menu, which starts it in the "
     "folder the game keeps your maps in (~/.q3a). When Kivo does not find your game, Start Map offers to choose "
-    "its program; to choose another, right-click the window and choose \"Choose the game...\".\n\n"
+    "its program; \"Choose the game...\" in the right-click menu changes it.\n\n"
     "2. Kivo makes a list of maps (with kivo-maplist) if you do not have a map list in your Quake 3 folder, "
     "and makes it again when you install maps.\n"
     "To make it again yourself, right-click the window and choose \"Update map list\".\n\n"
