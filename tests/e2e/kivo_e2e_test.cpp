@@ -938,8 +938,8 @@ TEST(KivoExe, IsOneExecutableThatNeedsOnlyWindowsOwnLibraries)
     auto* base = reinterpret_cast<BYTE*>(image);
     auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
     const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    const char* system[] = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "msvcrt.dll",
-                            "advapi32.dll", "shell32.dll", "ole32.dll"};
+    const char* system[] = {"kernel32.dll", "user32.dll",   "gdi32.dll",   "comctl32.dll", "comdlg32.dll",
+                            "msvcrt.dll",   "advapi32.dll", "shell32.dll", "ole32.dll"};
     for (auto* imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); imp->Name != 0; ++imp) {
         const std::string name = reinterpret_cast<const char*>(base + imp->Name);
         bool known = name.rfind("api-ms-win-", 0) == 0;
