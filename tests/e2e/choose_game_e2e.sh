@@ -59,11 +59,15 @@ choose() {  # choose PATH: typed into the file chooser, with Enter
   [ -n "$shown" ] || return
   xdotool windowfocus --sync "$shown" 2>/dev/null
   xdotool type --delay 10 "$1"
+  # Enter once the chooser has taken in every key: its name field, copied, is the path
+  # (on a busy machine an Enter in the middle of its completing meets a half-read folder).
+  check "the path is in the chooser's name field" wait_until 10 typed "$1"
   xdotool key Return
-  # The chooser's list of names that complete the one typed, when it came up, takes the
-  # first Enter, as a player sees it: a second one chooses.
-  wait_until 5 chooser_gone "$shown" || xdotool key Return
   check "the file chooser closes" wait_until 10 chooser_gone "$shown"
+}
+typed() {  # typed PATH: the focused field's text, selected and copied, is PATH
+  xdotool key ctrl+a ctrl+c
+  [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]
 }
 start_map() {  # Start Map, the control that has the focus at the start, with a real key
   xdotool windowfocus --sync "$dialog" 2>/dev/null
