@@ -45,7 +45,8 @@ const char kHelpText[] =
 #else
 const char kHelpText[] =
     "1. Start Kivo in your Quake 3 folder (for example: kivo ~/.q3a), or from the menu, which starts it in the "
-    "folder the game keeps your maps in (~/.q3a).\n\n"
+    "folder the game keeps your maps in (~/.q3a). When Kivo does not find your game, Start Map offers to choose "
+    "its program; \"Choose the game...\" in the right-click menu changes it.\n\n"
     "2. Kivo makes a list of maps (with kivo-maplist) if you do not have a map list in your Quake 3 folder, "
     "and makes it again when you install maps.\n"
     "To make it again yourself, right-click the window and choose \"Update map list\"; that menu holds "
@@ -68,7 +69,7 @@ void ShowAboutBox()
 CKivoDlg::CKivoDlg(Options options, PickReadAhead ahead)
     : CDialog(IDD),
       m_options(std::move(options)),
-      m_launcher(m_options.game, m_options.gameFolder, WM_LAUNCH_FAILED),
+      m_launcher(m_options.game, m_options.gameFolder, WM_LAUNCH_FAILED, m_options.chosenGame),
       m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)),
       m_pick(m_options, std::move(ahead))
 {
@@ -88,8 +89,8 @@ BOOL CKivoDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
 
-    // "About Kivo..." with "Update map list", the pick filters and "New maps only", at the end
-    // of the window menu, each only when its text is there.
+    // "About Kivo..." with "Update map list" and "Choose the game...", the pick filters and
+    // "New maps only", at the end of the window menu, each only when its text is there.
     CMenu sysMenu = GetSystemMenu(FALSE);
     if (sysMenu.m_hMenu != nullptr) {
         CString aboutMenu;
@@ -99,6 +100,7 @@ BOOL CKivoDlg::OnInitDialog()
             sysMenu.AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutMenu);
             sysMenu.AppendMenu(MF_SEPARATOR);
             sysMenu.AppendMenu(MF_STRING, IDM_UPDATE_MAP_LIST, "Update map list");
+            sysMenu.AppendMenu(MF_STRING, IDM_CHOOSE_GAME, "Choose the game...");
         }
         // The pick filters, before it: two of their own, then the styles, one checked.
         CString filterMenu;
@@ -123,6 +125,8 @@ BOOL CKivoDlg::OnInitDialog()
     const int rightEdges[] = {200, -1};
     m_wndStatusBar.SetParts(2, rightEdges);
     m_wndStatusBar.SetText("Kivo", 0, 0);
+    if (m_options.game.empty() && !m_options.chosenGame.empty())
+        ShowChosenGame(m_options.chosenGame);
     m_wndStatusBar.SetText("", 1, 0);
 
     // A map is chosen and on the clipboard before the window is first shown.
@@ -173,6 +177,8 @@ void CKivoDlg::OnSysCommand(UINT id, LPARAM)
         ToggleNewMapsOnly();
     else if ((id & 0xFFF0) >= IDM_DEFRAG_ONLY && (id & 0xFFF0) <= IDM_STYLE_TRAINING)
         ChooseFilter(id & 0xFFF0);
+    else if ((id & 0xFFF0) == IDM_CHOOSE_GAME)
+        ChooseGame();
     else
         Default();
 }

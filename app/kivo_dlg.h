@@ -112,6 +112,16 @@ protected:
     void ShowCount();
     // The tooltip on the logo and the label (kMenuHint), over their places in the dialog.
     void AddMenuHint();
+    // The window menu's "Choose the game...": the file chooser, starting in the game folder,
+    // until the player chooses a program that can be the game (each other choice is said
+    // in a box) or cancels. A good choice is what Start Map runs from then on, remembered
+    // for the next start. True when the player chose one.
+    bool ChooseGame();
+    // The system's file chooser for the game's program, starting in `folder`; the path
+    // chosen, empty when the player cancelled. Tests choose in its place.
+    virtual std::string ShowGameChooser(const std::string& folder);
+    // Part 0 of the status line: the game Start Map runs, when the player chose it.
+    void ShowChosenGame(const std::string& program);
 
     Options m_options;  // what Kivo was started with
     Launcher m_launcher;

@@ -17,6 +17,11 @@ struct Options {
     // --player NAME: whose finished runs count; empty: the name the game's configuration says.
     std::string player;
 
+    // "Choose the game...": the program the player chose in the window, as remembered from
+    // an earlier start; Start Map runs it when neither --game nor KIVO_GAME named one.
+    // Empty: none was chosen.
+    std::string chosenGame;
+
     // The game folder, or where there is none the working directory.
     std::filesystem::path GameFolderOrHere() const { return gameFolder.empty() ? "." : gameFolder; }
 

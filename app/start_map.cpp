@@ -6,6 +6,7 @@
 
 #include "app/kivo_dlg.h"
 #include "launch/launch.h"
+#include "platform/tell_player.h"
 
 void CKivoDlg::StartMap()
 {
@@ -22,10 +23,16 @@ void CKivoDlg::StartMap()
 LRESULT CKivoDlg::OnLaunchFailed(WPARAM, LPARAM)
 {
     std::string text;
-    if (!m_launcher.TakeFailure(text))
+    std::vector<std::string> arguments;
+    if (!m_launcher.TakeFailure(text, &arguments))
         return 0;
-    // The warning icon (MB_ICONEXCLAMATION is MB_ICONWARNING).
-    // Its paths are UTF-8.
-    MessageBoxUtf8(m_hWnd, text.c_str(), "Kivo", MB_ICONEXCLAMATION | MB_OK);
+    // The way in the window first; the game chosen starts on the map that was asked for.
+    text +=
+        "\n\nChoose the game's program now? Kivo starts it, and Start Map runs it from then on (\"Choose the "
+        "game...\" in the window menu changes it later: " KIVO_WINDOW_MENU_WHERE ").\n\nOr name it with " +
+        std::string(kGameOnCommandLine) + ".";
+    // The warning icon (MB_ICONEXCLAMATION is MB_ICONWARNING). Its paths are UTF-8.
+    if (MessageBoxUtf8(m_hWnd, text.c_str(), "Kivo", MB_ICONEXCLAMATION | MB_YESNO) == IDYES && ChooseGame())
+        m_launcher.Start(m_hWnd, std::move(arguments));
     return 0;
 }

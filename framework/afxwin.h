@@ -283,6 +283,7 @@ public:
     // the values of HKEY_CURRENT_USER\Software\<m_strProfileName>\<section>. Reading
     // makes no key; `defaultValue` stands for a value that is not there (or is not a
     // string, or not a number). Writing makes the keys it needs; false when it could not.
+    // Strings are UTF-8, as every text of Kivo's.
     // (On Linux a program keeps its own file: the platform has no registry.)
     CString GetProfileString(const char* section, const char* entry, const char* defaultValue = nullptr) const;
     BOOL WriteProfileString(const char* section, const char* entry, const char* value);

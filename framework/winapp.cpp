@@ -41,20 +41,23 @@ HKEY SectionKey(const CString& profileName, const char* section, bool make)
 }
 }  // namespace
 
+// Kivo's texts are UTF-8 (a game's path named in any language): the strings are kept
+// through the wide functions, so that the registry holds the very letters.
 CString CWinApp::GetProfileString(const char* section, const char* entry, const char* defaultValue) const
 {
     CString value = defaultValue != nullptr ? defaultValue : "";
     HKEY key = SectionKey(m_strProfileName, section, false);
     if (key == nullptr)
         return value;
+    const std::wstring name = WideText(entry);
     DWORD type = 0;
     DWORD size = 0;
-    if (RegQueryValueExA(key, entry, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ) {
-        std::string text(size, '\0');
-        if (RegQueryValueExA(key, entry, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size) ==
+    if (RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ) {
+        std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+        if (RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size) ==
                 ERROR_SUCCESS &&
             type == REG_SZ)
-            value = text.c_str();  // the stored string ends in its own NUL, or none
+            value = Utf8Text(text.c_str()).c_str();  // the stored string ends in its own NUL, or none
     }
     RegCloseKey(key);
     return value;
@@ -65,8 +68,10 @@ BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const c
     HKEY key = SectionKey(m_strProfileName, section, true);
     if (key == nullptr)
         return FALSE;
-    const LONG status = RegSetValueExA(key, entry, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
-                                       static_cast<DWORD>(std::strlen(value) + 1));
+    const std::wstring text = WideText(value);
+    const LONG status =
+        RegSetValueExW(key, WideText(entry).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
     return status == ERROR_SUCCESS;
 }

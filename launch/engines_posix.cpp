@@ -38,6 +38,29 @@ std::string WhyItCannotRun(const std::string& program)
     return std::strerror(error);
 }
 
+std::string WhyNoGameProgram(const std::string& program)
+{
+    struct stat info {};
+    if (stat(program.c_str(), &info) != 0)
+        return "it is not there";
+    if (S_ISDIR(info.st_mode))
+        return "it is a folder: choose the game's program in it";
+    if (!S_ISREG(info.st_mode))
+        return "it is no program's file";
+    // Execute permission for this user, as the game's start needs it.
+    if (access(program.c_str(), X_OK) != 0)
+        return "it is not marked as a program. Let it run as a program in its properties in the file manager "
+               "(or in a terminal: chmod +x and its name), then choose it again";
+    return {};
+}
+
+std::string_view GameProgramFilter()
+{
+    // A program on Linux has no name of its own kind: every file is shown, and the choice checked.
+    using namespace std::string_view_literals;
+    return "All files\0*\0"sv;
+}
+
 const std::vector<std::string>& EngineNames()
 {
     // oDFe, Quake3e, ioquake3 (and its older name), as their releases name them; case matters.

@@ -34,6 +34,27 @@ std::string WhyItCannotRun(const std::string& program)
            "interpreter that runs one would read &, | and % in a map name as commands of its own";
 }
 
+std::string WhyNoGameProgram(const std::string& program)
+{
+    const DWORD attributes = GetFileAttributesW(SystemPath(program).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return "it is not there";
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return "it is a folder: choose the game's program in it";
+    if (IsBatchFile(program))
+        return "it is a batch file. Choose the game's program itself (.exe): a batch file runs in a console "
+               "window, which would read &, | and % in a map name as commands of its own";
+    if (!EndsWith(program, ".exe") && !EndsWith(program, ".com"))
+        return "it is not a program (a program's name ends in .exe)";
+    return {};
+}
+
+std::string_view GameProgramFilter()
+{
+    using namespace std::string_view_literals;
+    return "Programs (*.exe)\0*.exe\0"sv;
+}
+
 const std::vector<std::string>& EngineNames()
 {
     // oDFe (64-bit, Vulkan, 32-bit), Quake3e, ioquake3 (and its older name), as their releases name them.

@@ -83,12 +83,25 @@ std::string FindNamedGame(const std::string& name, std::string& problem)
     return program;
 }
 
-std::string FindGame(const std::string& namedGame, const fs::path& gameFolder, std::string& lookedFor)
+const char kGameOnCommandLine[] =
+    "--game PROGRAM on Kivo's command line (a path, or a name looked up in the game "
+    "folder and along the search path), or KIVO_GAME";
+
+std::string FindGame(const std::string& namedGame, const std::string& chosenGame, const fs::path& gameFolder,
+                     std::string& lookedFor)
 {
     if (!namedGame.empty()) {
         if (IsFile(namedGame))
             return namedGame;
         lookedFor = namedGame + ", the game named with --game or KIVO_GAME";
+        return {};
+    }
+    if (!chosenGame.empty()) {
+        if (IsFile(chosenGame))
+            return chosenGame;
+        lookedFor = chosenGame +
+                    ", the game you chose in Kivo, which is not there any more: it was moved, renamed "
+                    "or removed";
         return {};
     }
     if (std::string quake3 = FindProgram("quake3"); !quake3.empty())
@@ -126,24 +139,17 @@ std::string FindGame(const std::string& namedGame, const fs::path& gameFolder, s
     return {};
 }
 
-std::string RunGame(const std::string& namedGame, const fs::path& gameFolder, const std::vector<std::string>& arguments)
+std::string RunGame(const std::string& namedGame, const std::string& chosenGame, const fs::path& gameFolder,
+                    const std::vector<std::string>& arguments)
 {
     std::string lookedFor;
-    const std::string program = FindGame(namedGame, gameFolder, lookedFor);
-    std::string failure;
-    if (program.empty()) {
-        failure = "Kivo found no game to start. It looked for " + lookedFor + ".";
-    } else {
-        std::string reason = WhyItCannotRun(program);
-        if (reason.empty())
-            reason = RunProgramAndWait(program, arguments, kGameLog);
-        if (!reason.empty())
-            failure = "Kivo could not start the game " + program + ": " + reason + ".";
-    }
-    if (failure.empty())
+    const std::string program = FindGame(namedGame, chosenGame, gameFolder, lookedFor);
+    if (program.empty())
+        return "Kivo found no game to start. It looked for " + lookedFor + ".";
+    std::string reason = WhyItCannotRun(program);
+    if (reason.empty())
+        reason = RunProgramAndWait(program, arguments, kGameLog);
+    if (reason.empty())
         return {};
-    return failure +
-           "\n\nChoose the game's program with \"Choose the game...\" in the window menu (" KIVO_WINDOW_MENU_WHERE
-           "). Or name it on Kivo's command line with --game PROGRAM (a path, or a name looked up in the "
-           "game folder and along the search path), or with KIVO_GAME.";
+    return "Kivo could not start the game " + program + ": " + reason + ".";
 }

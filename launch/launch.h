@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The longest command line the game is started with, "quake3" and its arguments,
@@ -25,19 +26,25 @@ bool ComposeCommandLine(int physics, int mode, const char* mapText, char (&comma
 std::string FindNamedGame(const std::string& name, std::string& problem);
 
 // Starts the game on `arguments` and waits for it to end: `namedGame` when the player
-// named one (FindNamedGame), else the one FindGame finds from `gameFolder`. Empty when
-// it ran, else what the player is told: why none started, and how to name one.
-std::string RunGame(const std::string& namedGame, const std::filesystem::path& gameFolder,
-                    const std::vector<std::string>& arguments);
+// named one (FindNamedGame), else `chosenGame` when they chose one in Kivo's window,
+// else the one FindGame finds from `gameFolder`. Empty when it ran, else why none
+// started, in the player's words.
+std::string RunGame(const std::string& namedGame, const std::string& chosenGame,
+                    const std::filesystem::path& gameFolder, const std::vector<std::string>& arguments);
 
-// The program Start Map runs: `namedGame` when there is one, else `quake3` in the
-// working directory (the game folder) or along the search path, else the first of
-// the engines (EngineNames) in the game folder, then along the search path, then at
-// their fixed places. The first file found by name is the game, also when it
-// cannot run (WhyItCannotRun): no other engine is started in its place. Empty
-// when there is none; `lookedFor` then says what was looked for and where, in
-// the player's words.
-std::string FindGame(const std::string& namedGame, const std::filesystem::path& gameFolder, std::string& lookedFor);
+// The program Start Map runs: `namedGame` when there is one, else `chosenGame` when
+// there is one, else `quake3` in the working directory (the game folder) or along the
+// search path, else the first of the engines (EngineNames) in the game folder, then
+// along the search path, then at their fixed places. The first file found by name is
+// the game, also when it cannot run (WhyItCannotRun): no other engine is started in
+// its place. Empty when there is none; `lookedFor` then says what was looked for and
+// where, in the player's words.
+std::string FindGame(const std::string& namedGame, const std::string& chosenGame,
+                     const std::filesystem::path& gameFolder, std::string& lookedFor);
+
+// How Kivo's command line names the game, for what is said after why none started:
+// "--game PROGRAM on Kivo's command line (...), or KIVO_GAME".
+extern const char kGameOnCommandLine[];
 
 // ---- Per system -----------------------------------------------------------
 
@@ -50,6 +57,14 @@ bool IsFile(const std::string& path);
 // Why this system will not run the file `program` as the game, in the player's
 // words; empty when it may try.
 std::string WhyItCannotRun(const std::string& program);
+
+// Why the file the player chose in Kivo's window cannot be the game, in the player's
+// words: it is not there, it is a folder, or it is no program this system starts
+// (Windows: a program is an .exe or .com, and never a batch file). Empty when it can be.
+std::string WhyNoGameProgram(const std::string& program);
+// The file chooser's filter for the game's program (OPENFILENAME's pairs of a name and
+// its patterns, each ending in a zero).
+std::string_view GameProgramFilter();
 
 // The engines players run, in the order Kivo tries them, under this system's
 // names (FindProgram adds the executable suffix).

@@ -10,41 +10,50 @@
 #include "platform/tell_player.h"
 
 struct Launcher::Shared {
-    std::string namedGame;
     std::filesystem::path gameFolder;
     UINT failedMessage;
     std::mutex mutex;
-    std::deque<std::string> failures;  // waiting for the window's thread to show them
+    // What failed, waiting for the window's thread to show it: the text and the arguments.
+    std::deque<std::pair<std::string, std::vector<std::string>>> failures;
 };
 
 struct Launcher::Launch {
     std::shared_ptr<Shared> shared;
     HWND window;
+    std::string namedGame;
+    std::string chosenGame;
     std::vector<std::string> arguments;
 };
 
-Launcher::Launcher(std::string namedGame, std::filesystem::path gameFolder, UINT failedMessage)
-    : m_shared(new Shared{std::move(namedGame), std::move(gameFolder), failedMessage, {}, {}})
+Launcher::Launcher(std::string namedGame, std::filesystem::path gameFolder, UINT failedMessage, std::string chosenGame)
+    : m_shared(new Shared{std::move(gameFolder), failedMessage, {}, {}}),
+      m_namedGame(std::move(namedGame)),
+      m_chosenGame(std::move(chosenGame))
 {
+}
+
+void Launcher::UseChosenGame(std::string program)
+{
+    m_namedGame.clear();
+    m_chosenGame = std::move(program);
 }
 
 bool Launcher::Start(HWND window, std::vector<std::string> arguments)
 {
-    std::unique_ptr<Launch> launch(new Launch{m_shared, window, std::move(arguments)});
+    std::unique_ptr<Launch> launch(new Launch{m_shared, window, m_namedGame, m_chosenGame, std::move(arguments)});
     const auto run = [](void* param) -> unsigned {
         const std::unique_ptr<Launch> launch(static_cast<Launch*>(param));
         Shared& shared = *launch->shared;
-        const std::string failure = RunGame(shared.namedGame, shared.gameFolder, launch->arguments);
+        std::string failure = RunGame(launch->namedGame, launch->chosenGame, shared.gameFolder, launch->arguments);
         if (failure.empty())
             return 0;
         // One line on standard error now, the box on the window's thread.
-        std::string line = failure;
-        for (size_t at; (at = line.find("\n\n")) != std::string::npos;)
-            line.replace(at, 2, " ");
-        TellPlayer(line);
+        TellPlayer(failure +
+                   " Choose the game's program with \"Choose the game...\" in Kivo's window menu, or name it with " +
+                   kGameOnCommandLine + ".");
         {
             std::lock_guard<std::mutex> lock(shared.mutex);
-            shared.failures.push_back(failure);
+            shared.failures.emplace_back(std::move(failure), std::move(launch->arguments));
         }
         PostMessageA(launch->window, shared.failedMessage, 0, 0);
         return 0;
@@ -56,12 +65,14 @@ bool Launcher::Start(HWND window, std::vector<std::string> arguments)
     return true;
 }
 
-bool Launcher::TakeFailure(std::string& text)
+bool Launcher::TakeFailure(std::string& text, std::vector<std::string>* arguments)
 {
     std::lock_guard<std::mutex> lock(m_shared->mutex);
     if (m_shared->failures.empty())
         return false;
-    text = std::move(m_shared->failures.front());
+    text = std::move(m_shared->failures.front().first);
+    if (arguments != nullptr)
+        *arguments = std::move(m_shared->failures.front().second);
     m_shared->failures.pop_front();
     return true;
 }

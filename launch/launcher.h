@@ -11,9 +11,14 @@
 
 class Launcher {
 public:
-    // Starts `namedGame` (FindNamedGame; empty: the game found from `gameFolder`) and
-    // tells a failure by posting `failedMessage` to the window the launch was asked from.
-    Launcher(std::string namedGame, std::filesystem::path gameFolder, UINT failedMessage);
+    // Starts `namedGame` (FindNamedGame), else `chosenGame` (chosen in Kivo's window),
+    // else the game found from `gameFolder`, and tells a failure by posting
+    // `failedMessage` to the window the launch was asked from.
+    Launcher(std::string namedGame, std::filesystem::path gameFolder, UINT failedMessage, std::string chosenGame = {});
+
+    // The game the player has just chosen in the window: each start from now on runs it,
+    // before any game named when Kivo started, the player's latest word.
+    void UseChosenGame(std::string program);
 
     // Starts the game on `arguments` on a launch thread that waits for it to end; nobody
     // waits for that thread. When no game starts, the thread writes one line to standard
@@ -21,14 +26,17 @@ public:
     // False when no thread could be made.
     bool Start(HWND window, std::vector<std::string> arguments);
 
-    // The oldest text of a launch that failed and was not taken yet; false when there is none.
-    bool TakeFailure(std::string& text);
+    // The oldest text of a launch that failed and was not taken yet, with the arguments
+    // it was to start the game on; false when there is none.
+    bool TakeFailure(std::string& text, std::vector<std::string>* arguments = nullptr);
 
 private:
     // What the launch threads share with the launcher, kept while the last of them runs:
     // a thread may outlive the window and the launcher.
     struct Shared;
-    // One launch thread's own: the shared part, the window and the arguments.
+    // One launch thread's own: the shared part, the window, the games and the arguments.
     struct Launch;
     std::shared_ptr<Shared> m_shared;
+    std::string m_namedGame;
+    std::string m_chosenGame;
 };

@@ -37,6 +37,8 @@
 #define IDM_ABOUTBOX 0x0010
 #define IDM_UPDATE_MAP_LIST 0x0030
 #define IDM_NEWMAPSONLY 0x0040
+// "Choose the game...", beside "Update map list".
+#define IDM_CHOOSE_GAME 0x0050
 // The pick filters; the styles' commands follow each other, one apart in the high bits.
 #define IDM_DEFRAG_ONLY 0x0070
 #define IDM_FOR_PHYSICS 0x0080

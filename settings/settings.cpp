@@ -19,4 +19,6 @@ void AddRememberedChoices(Options& options)
         if (IsPickStyle(style))
             options.style = style;
     }
+    // Start Map runs it unless --game or KIVO_GAME named another.
+    options.chosenGame = settings.Value(kGameSetting).value_or("");
 }

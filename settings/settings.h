@@ -18,6 +18,8 @@ constexpr char kNewMapsOnlySetting[] = "NewMapsOnly";
 constexpr char kDefragOnlySetting[] = "DefragOnly";
 constexpr char kForPhysicsSetting[] = "ForPhysics";
 constexpr char kStyleSetting[] = "Style";
+// The game's program chosen with "Choose the game..." (a path, UTF-8).
+constexpr char kGameSetting[] = "Game";
 
 // The choices as they stood at the start.
 class Settings {
@@ -27,7 +29,7 @@ public:
     static Settings Load();
     // A choice on or off; nothing when it was never made (or is not a flag).
     std::optional<bool> Flag(const char* name) const;
-    // A choice of text; nothing when it was never made.
+    // A choice of text; nothing when it was never made (or is empty).
     std::optional<std::string> Value(const char* name) const;
 
 private:
@@ -39,7 +41,7 @@ private:
 // what it started with). False, said on standard error, when it could not be kept: the
 // choice then holds until Kivo ends.
 bool RememberFlag(const char* name, bool on);
-// The same for a choice of text (a line of its own: no line end in it).
+// The same for a choice of text. A text of more than one line cannot be kept.
 bool RememberValue(const char* name, const std::string& value);
 
 // The remembered choices added to the command line's: an option given wins, and

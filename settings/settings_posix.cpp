@@ -105,14 +105,14 @@ std::optional<bool> Settings::Flag(const char* name) const
 std::optional<std::string> Settings::Value(const char* name) const
 {
     const auto found = m_values.find(name);
-    if (found == m_values.end())
+    if (found == m_values.end() || found->second.empty())
         return std::nullopt;
     return found->second;
 }
 
-bool RememberFlag(const char* name, bool on) { return RememberValue(name, on ? "1" : "0"); }
-
-bool RememberValue(const char* name, const std::string& value)
+namespace {
+// `value` under `name` in the file from now on.
+bool Remember(const char* name, const std::string& value)
 {
     const fs::path file = SettingsFile();
     if (file.empty()) {
@@ -134,4 +134,17 @@ bool RememberValue(const char* name, const std::string& value)
         return true;
     TellPlayer(std::string("cannot remember ") + name + " in " + file.u8string() + ": " + ec.message());
     return false;
+}
+}  // namespace
+
+bool RememberFlag(const char* name, bool on) { return Remember(name, on ? "1" : "0"); }
+
+bool RememberValue(const char* name, const std::string& value)
+{
+    // A line of the file each: a line break or a zero byte would end it there.
+    if (value.find_first_of(std::string("\n\0", 2)) != std::string::npos) {
+        TellPlayer(std::string("cannot remember ") + name + ": it is more than one line");
+        return false;
+    }
+    return Remember(name, value);
 }

@@ -24,29 +24,31 @@ std::optional<bool> Settings::Flag(const char* name) const
 
 std::optional<std::string> Settings::Value(const char* name) const
 {
-    // A value never written reads as this, which no choice is.
-    constexpr char kNone[] = "\n";
-    const CString value = AfxGetApp()->GetProfileString(kSection, name, kNone);
-    if (value == kNone)
+    const CString value = AfxGetApp()->GetProfileString(kSection, name);
+    if (value.IsEmpty())
         return std::nullopt;
-    return std::string(static_cast<const char*>(value));
+    return std::string(value.GetString());
 }
 
 namespace {
-// Says that a choice could not be kept.
-bool Kept(bool written, const char* name)
+// Says that `name` could not be kept.
+bool NotRemembered(const char* name)
 {
-    if (written)
-        return true;
     TellPlayer(std::string("cannot remember ") + name + " in HKEY_CURRENT_USER\\Software\\" +
                static_cast<const char*>(AfxGetApp()->m_strProfileName) + "\\" + kSection);
     return false;
 }
 }  // namespace
 
-bool RememberFlag(const char* name, bool on) { return Kept(AfxGetApp()->WriteProfileInt(kSection, name, on ? 1 : 0), name); }
+bool RememberFlag(const char* name, bool on)
+{
+    return AfxGetApp()->WriteProfileInt(kSection, name, on ? 1 : 0) || NotRemembered(name);
+}
 
 bool RememberValue(const char* name, const std::string& value)
 {
-    return Kept(AfxGetApp()->WriteProfileString(kSection, name, value.c_str()), name);
+    // One line, as on every system (a Windows path has none).
+    if (value.find('\n') != std::string::npos)
+        return NotRemembered(name);
+    return AfxGetApp()->WriteProfileString(kSection, name, value.c_str()) || NotRemembered(name);
 }

@@ -155,14 +155,15 @@ finish() {  # finish NAME: the closing line; the status says whether every check
   [ "$failed" -eq 0 ]
 }
 
-menu_group_y() {  # menu_group_y MENU K: prints the middle, from the top of the menu window MENU,
-  # of its K-th group of entries from the bottom; groups are parted by separator lines,
+menu_group_y() {  # menu_group_y MENU K [N I]: prints the middle, from the top of the menu window MENU,
+  # of its K-th group of entries from the bottom (of the I-th of the group's N entries, each
+  # as high as the others); groups are parted by separator lines,
   # found in a screenshot as short runs of rows that are not the menu's white (a
   # highlighted entry is a long run; the first and last rows are its border).
   local height
   height=$(xdotool getwindowgeometry --shell "$1" | sed -n 's/^HEIGHT=//p')
   import -window "$1" -colorspace gray -crop "1x$height+$(($(xdotool getwindowgeometry --shell "$1" | sed -n 's/^WIDTH=//p') - 8))+0" txt:- |
-    awk -F'[,:]' -v h="$height" -v k="$2" '
+    awk -F'[,:]' -v h="$height" -v k="$2" -v n_entries="${3:-1}" -v entry="${4:-1}" '
       NR > 1 && $2 > 0 && $2 < h - 1 { dark[$2] = ($0 !~ /gray\(255\)/) }
       END {
         n = 0
@@ -172,6 +173,7 @@ menu_group_y() {  # menu_group_y MENU K: prints the middle, from the top of the 
         }
         cut[0] = 0; cut[n + 1] = h - 1
         if (k > n + 1) exit 1
-        print int((cut[n + 1 - k] + cut[n + 2 - k]) / 2)
+        top = cut[n + 1 - k]
+        print int(top + (entry - 0.5) * (cut[n + 2 - k] - top) / n_entries)
       }'
 }

@@ -1,5 +1,5 @@
 // Message boxes: a small dialog made on the spot, with the system's icon for
-// its kind, the text, and one OK button, centred over its owner.
+// its kind, the text, and its buttons (OK; OK and Cancel; Yes and No), centred over its owner.
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/qt/controls.h"
 #include "platform/qt/dialogs.h"
@@ -18,14 +19,24 @@
 using namespace kivo_qt;
 
 namespace {
+// The box's answer to Escape or its window's close button is kept in DWLP_USER: OK for a
+// box with one OK button, Cancel, or No (Windows' Yes/No box cannot be closed; here the
+// window manager's button is always there, and closing says no).
 INT_PTR MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM)
 {
-    if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
-        EndDialog(hwnd, IDOK);  // a box with one OK button answers OK however it is closed
+    const int id = LOWORD(wParam);
+    if (message == WM_COMMAND && id >= IDOK && id <= IDNO) {
+        // Any other answer ends the box with it, as Windows' box does.
+        EndDialog(hwnd, id == IDCANCEL ? GetWindowLongPtrA(hwnd, DWLP_USER) : id);
         return TRUE;
     }
     return message == WM_INITDIALOG;
 }
+
+struct BoxButton {
+    int id;
+    const char* text;
+};
 }  // namespace
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
@@ -55,7 +66,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     const int iconSize = iconId != nullptr ? 32 : 0;
     const int textLeft = margin + (iconSize > 0 ? iconSize + margin : 0);
     const int buttonHeight = metrics.height() + 12;
-    const int width = std::max(textLeft + textRect.width() + margin, 200);
+    // Room for two buttons (88 wide, 8 apart) between the margins.
+    const int width = std::max(textLeft + textRect.width() + margin, (type & MB_TYPEMASK) == MB_OK ? 200 : 208);
     const int height = margin + std::max(textRect.height(), iconSize) + margin + buttonHeight + margin;
 
     Window* box = CreateDialogWindow(caption != nullptr ? caption : "Error", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
@@ -69,13 +81,29 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     Window* label = NewWindow("Static", WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0xFFFF, text != nullptr ? text : "", box);
     CreateControl(box, label, QRect(textLeft, margin, textRect.width() + 2, textRect.height()), -1);
     static_cast<QLabel*>(label->widget)->setWordWrap(true);
-    Window* ok = NewWindow("Button", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, IDOK, "OK", box);
-    CreateControl(box, ok, QRect((width - 88) / 2, height - margin - buttonHeight, 88, buttonHeight), -1);
+    std::vector<BoxButton> buttons{{IDOK, "OK"}};
+    if ((type & MB_TYPEMASK) == MB_OKCANCEL)
+        buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+    else if ((type & MB_TYPEMASK) == MB_YESNO)
+        buttons = {{IDYES, "&Yes"}, {IDNO, "&No"}};
+    SetWindowLongPtrA(HandleOf(box), DWLP_USER, buttons.back().id);
+    const int buttonWidth = 88;
+    const int gap = 8;
+    const int row = static_cast<int>(buttons.size()) * (buttonWidth + gap) - gap;
+    QString answers;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        // The first is the default, as in Windows' boxes.
+        const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+        Window* button = NewWindow("Button", style, 0, buttons[i].id, buttons[i].text, box);
+        const int left = (width - row) / 2 + static_cast<int>(i) * (buttonWidth + gap);
+        CreateControl(box, button, QRect(left, height - margin - buttonHeight, buttonWidth, buttonHeight), -1);
+        answers += QString(buttons[i].text).remove('&') + "   ";
+    }
 
     // Ctrl+C copies the box as a Windows message box does, for a player to paste where help is asked.
     const QString copy = QStringLiteral("---------------------------\n%1\n---------------------------\n%2\n"
-                                        "---------------------------\nOK   \n---------------------------\n")
-                             .arg(ToQt(caption != nullptr ? caption : "Error"), body);
+                                        "---------------------------\n%3\n---------------------------\n")
+                             .arg(ToQt(caption != nullptr ? caption : "Error"), body, answers);
     QObject::connect(new QShortcut(QKeySequence::Copy, box->widget), &QShortcut::activated,
                      [copy] { QGuiApplication::clipboard()->setText(copy); });
 

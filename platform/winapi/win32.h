@@ -158,7 +158,8 @@ constexpr int DWLP_MSGRESULT = 0, DWLP_DLGPROC = 8, DWLP_USER = 16;
 // Message boxes and commands.
 constexpr UINT MB_OK = 0x0, MB_ICONHAND = 0x10, MB_ICONSTOP = 0x10, MB_ICONQUESTION = 0x20, MB_ICONEXCLAMATION = 0x30,
                MB_ICONASTERISK = 0x40, MB_ICONINFORMATION = 0x40, MB_ICONMASK = 0xF0;
-constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3;
+constexpr UINT MB_OKCANCEL = 0x1, MB_YESNO = 0x4, MB_TYPEMASK = 0xF;
+constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDYES = 6, IDNO = 7;
 constexpr UINT MF_STRING = 0x0, MF_BYCOMMAND = 0x0, MF_UNCHECKED = 0x0, MF_CHECKED = 0x8, MF_SEPARATOR = 0x800,
                MF_BYPOSITION = 0x400;
 constexpr UINT SC_MOVE = 0xF010, SC_MINIMIZE = 0xF020, SC_CLOSE = 0xF060, SC_RESTORE = 0xF120;
@@ -258,6 +259,38 @@ int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size);
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 HMODULE GetModuleHandleA(LPCSTR name);
 DWORD FormatMessageA(DWORD flags, const void* source, DWORD id, DWORD language, LPSTR buffer, DWORD size, void* args);
+
+// The file chooser. OPENFILENAMEA's fields in Win32's order; the Linux layer reads the
+// owner, filter, filter index, file buffer, initial folder, title and flags, and fills
+// the file and its offsets.
+struct OPENFILENAMEA {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HINSTANCE hInstance;
+    LPCSTR lpstrFilter;
+    LPSTR lpstrCustomFilter;
+    DWORD nMaxCustFilter;
+    DWORD nFilterIndex;
+    LPSTR lpstrFile;
+    DWORD nMaxFile;
+    LPSTR lpstrFileTitle;
+    DWORD nMaxFileTitle;
+    LPCSTR lpstrInitialDir;
+    LPCSTR lpstrTitle;
+    DWORD Flags;
+    WORD nFileOffset;
+    WORD nFileExtension;
+    LPCSTR lpstrDefExt;
+    LPARAM lCustData;
+    void* lpfnHook;
+    LPCSTR lpTemplateName;
+    void* pvReserved;
+    DWORD dwReserved;
+    DWORD FlagsEx;
+};
+constexpr DWORD OFN_HIDEREADONLY = 0x4, OFN_NOCHANGEDIR = 0x8, OFN_PATHMUSTEXIST = 0x800, OFN_FILEMUSTEXIST = 0x1000,
+                OFN_EXPLORER = 0x80000, OFN_DONTADDTORECENT = 0x02000000;
+BOOL GetOpenFileNameA(OPENFILENAMEA* ofn);
 
 // The clipboard.
 BOOL OpenClipboard(HWND owner);

@@ -73,7 +73,8 @@ TEST(HelpText, SpeaksOfThePlayersSystem)
 #else
     for (const char* windows : {"C:\\", "zip", "maplist.bat", "Maplist.bat", "directory"})
         EXPECT_EQ(text.find(windows), std::string::npos) << windows;
-    for (const char* linux : {"~/.q3a", "kivo-maplist", "from the menu", "when you install maps", "\"Update map list\""})
+    for (const char* linux : {"~/.q3a", "kivo-maplist", "from the menu", "when you install maps", "\"Update map list\"",
+                              "\"Choose the game...\""})
         EXPECT_NE(text.find(linux), std::string::npos) << linux;
     EXPECT_EQ(text.substr(text.find("3. ")), "3. When you choose a map click on drop-down menu to select a map or you "
                                              "type in which map you would like to play.");

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace {
 constexpr UINT WM_NEXT_STEP = WM_APP + 0x100;
@@ -165,6 +167,14 @@ void CALLBACK MessageBoxWatcher::OnTimer(HWND, UINT, UINT_PTR, DWORD)
         return;
     g_watcher->m_answered = true;
     PostMessageA(box, WM_COMMAND, static_cast<WPARAM>(g_watcher->m_answer), 0);
+}
+
+bool LaunchThreadsEnded()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (AfxRunningThreads() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return AfxRunningThreads() == 0;
 }
 
 std::string WindowText(HWND hwnd)

@@ -88,6 +88,9 @@ private:
 // The visible message box or dialog that this thread opened over the main dialog.
 HWND FindMessageBox();
 
+// Waits (twenty seconds at most) until every launch thread has ended, with what it started.
+bool LaunchThreadsEnded();
+
 // A click on a control as the dialog hears of it, and a key pressed on a control.
 void Click(HWND dialog, int id);
 void PressKey(HWND target, WPARAM key);

@@ -181,23 +181,24 @@ TEST(MainDialog, ModeOutOfRangeShowsTheRangeMessageAndStopsTheExchange)
     }});
 }
 
-// The pick filters stand between "Update map list" and "New maps only": two entries,
-// then the styles, any style checked.
-TEST(MainDialog, WindowMenuEndsWithAboutUpdateMapListTheFiltersAndNewMapsOnlyEachAfterASeparator)
+// "Choose the game..." follows "Update map list"; the pick filters stand between them and
+// "New maps only": two entries, then the styles, any style checked.
+TEST(MainDialog, WindowMenuEndsWithAboutUpdateMapListChooseTheGameTheFiltersAndNewMapsOnlyEachGroupAfterASeparator)
 {
     TestKivoDlg dlg;
     dlg.Run({[](HWND dialog) {
         HMENU menu = GetSystemMenu(dialog, FALSE);
         const int count = GetMenuItemCount(menu);
-        ASSERT_GE(count, 16);
+        ASSERT_GE(count, 17);
         const struct {
             int fromEnd;
             const char* text;
             UINT id;
             bool separated;  // a separator before it
             bool checked;
-        } entries[] = {{14, "&About Kivo...", IDM_ABOUTBOX, true, false},
-                       {12, "Update map list", IDM_UPDATE_MAP_LIST, true, false},
+        } entries[] = {{15, "&About Kivo...", IDM_ABOUTBOX, true, false},
+                       {13, "Update map list", IDM_UPDATE_MAP_LIST, true, false},
+                       {12, "Choose the game...", IDM_CHOOSE_GAME, false, false},
                        {10, "&Defrag maps only", IDM_DEFRAG_ONLY, true, false},
                        {9, "Maps for this &physics", IDM_FOR_PHYSICS, false, false},
                        {7, "Any style", IDM_STYLE_ANY, true, true},
@@ -220,7 +221,7 @@ TEST(MainDialog, WindowMenuEndsWithAboutUpdateMapListTheFiltersAndNewMapsOnlyEac
         }
         // Nothing else was added to the system's own entries.
         GetSystemMenu(dialog, TRUE);
-        EXPECT_EQ(GetMenuItemCount(GetSystemMenu(dialog, FALSE)), count - 15);
+        EXPECT_EQ(GetMenuItemCount(GetSystemMenu(dialog, FALSE)), count - 16);
     }});
 }
 

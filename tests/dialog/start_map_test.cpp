@@ -25,15 +25,6 @@ void Choose(HWND dialog, int physicsId, int modeId)
         CheckDlgButton(dialog, id, id == physicsId || id == modeId ? BST_CHECKED : BST_UNCHECKED);
 }
 
-// Waits (twenty seconds at most) until every launch thread has ended, with what it started.
-bool LaunchThreadsEnded()
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (AfxRunningThreads() > 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return AfxRunningThreads() == 0;
-}
-
 class StartMapTest : public testing::Test {
 protected:
     void SetUp() override { standin::Install(fs::current_path()); }

@@ -595,11 +595,12 @@ TEST(KivoExe, ThePointerOnTheLogoOrTheLabelShowsWhereTheWindowMenuIs)
 }
 
 // The screen row in the middle of the K-th group of entries from the bottom of the
-// shown menu window, the groups parted by separators. The menu belongs to another
+// shown menu window (of the I-th of the group's N entries, each as high as the others),
+// the groups parted by separators. The menu belongs to another
 // process, so its entries are found as a player sees them: a separator is a short run
 // of rows, near the menu's right edge, that are not the menu's colour (a highlighted
 // entry is a long run; the outer rows are the frame).
-int MenuGroupMiddle(HWND menu, int k)
+int MenuGroupMiddle(HWND menu, int k, int n = 1, int i = 1)
 {
     RECT frame{};
     GetWindowRect(menu, &frame);
@@ -628,10 +629,11 @@ int MenuGroupMiddle(HWND menu, int k)
             cuts.push_back(y);
     }
     cuts.push_back(rows - border);
-    const int n = static_cast<int>(cuts.size());
-    if (k >= n)
+    const int groups = static_cast<int>(cuts.size());
+    if (k >= groups)
         return frame.bottom - 5;
-    return frame.top + (cuts[n - 1 - k] + cuts[n - k]) / 2;
+    const int top = cuts[groups - 1 - k];
+    return frame.top + top + (2 * i - 1) * (cuts[groups - k] - top) / (2 * n);
 }
 
 // "Update map list" in the window menu, by real clicks found by window rectangles: a
@@ -680,8 +682,9 @@ TEST(KivoExe, UpdateMapListFromTheWindowMenuByRealClicks)
     ASSERT_NE(menu, nullptr) << "a right click on the caption opens no window menu";
     RECT entries{};
     GetWindowRect(menu, &entries);
-    // "Update map list" is the fourth group from the bottom, above the pick filters' two and New maps only.
-    ClickAt((entries.left + entries.right) / 2, MenuGroupMiddle(menu, 4), MOUSEEVENTF_LEFTDOWN);
+    // "Update map list" stands first of the two entries of the fourth group from the bottom,
+    // above the pick filters' two and New maps only.
+    ClickAt((entries.left + entries.right) / 2, MenuGroupMiddle(menu, 4, 2, 1), MOUSEEVENTF_LEFTDOWN);
 
     // The record comes after the list; the list is not opened meanwhile, which would keep the new one out.
     const std::string record = game.path + "\\maplistdf.txt.kivo";
@@ -982,8 +985,8 @@ TEST(KivoExe, IsOneExecutableThatNeedsOnlyWindowsOwnLibraries)
     auto* base = reinterpret_cast<BYTE*>(image);
     auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
     const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    const char* system[] = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "msvcrt.dll",
-                            "advapi32.dll", "shell32.dll", "ole32.dll"};
+    const char* system[] = {"kernel32.dll", "user32.dll",   "gdi32.dll",   "comctl32.dll", "comdlg32.dll",
+                            "msvcrt.dll",   "advapi32.dll", "shell32.dll", "ole32.dll"};
     for (auto* imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); imp->Name != 0; ++imp) {
         const std::string name = reinterpret_cast<const char*>(base + imp->Name);
         bool known = name.rfind("api-ms-win-", 0) == 0;
@@ -1137,9 +1140,10 @@ TEST(KivoExe, NewMapsOnlyAsTheWindowMenuLeftItIsInTheRegistryAndStaysForTheNextS
 
 }  // namespace
 
-// `Kivo.exe --next` run in `folder` with its standard output and error on a pipe: its exit
-// status (-1 when it did not end within 30 seconds), and what it wrote in `written`.
-int AskForPick(const std::wstring& folder, std::string& written)
+// `line` run in `folder` with its standard output and error on a pipe: its exit status
+// (-1 when it did not end within 30 seconds, -2 when it did not start), and what it wrote
+// in `written`.
+int RunReading(std::wstring line, const std::wstring& folder, std::string& written)
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE reader = nullptr, writer = nullptr;
@@ -1150,9 +1154,8 @@ int AskForPick(const std::wstring& folder, std::string& written)
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdOutput = si.hStdError = writer;
     PROCESS_INFORMATION pi = {};
-    std::wstring line = L"\"" + KivoExe() + L"\" --next";
-    const BOOL started =
-        CreateProcessW(KivoExe().c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &si, &pi);
+    const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        folder.empty() ? nullptr : folder.c_str(), &si, &pi);
     CloseHandle(writer);
     DWORD status = static_cast<DWORD>(-1);
     written.clear();
@@ -1169,6 +1172,12 @@ int AskForPick(const std::wstring& folder, std::string& written)
     }
     CloseHandle(reader);
     return started ? static_cast<int>(status) : -2;
+}
+
+// `Kivo.exe --next` run in `folder` (RunReading).
+int AskForPick(const std::wstring& folder, std::string& written)
+{
+    return RunReading(L"\"" + KivoExe() + L"\" --next", folder, written);
 }
 
 // A stand-in for a game that keeps hot keys from other programs while it has the focus:
@@ -1393,3 +1402,104 @@ TEST(KivoExe, NextPressedSixTimesWithoutKivoShowsOneBox)
         CloseHandle(pi.hProcess);
     }
 }
+namespace {
+
+// The focused control of the thread that shows `window` (another process's).
+HWND FocusOf(HWND window)
+{
+    GUITHREADINFO info{sizeof info};
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+    return info.hwndFocus;
+}
+
+// The remembered game as `reg query` shows it: its output, empty when it finds no value.
+std::string RegistryGame()
+{
+    std::string written;
+    const int status = RunReading(L"reg query HKCU\\Software\\Kivo\\Settings /v Game", L"", written);
+    return status == 0 ? written : std::string();
+}
+
+// "Choose the game..." with the system's file chooser: Start Map with no game offers it,
+// the path typed into the chooser and Enter start the program chosen, which is in the
+// registry from then on (and not before) and is what Start Map runs at the next start.
+TEST(KivoExe, StartMapWithoutAGameOffersTheFileChooserAndRunsAndRemembersTheChoice)
+{
+    const ForgottenChoices forgotten;
+    TempFolder game;
+    game.Write("maplistdf.txt", "maps/run01.bsp\n");
+    // The engine in a folder named in letters of no code page of the system's.
+    const std::wstring folder = Wide(game.path) + L"\\\u041a\u0432\u0435\u0439\u043a 3";
+    const std::wstring engine = folder + L"\\oDFe.x64.exe";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(CopyFileW(Wide(ExeFolder() + "quake3.exe").c_str(), engine.c_str(), FALSE));
+    const std::string log = game.path + "\\quake3-standin.log";
+    const auto runs = [&log] {
+        std::string text;
+        if (FILE* f = std::fopen(log.c_str(), "rb")) {
+            char chunk[512];
+            for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+                text.append(chunk, got);
+            std::fclose(f);
+        }
+        size_t count = 0;
+        for (size_t at = 0; (at = text.find("\nend", at)) != std::string::npos; ++at)
+            ++count;
+        return std::make_pair(count, text);
+    };
+    const auto ran = [&runs](size_t count) {
+        for (int i = 0; i < 500 && runs().first < count; ++i)
+            Sleep(20);
+        return runs().first == count;
+    };
+    EXPECT_EQ(RegistryGame(), "") << "nothing chosen yet";
+    {
+        Kivo kivo(game.path);
+        ASSERT_NE(kivo.dialog, nullptr);
+        PostMessageA(kivo.dialog, WM_COMMAND, MAKEWPARAM(IDC_START_MAP, BN_CLICKED), 0);
+        HWND box = WaitForWindow(kivo, "Kivo");
+        ASSERT_NE(box, nullptr) << "Start Map said nothing";
+        PostMessageA(box, WM_COMMAND, IDYES, 0);
+        HWND chooser = WaitForWindow(kivo, "Choose the game's program");
+        ASSERT_NE(chooser, nullptr) << "no file chooser";
+        EXPECT_EQ(RegistryGame(), "") << "nothing chosen yet";
+        // Typed into the control that has the focus, the file's name, and Enter.
+        HWND name = nullptr;
+        for (int i = 0; i < 250 && name == nullptr; ++i, Sleep(20))
+            name = FocusOf(chooser);
+        ASSERT_NE(name, nullptr);
+        for (const wchar_t c : engine)
+            PostMessageW(name, WM_CHAR, c, 1);
+        PressKey(name, VK_RETURN);
+        ASSERT_TRUE(ran(1)) << "the game chosen did not start";
+        EXPECT_NE(runs().second.find("oDFe.x64.exe\" +set fs_game defrag +map run01"), std::string::npos)
+            << runs().second;
+        const std::string shown = RegistryGame();
+        EXPECT_NE(shown.find("Game"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("REG_SZ"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("oDFe.x64.exe"), std::string::npos) << shown;
+        wchar_t value[MAX_PATH] = {};
+        DWORD size = sizeof value;
+        EXPECT_EQ(
+            RegGetValueW(HKEY_CURRENT_USER, L"Software\\Kivo\\Settings", L"Game", RRF_RT_REG_SZ, nullptr, value, &size),
+            ERROR_SUCCESS);
+        EXPECT_EQ(std::wstring(value), engine);
+        PostMessageA(kivo.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+        EXPECT_TRUE(kivo.EndsCleanly());
+    }
+    {
+        // The next start: Start Map runs it at once, with no box.
+        Kivo kivo(game.path);
+        ASSERT_NE(kivo.dialog, nullptr);
+        PostMessageA(kivo.dialog, WM_COMMAND, MAKEWPARAM(IDC_START_MAP, BN_CLICKED), 0);
+        EXPECT_TRUE(ran(2)) << "the game remembered did not start";
+        EXPECT_EQ(kivo.Windows().size(), 1u) << "a box over the dialog";
+        PostMessageA(kivo.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+        EXPECT_TRUE(kivo.EndsCleanly());
+    }
+    DeleteFileW(engine.c_str());
+    RemoveDirectoryW(folder.c_str());
+    DeleteFileA(log.c_str());
+}
+
+}  // namespace

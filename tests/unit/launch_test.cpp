@@ -69,7 +69,7 @@ protected:
     // A launch on these arguments as a launch thread runs it; what the player is told goes to m_said.
     void Launch(const std::vector<std::string>& arguments)
     {
-        m_said += RunGame(m_options.game, m_options.gameFolder, arguments);
+        m_said += RunGame(m_options.game, m_options.chosenGame, m_options.gameFolder, arguments);
     }
     // The launch of the map in DeFRaG and VQ3.
     void Launch(const std::string& map)
@@ -134,7 +134,7 @@ TEST_F(LaunchTest, AThousandLaunchesLeaveNoThreadProcessOrHandleBehind)
         ASSERT_TRUE(GameArguments(0, 0, "run" + std::to_string(i), arguments));
         // As "Start Map" does: a thread of its own that nobody waits for.
         std::thread([arguments, folder = m_options.gameFolder, &finished] {
-            RunGame("", folder, arguments);
+            RunGame("", "", folder, arguments);
             ++finished;
         }).detach();
     }
@@ -235,6 +235,96 @@ TEST_F(LaunchTest, FindsTheGameThePlayerHas)
         EXPECT_EQ(standin::ArgumentTextOf(runs[0]), "+set fs_game defrag +map run01");
     }
     SetVariable("KIVO_GAME", "");
+}
+
+// The game chosen in Kivo's window comes after the one named with --game or KIVO_GAME and
+// before the lookup; a chosen game that is gone is said, and no other starts in its place.
+TEST_F(LaunchTest, TheNamedGameComesFirstThenTheChosenOneThenTheLookup)
+{
+    const std::string exe = standin::ExecutableSuffix();
+    const std::string chosen = (m_root / "bin" / ("chosen" + exe)).string();
+    const std::string gone = (m_root / "bin" / ("gone" + exe)).string();
+    const struct {
+        const char* what;
+        std::vector<std::string> args;  // Kivo's command line after its name
+        std::string variable;           // KIVO_GAME
+        std::string chosenGame;
+        const char* ran;  // "game/NAME" or "bin/NAME"; null: none
+        std::string said;
+    } cases[] = {
+        {"nothing chosen: the lookup", {}, "", "", "game/quake3", ""},
+        {"the chosen game before the lookup", {}, "", chosen, "bin/chosen", ""},
+        {"--game before the chosen game", {"--game", "named"}, "", chosen, "bin/named", ""},
+        {"KIVO_GAME before the chosen game", {}, "named", chosen, "bin/named", ""},
+        {"--game before KIVO_GAME and the chosen game", {"--game", "named"}, "chosen", gone, "bin/named", ""},
+        {"a chosen game that is gone", {}, "", gone, nullptr,
+         "Kivo found no game to start. It looked for " + gone + ", the game you chose in Kivo, which is not there "
+         "any more: it was moved, renamed or removed."},
+    };
+    standin::Install(m_root / "game");
+    standin::Install(m_root / "bin", "chosen");
+    standin::Install(m_root / "bin", "named");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(m_root / "game" / "quake3-standin.log");
+        SetVariable("KIVO_GAME", c.variable);
+        ASSERT_EQ(FollowArguments(c.args), kOpenWindow) << m_said;
+        m_options.chosenGame = c.chosenGame;
+        Launch("run01");
+        EXPECT_EQ(m_said, c.said);
+        const std::vector<standin::Run> runs = standin::Runs(m_root / "game");
+        if (c.ran == nullptr) {
+            EXPECT_TRUE(runs.empty());
+            continue;
+        }
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_TRUE(fs::equivalent(runs[0].argv0, m_root / (c.ran + exe))) << runs[0].argv0;
+    }
+    SetVariable("KIVO_GAME", "");
+}
+
+// What the player chooses in Kivo's window is checked before it is kept: only a program
+// this system starts can be the game, and the player hears why another file cannot.
+TEST_F(LaunchTest, AChosenFileIsTheGameOnlyWhenItIsAProgramThatRuns)
+{
+    const std::string exe = standin::ExecutableSuffix();
+    standin::Install(m_root / "game", "engine");
+    fs::create_directory(m_root / "game" / "folder");
+    const fs::path game = m_root / "game";
+    const struct {
+        const char* what;
+        fs::path file;
+        std::string said;  // empty: it can be the game
+    } cases[] = {
+        {"a program", game / ("engine" + exe), ""},
+        {"nothing there", game / ("gone" + exe), "it is not there"},
+        {"a folder", game / "folder", "it is a folder: choose the game's program in it"},
+#ifdef _WIN32
+        {"a batch file", game / "play.bat", "it is a batch file. Choose the game's program itself (.exe)"},
+        {"a command script", game / "PLAY.CMD", "it is a batch file."},
+        {"a file that is no program", game / "engine.pk3", "it is not a program (a program's name ends in .exe)"},
+        {"an old program's name", game / "ENGINE.COM", ""},
+#else
+        {"a file not marked as a program", game / "engine.x64", "it is not marked as a program. Let it run"},
+        {"no file", "/dev/null", "it is no program's file"},
+#endif
+    };
+#ifdef _WIN32
+    for (const char* name : {"play.bat", "PLAY.CMD"})
+        std::ofstream(game / name) << "@quake3.exe %*\r\n";
+    fs::copy_file(game / ("engine" + exe), game / "engine.pk3");
+    fs::copy_file(game / ("engine" + exe), game / "ENGINE.COM");
+#else
+    fs::copy_file(game / "engine", game / "engine.x64");
+    fs::permissions(game / "engine.x64", fs::perms::owner_read | fs::perms::owner_write);
+#endif
+    for (const auto& c : cases) {
+        const std::string said = WhyNoGameProgram(c.file.u8string());
+        if (c.said.empty())
+            EXPECT_EQ(said, "") << c.what;
+        else
+            EXPECT_EQ(said.rfind(c.said, 0), 0u) << c.what << ": " << said;
+    }
 }
 
 #ifdef _WIN32

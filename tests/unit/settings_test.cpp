@@ -89,9 +89,11 @@ TEST_F(Store, NothingChosenWritesNothingAndRemembersNothing)
 {
     testing::internal::CaptureStderr();
     EXPECT_EQ(Settings::Load().Flag(kNewMapsOnlySetting), std::nullopt);
+    EXPECT_EQ(Settings::Load().Value(kGameSetting), std::nullopt);
     Options options;
     AddRememberedChoices(options);
     EXPECT_FALSE(options.newMapsOnly);
+    EXPECT_EQ(options.chosenGame, "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(Written());
 }
@@ -135,7 +137,7 @@ TEST_F(Store, TheFiltersAreReadBackUnderTheCommandLine)
         ASSERT_TRUE(RememberFlag(kDefragOnlySetting, c.defragOnly));
         ASSERT_TRUE(RememberFlag(kForPhysicsSetting, c.forPhysics));
         ASSERT_TRUE(RememberValue(kStyleSetting, c.style));
-        EXPECT_EQ(Settings::Load().Value(kStyleSetting), c.style);
+        EXPECT_EQ(Settings::Load().Value(kStyleSetting).value_or(""), c.style);  // empty: any style
         Options options;
         options.style = c.optionStyle;
         AddRememberedChoices(options);
@@ -150,6 +152,38 @@ TEST_F(Store, TheFiltersAreReadBackUnderTheCommandLine)
     }
     EXPECT_EQ(Settings::Load().Flag(kNewMapsOnlySetting), std::nullopt);  // the others stay unmade
     EXPECT_EQ(Settings::Load().Value("Never"), std::nullopt);
+}
+
+// The game chosen in the window: its path whole, in any language, read back at the next
+// start; a path of more than one line is not kept, and what was kept stays.
+TEST_F(Store, TheChosenGameIsReadBackWholeAtTheNextStart)
+{
+    const std::string paths[] = {
+#ifdef _WIN32
+        "C:\\Games\\Quake 3\\oDFe.x64.exe",
+        "C:\\\xd0\x9a\xd0\xb2\xd0\xb5\xd0\xb9\xd0\xba 3\\oDFe.x64.exe",  // "Квейк 3"
+#else
+        "/home/player/games/oDFe/oDFe.x64",
+        "/home/player/\xd0\x9a\xd0\xb2\xd0\xb5\xd0\xb9\xd0\xba 3/oDFe = x64 # of mine ",
+#endif
+    };
+    for (const std::string& path : paths) {
+        ASSERT_TRUE(RememberValue(kGameSetting, path));
+        EXPECT_EQ(Settings::Load().Value(kGameSetting), path);
+        Options options;
+        AddRememberedChoices(options);
+        EXPECT_EQ(options.chosenGame, path);
+    }
+    // A flag beside it stays, and it stays beside the flag.
+    ASSERT_TRUE(RememberFlag(kNewMapsOnlySetting, true));
+    EXPECT_EQ(Settings::Load().Value(kGameSetting), paths[1]);
+    EXPECT_EQ(Settings::Load().Flag(kNewMapsOnlySetting), true);
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(RememberValue(kGameSetting, "/two\nlines"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind(ProgramName() + ": cannot remember Game", 0), 0u) << said;
+    EXPECT_EQ(Settings::Load().Value(kGameSetting), paths[1]);
 }
 
 #ifdef _WIN32
@@ -174,6 +208,21 @@ TEST_F(Store, TheChoiceIsAValueOfTheProfilesKey)
     RegSetValueExA(key, kNewMapsOnlySetting, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
     EXPECT_EQ(Settings::Load().Flag(kNewMapsOnlySetting), std::nullopt);
     RegCloseKey(key);
+
+    // The game is a string of the very letters, as the registry's editor shows them.
+    ASSERT_TRUE(RememberValue(kGameSetting, "C:\\\xd0\x9a\xd0\xb2\xd0\xb5\xd0\xb9\xd0\xba 3\\oDFe.x64.exe"));
+    wchar_t game[64] = {};
+    DWORD gameSize = sizeof game;
+    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\Kivo settings tests\\Settings", L"Game", RRF_RT_REG_SZ,
+                           nullptr, game, &gameSize),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::wstring(game), L"C:\\\u041a\u0432\u0435\u0439\u043a 3\\oDFe.x64.exe");
+    // A value of another kind is no game.
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kSectionPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, kGameSetting, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+    EXPECT_EQ(Settings::Load().Value(kGameSetting), std::nullopt);
 }
 #else
 TEST_F(Store, TheFileIsInTheUsersConfigurationFolderAndKeepsOtherNames)
