@@ -16,7 +16,8 @@ std::string Usage()
 {
     const std::string indent(std::string(kCommandName).size() + 8, ' ');
     return std::string("Usage: ") + kCommandName + " [--game PROGRAM] [--new-maps-only] [--player NAME]\n" + indent +
-           "[--player-folder | GAME_FOLDER]\n" + "       " + kCommandName + " --next | --help | --version\n";
+           "[--show-map]\n" + indent + "[--player-folder | GAME_FOLDER]\n" + "       " + kCommandName +
+           " --next | --help | --version\n";
 }
 
 // The help in each system's terms: its variables, its paths, its sessions.
@@ -58,6 +59,9 @@ std::string Help()
            "                   the maps picked before until every other one was picked\n"
            "  --player NAME    whose demos count (default: the name in the game's\n"
            "                   q3config.cfg; with none, every demo counts)\n"
+           "  --show-map       start with \"Show the map\" on (the window menu turns it off\n"
+           "                   and on): the selected map's picture, its name, author,\n"
+           "                   style, physics and your best time beside the chooser\n"
            "  --help           print this help and exit\n"
            "  --version        print the version and exit\n"
            "\n"
@@ -116,6 +120,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             }
             if (arg == "--new-maps-only") {
                 line.newMapsOnly = true;
+                continue;
+            }
+            if (arg == "--show-map") {
+                line.showMap = true;
                 continue;
             }
             if (arg == "--player") {
@@ -197,5 +205,6 @@ int FollowCommandLine(int argc, char** argv, const CommandLineOutput& say, Optio
     }
     options.newMapsOnly = line.newMapsOnly;
     options.player = line.player;
+    options.showMap = line.showMap;
     return kOpenWindow;
 }

@@ -28,6 +28,7 @@ BEGIN_MESSAGE_MAP(CKivoDlg, CDialog)
     ON_BN_CLICKED(IDC_HELP_BUTTON, &CKivoDlg::OnHelpButton)
     ON_BN_CLICKED(IDC_PHYSICS_VQ3, &CKivoDlg::OnPhysicsClicked)
     ON_BN_CLICKED(IDC_PHYSICS_CPM, &CKivoDlg::OnPhysicsClicked)
+    ON_MESSAGE(WM_MAP_SHOWN, &CKivoDlg::OnMapShown)
 END_MESSAGE_MAP()
 
 // The help box speaks of the zip and maplist.bat on Windows; on Linux of what the
@@ -81,10 +82,16 @@ BOOL CKivoDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
 
-    // "About Kivo..." with "Update map list", and "New maps only", at the end of the window menu,
-    // each only when its text is there.
+    // "Show the map", "About Kivo..." with "Update map list", and "New maps only", at the end of
+    // the window menu, each only when its text is there.
     CMenu sysMenu = GetSystemMenu(FALSE);
     if (sysMenu.m_hMenu != nullptr) {
+        CString showMapMenu;
+        showMapMenu.LoadString(IDS_SHOW_MAP);
+        if (!showMapMenu.IsEmpty()) {
+            sysMenu.AppendMenu(MF_SEPARATOR);
+            sysMenu.AppendMenu(MF_STRING | (m_options.showMap ? MF_CHECKED : MF_UNCHECKED), IDM_SHOW_MAP, showMapMenu);
+        }
         CString aboutMenu;
         aboutMenu.LoadString(IDS_ABOUTBOX);
         if (!aboutMenu.IsEmpty()) {
@@ -102,6 +109,11 @@ BOOL CKivoDlg::OnInitDialog()
     }
 
     ShowLogoAtDialogScale(m_hWnd);
+    // Before the status line is made, which then sits under the texts' band.
+    if (m_options.showMap) {
+        m_showMap = std::make_unique<MapShowPane>(m_hWnd, m_options.GameFolderOrHere(), m_options.player);
+        m_showMap->Show(true);
+    }
 
     m_wndStatusBar.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 0, 0}, this, 0);
     const int rightEdges[] = {200, -1};
@@ -155,6 +167,8 @@ void CKivoDlg::OnSysCommand(UINT id, LPARAM)
         UpdateMapList();
     else if ((id & 0xFFF0) == IDM_NEWMAPSONLY)
         ToggleNewMapsOnly();
+    else if ((id & 0xFFF0) == IDM_SHOW_MAP)
+        ToggleShowMap();
     else
         Default();
 }
@@ -186,6 +200,7 @@ void CKivoDlg::OnMapListSelChange()
     UpdateData(TRUE);
     m_cbMapList.GetLBText(m_cbMapList.GetCurSel(), m_strMapName);
     UpdateData(FALSE);
+    ShowSelectedMap();
 }
 
 LRESULT CKivoDlg::OnHotKey(WPARAM, LPARAM)
@@ -248,6 +263,8 @@ void CKivoDlg::OnPhysicsClicked()
     // m_nPhysics at the next reading exchange, as always.
     if (m_pick.NewMapsOnly())
         ShowCount();
+    // The best time shown is that of the physics selected.
+    ShowSelectedMap();
 }
 
 void CKivoDlg::ShowCount()
@@ -260,10 +277,45 @@ void CKivoDlg::ShowCount()
     ShowStatus();
 }
 
+void CKivoDlg::ToggleShowMap()
+{
+    const bool on = !(m_showMap && m_showMap->On());
+    if (!m_showMap)
+        m_showMap = std::make_unique<MapShowPane>(m_hWnd, m_options.GameFolderOrHere(), m_options.player);
+    m_showMap->Show(on);
+    m_wndStatusBar.SendMessage(WM_SIZE, 0, 0);  // the bar keeps to the dialog's bottom edge
+    RememberFlag(kShowMapSetting, on);
+    GetSystemMenu(FALSE).CheckMenuItem(IDM_SHOW_MAP, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+    ShowSelectedMap();
+}
+
+void CKivoDlg::ShowSelectedMap(bool isMap)
+{
+    if (!m_showMap || !m_showMap->On())
+        return;
+    const int selected = m_cbMapList.GetCurSel();
+    if (!isMap || selected < 0) {
+        m_showMap->Clear();
+        return;
+    }
+    CString name;
+    m_cbMapList.GetLBText(selected, name);
+    m_showMap->Follow(static_cast<const char*>(name),
+                      IsDlgButtonChecked(m_hWnd, IDC_PHYSICS_CPM) == BST_CHECKED ? Physics::Cpm : Physics::Vq3);
+}
+
+LRESULT CKivoDlg::OnMapShown(WPARAM serial, LPARAM)
+{
+    if (m_showMap)
+        m_showMap->TakeAnswer(serial);
+    return 0;
+}
+
 LRESULT CKivoDlg::OnDestroy(WPARAM, LPARAM)
 {
     m_pickListener.reset();
     m_hotKey.reset();
+    m_showMap.reset();  // its worker ends while the window is there to take nothing more
     return 0;
 }
 

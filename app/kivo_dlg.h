@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/show_map.h"
 #include "desktop/hot_key/hot_key.h"
 #include "desktop/next_pick/next_pick.h"
 #include "framework/afxwin.h"
@@ -99,6 +100,11 @@ protected:
     void OnPhysicsClicked();
     // Part 1 of the status line as the pick session says it now, without a pick.
     void ShowCount();
+    // "Show the map": the window menu's entry turns it on or off; the pane follows the
+    // chooser's selection (`isMap`: a map, not a message) and takes the worker's answers.
+    void ToggleShowMap();
+    void ShowSelectedMap(bool isMap = true);
+    LRESULT OnMapShown(WPARAM serial, LPARAM);
 
     Options m_options;  // what Kivo was started with
     Launcher m_launcher;
@@ -123,6 +129,9 @@ protected:
     // Held from the first pick until the window goes.
     std::optional<HotKey> m_hotKey;
     std::optional<PickListener> m_pickListener;
+
+    // Made when "Show the map" is first turned on.
+    std::unique_ptr<MapShowPane> m_showMap;
 
     DECLARE_MESSAGE_MAP()
 };

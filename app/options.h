@@ -17,6 +17,10 @@ struct Options {
     // --player NAME: whose finished runs count; empty: the name the game's configuration says.
     std::string player;
 
+    // "Show the map": --show-map, or as the window menu left it last. The selected map's
+    // levelshot in the logo's place, and what its archive and the player's demos say of it.
+    bool showMap = false;
+
     // The game folder, or where there is none the working directory.
     std::filesystem::path GameFolderOrHere() const { return gameFolder.empty() ? "." : gameFolder; }
 };

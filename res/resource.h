@@ -29,6 +29,13 @@
 #define IDM_ABOUTBOX 0x0010
 #define IDM_UPDATE_MAP_LIST 0x0030
 #define IDM_NEWMAPSONLY 0x0040
+#define IDM_SHOW_MAP 0x00E0
+
+// "Show the map": its menu entry and the texts beside the map's picture.
+#define IDS_SHOW_MAP 260
+#define IDC_SHOWN_NAME 1100
+#define IDC_SHOWN_KIND 1101
+#define IDC_SHOWN_TIME 1102
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)

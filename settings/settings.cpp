@@ -7,4 +7,6 @@ void AddRememberedChoices(Options& options)
     // --new-maps-only turns it on whatever was remembered.
     if (!options.newMapsOnly)
         options.newMapsOnly = settings.Flag(kNewMapsOnlySetting).value_or(false);
+    if (!options.showMap)
+        options.showMap = settings.Flag(kShowMapSetting).value_or(false);
 }

@@ -14,6 +14,7 @@
 
 // The names the choices are kept under.
 constexpr char kNewMapsOnlySetting[] = "NewMapsOnly";
+constexpr char kShowMapSetting[] = "ShowMap";
 
 // The choices as they stood at the start.
 class Settings {
