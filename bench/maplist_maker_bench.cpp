@@ -1,6 +1,7 @@
-// kivo-maplist's work on 5,000 archives (about 20,000 maps), against two
-// baselines measured in the same run: only reading each archive's directory
-// bytes with open and pread, and listing each archive with `unzip -Z1`.
+// kivo-maplist's work on 5,000 archives (about 20,000 maps, each archive with
+// its .defi and levelshot), against three baselines measured in the same run: only
+// reading each archive's directory bytes with open and pread, listing each archive
+// with `unzip -Z1`, and kivo-maplist making the list alone, without the maps file.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -38,6 +39,11 @@ const fs::path& GameFolder()
             for (int m = 0; m < maps; ++m)
                 entries.push_back({"maps/map" + std::to_string(i) + "_" + std::to_string(m) + ".bsp", std::string(200, 'b')});
             entries.push_back({"levelshots/map" + std::to_string(i) + ".jpg", std::string(100, 'j')});
+            std::string defi;
+            for (int m = 0; m < maps; ++m)
+                defi += "{\n  map \"map" + std::to_string(i) + "_" + std::to_string(m) +
+                        "\"\n  longname \"^1A map\"\n  author \"someone\"\n  style \"run\"\n  cpm \"1\"\n}\n";
+            entries.push_back({"scripts/map" + std::to_string(i) + ".defi", defi, 8});
             entries.push_back({"textures/map" + std::to_string(i) + "/wall.tga", std::string(100, 't')});
             std::ofstream(root / "defrag" / ("map" + std::to_string(i) + ".pk3"), std::ios::binary) << MakeZip(entries);
         }
@@ -94,6 +100,20 @@ void BM_KivoMaplist(benchmark::State& state)
     }
 }
 BENCHMARK(BM_KivoMaplist)->Unit(benchmark::kMillisecond);
+
+// The third baseline: the same, making the list alone, as kivo-maplist did before it wrote the maps file.
+void BM_KivoMaplistListOnly(benchmark::State& state)
+{
+    GameFolder();
+    for (auto _ : state) {
+        std::ostringstream out;
+        std::ostringstream problems;
+        ProgressReport silent;
+        if (MakeMapList(GameFolder(), silent, out, problems, false) != 0)
+            state.SkipWithError(problems.str().c_str());
+    }
+}
+BENCHMARK(BM_KivoMaplistListOnly)->Unit(benchmark::kMillisecond);
 
 // The other baseline: one `unzip -Z1` process per archive.
 void BM_UnzipLoop(benchmark::State& state)

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "files/file.h"
+#include "maker/map_scan.h"
 #include "maker/zip_entry.h"
 
 namespace {
@@ -33,12 +34,22 @@ std::string EntryKey(std::string_view entry)
     return key;
 }
 
-bool IsShot(std::string_view key)
+constexpr std::string_view kShots = "levelshots/";
+constexpr std::string_view kShotFormats[] = {".tga", ".jpg", ".jpeg", ".png"};
+
+// The position in kShotFormats of a levelshot's format; -1 for no levelshot.
+int ShotFormat(std::string_view key)
 {
-    if (!StartsWith(key, "levelshots/") || key.find('/', 11) != std::string_view::npos)
-        return false;
-    return EndsWith(key, ".tga") || EndsWith(key, ".jpg") || EndsWith(key, ".jpeg") || EndsWith(key, ".png");
+    if (!StartsWith(key, kShots) || key.find('/', kShots.size()) != std::string_view::npos)
+        return -1;
+    for (int i = 0; i < 4; ++i) {
+        if (key.size() > kShots.size() + kShotFormats[i].size() && EndsWith(key, kShotFormats[i]))
+            return i;
+    }
+    return -1;
 }
+
+bool IsShot(std::string_view key) { return ShotFormat(key) >= 0; }
 
 bool IsDefi(std::string_view key) { return EndsWith(key, ".defi"); }
 
@@ -49,12 +60,18 @@ bool IsScript(std::string_view key)
     return IsDefi(key) || EndsWith(key, ".arena") || key == "scripts/arenas.txt";
 }
 
+bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
 // The game's own tokens: words split at blanks, "quoted strings", comments skipped.
 class Tokens {
 public:
     explicit Tokens(std::string_view text) : m_text(text) {}
     // The next token into `token`; false at the end, or with `problem` set when a quotation or comment is never closed.
-    bool Next(std::string& token, std::string& problem)
+    bool Next(std::string_view& token, std::string& problem)
     {
         for (;;) {
             while (m_at < m_text.size() && static_cast<unsigned char>(m_text[m_at]) <= ' ')
@@ -81,14 +98,14 @@ public:
                 problem = "a quotation never closed";
                 return false;
             }
-            token.assign(m_text.substr(m_at + 1, end - m_at - 1));
+            token = m_text.substr(m_at + 1, end - m_at - 1);
             m_at = end + 1;
             return true;
         }
         const size_t start = m_at;
         while (m_at < m_text.size() && static_cast<unsigned char>(m_text[m_at]) > ' ')
             ++m_at;
-        token.assign(m_text.substr(start, m_at - start));
+        token = m_text.substr(start, m_at - start);
         return true;
     }
 
@@ -101,7 +118,8 @@ private:
 std::string Field(std::string_view text)
 {
     std::string out(text);
-    std::replace_if(out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, ' ');
+    std::replace_if(
+        out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, ' ');
     return out;
 }
 
@@ -126,22 +144,34 @@ const char* MapInfo::PhysicsText() const
     return vq3 && cpm ? "both" : cpm ? "cpm" : "vq3";
 }
 
+bool ScriptRecord::Find(std::string_view key, std::string_view& value) const
+{
+    for (auto field = fields.rbegin(); field != fields.rend(); ++field) {
+        if (EqualsIgnoringCase(field->first, key)) {
+            value = field->second;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ParseScriptRecords(std::string_view text, size_t fieldChars,
                         const std::function<void(const ScriptRecord&)>& onRecord, std::string& problem)
 {
     problem.clear();
     Tokens tokens(text);
-    std::string token;
+    std::string_view token;
     int records = 0;
+    ScriptRecord record;
     while (tokens.Next(token, problem)) {
         if (token != "{") {
             problem = records == 0 ? "no records: \"" + Field(token.substr(0, 32)) + "\" where \"{\" should start one"
                                    : "\"" + Field(token.substr(0, 32)) + "\" between records";
             return false;
         }
-        ScriptRecord record;
+        record.fields.clear();
         bool closed = false;
-        std::string value;
+        std::string_view value;
         while (tokens.Next(token, problem)) {
             if (token == "}") {
                 closed = true;
@@ -149,9 +179,7 @@ bool ParseScriptRecords(std::string_view text, size_t fieldChars,
             }
             if (!tokens.Next(value, problem))
                 break;
-            if (fieldChars > 0 && value.size() > fieldChars)
-                value.resize(fieldChars);
-            record[Lowered(token)] = value;
+            record.fields.emplace_back(token, fieldChars > 0 ? value.substr(0, fieldChars) : value);
         }
         if (!closed) {
             if (problem.empty())
@@ -179,30 +207,29 @@ bool ParseDefi(std::string_view text, std::vector<MapInfo>& maps, std::string& p
     const bool parsed = ParseScriptRecords(
         text.substr(0, kDefiReadBytes), kDefiFieldChars,
         [&](const ScriptRecord& record) {
-            const auto value = [&record](const char* key) {
-                const auto it = record.find(key);
-                return it == record.end() ? std::string() : it->second;
-            };
-            for (const auto& [key, ignored] : record) {
-                if (unknown.empty() && std::find_if(std::begin(kKnown), std::end(kKnown), [&](const char* k) {
-                                           return key == k;
-                                       }) == std::end(kKnown))
-                    unknown = Field(key);
+            for (const auto& field : record.fields) {
+                const auto known = [&field](const char* k) { return EqualsIgnoringCase(field.first, k); };
+                if (unknown.empty() && std::none_of(std::begin(kKnown), std::end(kKnown), known))
+                    unknown = Field(field.first);
             }
-            MapInfo map;
-            map.name = value("map");
-            if (map.name.empty()) {
+            std::string_view value;
+            if (!record.Find("map", value) || value.empty()) {
                 nameless = true;
                 return;
             }
+            MapInfo map;
+            map.name = value;
             map.defi = true;
-            map.longName = value("longname");
-            map.author = value("author");
-            map.style = Lowered(record.count("style") != 0 ? value("style") : value("type"));
+            if (record.Find("longname", value))
+                map.longName = value;
+            if (record.Find("author", value))
+                map.author = value;
+            if (record.Find("style", value) || record.Find("type", value))
+                map.style = Lowered(value);
             if (map.style.find("ctf") != std::string::npos)
                 map.style = "ctf";
-            map.vq3 = std::atoi(value("vq3").c_str()) != 0;
-            map.cpm = std::atoi(value("cpm").c_str()) != 0;
+            map.vq3 = record.Find("vq3", value) && std::atoi(std::string(value).c_str()) != 0;
+            map.cpm = record.Find("cpm", value) && std::atoi(std::string(value).c_str()) != 0;
             if (!map.vq3 && !map.cpm)
                 map.vq3 = true;
             found.push_back(std::move(map));
@@ -234,68 +261,80 @@ std::string WithoutColourCodes(std::string_view text)
 
 bool MapInfoFinder::Wanted(std::string_view entry)
 {
+    // Asked of every entry: only a name under one of the two folders is looked at further.
+    const auto under = [entry](std::string_view folder) {
+        return entry.size() > folder.size() &&
+               std::equal(folder.begin(), folder.end(), entry.begin(),
+                          [](char f, char e) { return f == (e == '\\' ? '/' : Lower(e)); });
+    };
+    if (!under(kShots) && !under("scripts/"))
+        return false;
     const std::string key = EntryKey(entry);
     return IsShot(key) || IsScript(key);
 }
 
-void MapInfoFinder::TakeArchive(ByteSource& source, const std::filesystem::path& where, const std::string& name,
-                                uint64_t rank, const std::vector<ArchiveEntry>& entries)
+void MapInfoFinder::TakeArchive(ByteSource& archive, const MapSource& source, const std::vector<ArchiveEntry>& entries)
 {
     for (const ArchiveEntry& entry : entries) {
         const std::string key = EntryKey(entry.name);
-        if (IsShot(key)) {
-            auto [it, added] = m_shots.try_emplace(key, Shot{rank, name, std::string(entry.name)});
-            if (!added && it->second.rank < rank)
-                it->second = Shot{rank, name, std::string(entry.name)};
+        if (const int format = ShotFormat(key); format >= 0) {
+            const std::string map = key.substr(kShots.size(), key.size() - kShots.size() - kShotFormats[format].size());
+            Shot shot{format, source.rank, source.name, std::string(entry.name)};
+            auto [it, added] = m_shots.try_emplace(map, shot);
+            if (!added &&
+                (format < it->second.format || (format == it->second.format && it->second.rank < source.rank)))
+                it->second = std::move(shot);
             continue;
         }
         const auto known = m_scripts.find(key);
-        if (known != m_scripts.end() && known->second.rank > rank)
+        if (known != m_scripts.end() && known->second.rank > source.rank)
             continue;
-        std::string text;
         std::string problem;
-        if (!ReadZipEntry(source, entry, kScriptEntryCap, text, problem)) {
-            m_problems << "kivo-maplist: " << where.string() << ": passing over \"" << Field(entry.name)
-                       << "\": " << problem << "\n";
+        const std::string where = source.path.string() + ": \"" + Field(entry.name) + "\"";
+        if (!ReadZipEntry(archive, entry, kScriptEntryCap, m_text, problem)) {
+            m_problems << "kivo-maplist: " << where << ": passed over: " << problem << "\n";
             continue;
         }
-        m_scripts[key] = Script{rank, std::move(text), where.string() + ": \"" + Field(entry.name) + "\""};
+        Script script{source.rank, {}};
+        bool read = true;
+        if (IsDefi(key)) {
+            read = ParseDefi(m_text, script.maps, problem);
+        } else {
+            read = ParseScriptRecords(
+                m_text, 0,
+                [&script](const ScriptRecord& record) {
+                    std::string_view map;
+                    std::string_view longName;
+                    if (record.Find("map", map) && record.Find("longname", longName)) {
+                        script.maps.emplace_back();
+                        script.maps.back().name = map;
+                        script.maps.back().longName = longName;
+                    }
+                },
+                problem);
+        }
+        if (!problem.empty())
+            m_problems << "kivo-maplist: " << where << (read ? ": " : ": passed over: ") << problem << "\n";
+        // A file the game finds but cannot read hides the copies it searches later, as in the game.
+        m_scripts[key] = std::move(script);
     }
 }
 
-std::vector<MapInfo> MapInfoFinder::Describe(const std::vector<std::string>& names) const
+std::vector<MapInfo> MapInfoFinder::Describe(const std::vector<std::string>& names)
 {
-    // The winning copy of each file, read in the order the game searches them
-    // backwards: of two that describe one map, the one searched first wins.
-    std::vector<const std::pair<const std::string, Script>*> scripts;
-    for (const auto& script : m_scripts)
+    // The copy of each file the game finds, read in the order it searches them
+    // backwards: of two that describe one map, the one searched first wins; and a
+    // .defi over an arena file.
+    std::vector<Script*> scripts;
+    for (auto& [key, script] : m_scripts)
         scripts.push_back(&script);
-    std::sort(scripts.begin(), scripts.end(), [](const auto* a, const auto* b) {
-        return a->second.rank != b->second.rank ? a->second.rank < b->second.rank : a->first < b->first;
-    });
-    std::unordered_map<std::string, std::string> arenaNames;
-    std::unordered_map<std::string, MapInfo> described;
-    for (const auto* script : scripts) {
-        std::string problem;
-        if (IsDefi(script->first)) {
-            std::vector<MapInfo> maps;
-            const bool parsed = ParseDefi(script->second.text, maps, problem);
-            for (MapInfo& map : maps)
-                described[Lowered(map.name)] = std::move(map);
-            if (!problem.empty())
-                m_problems << "kivo-maplist: " << script->second.where << (parsed ? ": " : ": passed over: ")
-                           << problem << "\n";
-        } else if (!ParseScriptRecords(
-                       script->second.text, 0,
-                       [&](const ScriptRecord& record) {
-                           const auto map = record.find("map");
-                           const auto longName = record.find("longname");
-                           if (map != record.end() && longName != record.end())
-                               arenaNames[Lowered(map->second)] = longName->second;
-                       },
-                       problem)) {
-            m_problems << "kivo-maplist: " << script->second.where << ": passed over: " << problem << "\n";
-        }
+    std::sort(scripts.begin(), scripts.end(), [](const Script* a, const Script* b) { return a->rank < b->rank; });
+    std::unordered_map<std::string, MapInfo*> described;
+    std::unordered_map<std::string, MapInfo*> arenas;
+    described.reserve(names.size());
+    for (Script* script : scripts) {
+        for (MapInfo& map : script->maps)
+            (map.defi ? described : arenas)[Lowered(map.name)] = &map;
     }
     std::vector<MapInfo> maps;
     maps.reserve(names.size());
@@ -303,18 +342,14 @@ std::vector<MapInfo> MapInfoFinder::Describe(const std::vector<std::string>& nam
         const std::string key = Lowered(name);
         MapInfo info;
         if (const auto it = described.find(key); it != described.end()) {
-            info = it->second;
-        } else if (const auto arena = arenaNames.find(key); arena != arenaNames.end()) {
-            info.longName = arena->second;
+            info = std::move(*it->second);  // each name once: no other asks for it
+        } else if (const auto arena = arenas.find(key); arena != arenas.end()) {
+            info.longName = arena->second->longName;
         }
         info.name = name;
-        // The game tries the picture's formats in this order.
-        for (const char* extension : {".tga", ".jpg", ".jpeg", ".png"}) {
-            if (const auto shot = m_shots.find("levelshots/" + key + extension); shot != m_shots.end()) {
-                info.shotArchive = shot->second.archive;
-                info.shotEntry = shot->second.entry;
-                break;
-            }
+        if (const auto shot = m_shots.find(key); shot != m_shots.end()) {
+            info.shotArchive = shot->second.archive;
+            info.shotEntry = shot->second.entry;
         }
         maps.push_back(std::move(info));
     }
@@ -327,9 +362,9 @@ std::vector<std::string> MapInfoLines(const std::vector<MapInfo>& maps)
     lines.reserve(maps.size() + 1);
     for (const MapInfo& map : maps) {
         std::string line = Field(map.name);
-        for (const std::string& field : {std::string(map.defi ? "1" : "0"), std::string(map.PhysicsText()),
-                                         Field(map.style), Field(map.longName), Field(map.author),
-                                         Field(map.shotArchive), Field(map.shotEntry)})
+        for (const std::string& field :
+             {std::string(map.defi ? "1" : "0"), std::string(map.PhysicsText()), Field(map.style), Field(map.longName),
+              Field(map.author), Field(map.shotArchive), Field(map.shotEntry)})
             line.append(1, '\t').append(field);
         lines.push_back(std::move(line));
     }

@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -27,6 +26,8 @@
 #include <vector>
 
 #include "maker/zip_directory.h"
+
+struct MapSource;
 
 // The maps file beside maplistdf.txt, and its first line.
 constexpr const char kMapInfoFile[] = "maplistdf.txt.maps";
@@ -53,9 +54,13 @@ struct MapInfo {
     const char* PhysicsText() const;
 };
 
-// One record of a .defi or an arena file: its keys in lower case, values as
-// written (cut at `fieldChars` characters when that is not 0).
-using ScriptRecord = std::map<std::string, std::string>;
+// One record of a .defi or an arena file: its keys and values as written (values
+// cut at `fieldChars` characters when that is not 0), views into the text read.
+struct ScriptRecord {
+    std::vector<std::pair<std::string_view, std::string_view>> fields;
+    // The value of the last field of this key in any case; false when there is none.
+    bool Find(std::string_view key, std::string_view& value) const;
+};
 // Hands each "{ key value ... }" record of `text` to `onRecord`; false, with the
 // reason, when the text is not such records (junk, no braces, a record never closed).
 // Comments ("//", "/* */") are skipped, as the game's own parser does.
@@ -78,27 +83,29 @@ public:
 
     // Whether kivo-maplist wants this entry's data, or its name.
     static bool Wanted(std::string_view entry);
-    // Takes the wanted entries of one archive (`entries`, as its directory has them;
-    // `name`: the archive as the file names it), reading the scripts from `source`.
-    void TakeArchive(ByteSource& source, const std::filesystem::path& where, const std::string& name, uint64_t rank,
-                     const std::vector<ArchiveEntry>& entries);
-    // The maps of the list (as it spells them), described.
-    std::vector<MapInfo> Describe(const std::vector<std::string>& names) const;
+    // Takes the wanted entries of the archive `source` (`entries`, as its directory
+    // has them), reading the scripts from `archive`.
+    void TakeArchive(ByteSource& archive, const MapSource& source, const std::vector<ArchiveEntry>& entries);
+    // The maps of the list (as it spells them, each once), described; once, as
+    // what was gathered goes into what it gives back.
+    std::vector<MapInfo> Describe(const std::vector<std::string>& names);
 
 private:
+    // A file's maps as read: from a .defi, or (`defi` false) an arena file's long names.
     struct Script {
         uint64_t rank;
-        std::string text;
-        std::string where;
+        std::vector<MapInfo> maps;
     };
     struct Shot {
+        int format;  // the game tries .tga, .jpg, .jpeg and .png in this order
         uint64_t rank;
         std::string archive;
         std::string entry;
     };
     std::ostream& m_problems;
+    std::string m_text;                                 // the entry read last; kept for its room
     std::unordered_map<std::string, Script> m_scripts;  // by lower-case entry name
-    std::unordered_map<std::string, Shot> m_shots;      // by lower-case entry name
+    std::unordered_map<std::string, Shot> m_shots;      // by lower-case map name: the one the game loads
 };
 
 // The maps file's lines for these maps, header first.

@@ -117,11 +117,12 @@ bool WriteMapList(const fs::path& target, const std::vector<std::string>& lines,
     return true;
 }
 
-int MakeMapList(const fs::path& game, ProgressReport& progress, std::ostream& out, std::ostream& problems)
+int MakeMapList(const fs::path& game, ProgressReport& progress, std::ostream& out, std::ostream& problems,
+                bool describe)
 {
     MapCollector maps(problems);
     MapInfoFinder info(problems);
-    maps.info = &info;
+    maps.info = describe ? &info : nullptr;
     if (!HoldsGameData(game)) {
         // Started in the wrong folder (a download folder, say): an empty list
         // would follow the files into the game folder and be kept there.
@@ -181,6 +182,8 @@ int MakeMapList(const fs::path& game, ProgressReport& progress, std::ostream& ou
     }
     // What the archives say of the maps is Kivo's for its filters and pictures only:
     // without it the list serves as before, so it costs the exit status nothing.
+    if (!describe)
+        return maps.Errors() > 0 ? 1 : 0;
     std::vector<std::string> names;
     names.reserve(list.size());
     for (const std::string& line : list)

@@ -55,5 +55,7 @@ bool WriteMapList(const std::filesystem::path& target, const std::vector<std::st
 // Reads every map of the game folder `game`, writes its maplistdf.txt, prints
 // a summary on `out` and each problem on `problems`. The exit status: 0 when
 // all went well, 1 when anything could not be read or written. When nothing
-// could be read and no map was found the list is left as it was.
-int MakeMapList(const std::filesystem::path& game, ProgressReport& progress, std::ostream& out, std::ostream& problems);
+// could be read and no map was found the list is left as it was. With `describe`
+// (always, but for the benchmark's baseline) it writes the maps file too (map_info.h).
+int MakeMapList(const std::filesystem::path& game, ProgressReport& progress, std::ostream& out, std::ostream& problems,
+                bool describe = true);

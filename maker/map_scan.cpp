@@ -268,7 +268,7 @@ void MapCollector::Read(const MapSource& source)
         // The directory's bytes are gone: the names are the copies kept.
         for (size_t i = 0; i < wanted.size(); ++i)
             wanted[i].name = wantedNames[i];
-        info->TakeArchive(file, source.path, source.name, source.rank, wanted);
+        info->TakeArchive(file, source, wanted);
     }
 }
 

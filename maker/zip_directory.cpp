@@ -168,7 +168,12 @@ bool ReadZipDirectory(ByteSource& source, const std::function<void(const Archive
         const size_t nameLength = U16(e + 28);
         const size_t extraLength = U16(e + 30);
         ArchiveEntry entry{std::string_view(reinterpret_cast<const char*>(e + kEntrySize), nameLength),
-                           U16(e + 10), U16(e + 8), U32(e + 16), U32(e + 20), U32(e + 24), U32(e + 42)};
+                           U16(e + 10),
+                           U16(e + 8),
+                           U32(e + 16),
+                           U32(e + 20),
+                           U32(e + 24),
+                           U32(e + 42)};
         TakeZip64Fields(e + kEntrySize + nameLength, extraLength, entry);
         onEntry(entry);
         p += kEntrySize + nameLength + extraLength + U16(e + 32);

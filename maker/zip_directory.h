@@ -47,7 +47,7 @@ private:
 // already taken from the entry's extra field).
 struct ArchiveEntry {
     std::string_view name;
-    uint16_t method;  // 0 stored, 8 deflated, others (12 bzip2, 14 LZMA...) as the zip format numbers them
+    uint16_t method;     // 0 stored, 8 deflated, others (12 bzip2, 14 LZMA...) as the zip format numbers them
     uint16_t flags = 0;  // bit 0: encrypted
     uint32_t crc = 0;
     uint64_t packedSize = 0;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "maker/zip_directory.h"
 
@@ -12,6 +14,10 @@
 // stored or deflate, larger than `cap` bytes as its directory says or as it
 // unpacks, damaged, or its CRC does not match.
 bool ReadZipEntry(ByteSource& source, const ArchiveEntry& entry, size_t cap, std::string& data, std::string& error);
+
+// The same for the entry named exactly `entryName` in the archive at `archive`.
+bool ReadZipEntryNamed(const std::filesystem::path& archive, std::string_view entryName, size_t cap, std::string& data,
+                       std::string& error);
 
 // The name of the zip format's method number, as "14 (LZMA)".
 std::string ZipMethodName(uint16_t method);

@@ -1,4 +1,5 @@
-// Writes the fuzz target's seed archives into the folder given.
+// Writes a fuzz target's seed inputs into the folder given: "zip_directory" seed
+// archives, or "defi" seed texts.
 #include <fstream>
 #include <string>
 
@@ -6,10 +7,23 @@
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
+    if (argc < 3)
         return 2;
-    const std::string folder = argv[1];
-    const std::vector<ZipEntry> maps = {{"maps/run01.bsp"}, {"MAPS/X.BSP", "d", 8}, {"maps/sub/y.bsp"}, {"maps/../z.bsp"}};
+    const std::string target = argv[1];
+    const std::string folder = argv[2];
+    if (target == "defi") {
+        std::ofstream(folder + "/defi.txt", std::ios::binary)
+            << "// a map\n{ map \"run01\" longname \"^1Run ^7One\" author \"me\" style \"run\" vq3 \"1\" cpm \"1\" }\n"
+               "{\n MAP r2\n Type \"ctf run\"\n /* any */ odd \"x\" }\n";
+        std::ofstream(folder + "/maps.txt", std::ios::binary)
+            << "kivo-maplist maps 1\nrun01\t1\tboth\trun\tRun\tme\tdefrag/a.pk3\tlevelshots/run01.jpg\n";
+        return 0;
+    }
+    const std::vector<ZipEntry> maps = {{"maps/run01.bsp"},
+                                        {"MAPS/X.BSP", "d", 8},
+                                        {"maps/sub/y.bsp"},
+                                        {"maps/../z.bsp"},
+                                        {"scripts/x.defi", "{ map \"x\" style \"run\" }", 8}};
     std::ofstream(folder + "/plain.zip", std::ios::binary) << MakeZip(maps);
     std::ofstream(folder + "/comment.zip", std::ios::binary) << MakeZip(maps, "a comment");
     std::ofstream(folder + "/zip64.zip", std::ios::binary) << MakeZip(maps, "", true);

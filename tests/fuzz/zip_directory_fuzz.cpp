@@ -1,10 +1,12 @@
-// Fuzz target: the archive directory reader and the entry-name check on any bytes.
+// Fuzz target: the archive directory reader, the entry-name check and the entry
+// reader on any bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "maker/map_scan.h"
 #include "maker/zip_directory.h"
+#include "maker/zip_entry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -12,11 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string error;
     ReadZipDirectory(
         source,
-        [](const ArchiveEntry& entry) {
+        [&source](const ArchiveEntry& entry) {
             std::string name;
             std::string problem;
             MapNameOfEntry(entry.name, name, problem);
             MapNameOfArchiveEntry(entry, name, problem);
+            std::string bytes;
+            ReadZipEntry(source, entry, 4096, bytes, problem);
         },
         error);
     return 0;

@@ -170,11 +170,13 @@ TEST_F(MapListProgramTest, CommandLinesGiveTheirOutputAndStatusAndWriteOnlyTheLi
         if (c.written != nullptr) {
             expected.insert(c.written);
             expected.insert(std::string(c.written) + ".kivo");  // what kivo-maplist made, beside it
+            expected.insert(std::string(c.written) + ".maps");  // and what the archives say of the maps
         }
         EXPECT_EQ(Tree(m_root), expected);
         if (c.written != nullptr) {
             fs::remove(m_root / c.written);
             fs::remove(m_root / (std::string(c.written) + ".kivo"));
+            fs::remove(m_root / (std::string(c.written) + ".maps"));
         }
     }
     EXPECT_TRUE(std::regex_match(KIVO_VERSION, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")));
@@ -263,6 +265,7 @@ TEST_F(MapListProgramTest, ReportsProgressToAnExistingFileOnly)
         EXPECT_EQ(ReadFile(m_game / "maplistdf.txt"), "maps/a.bsp\nmaps/b.bsp\nmaps/c.bsp\n");
         fs::remove(m_game / "maplistdf.txt");
         fs::remove(m_game / "maplistdf.txt.kivo");
+        fs::remove(m_game / "maplistdf.txt.maps");
     }
     EXPECT_EQ(Tree(m_root), before);  // nothing made, followed or replaced
 #ifndef _WIN32

@@ -1,6 +1,9 @@
-// Builds zip archives in memory for the tests: stored or "deflated" entries
-// (the directory reader never looks at the data), a comment, zip64 records.
+// Builds zip archives in memory for the tests: stored or deflated entries (by
+// zlib, with their CRC), entries of other methods holding their data as given,
+// a comment, zip64 records.
 #pragma once
+
+#include <zlib.h>
 
 #include <cstdint>
 #include <string>
@@ -11,6 +14,28 @@ struct ZipEntry {
     std::string data = "x";
     uint16_t method = 0;  // 0 stored, 8 deflated
 };
+
+// Raw deflate, as zip archives hold it.
+inline std::string Deflated(const std::string& data)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+inline uint32_t Crc32(const std::string& data)
+{
+    return static_cast<uint32_t>(
+        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
 
 inline void Put16(std::string& out, uint32_t v)
 {
@@ -32,19 +57,21 @@ inline std::string MakeZip(const std::vector<ZipEntry>& entries, const std::stri
 {
     std::string out;
     std::vector<uint32_t> offsets;
+    std::vector<std::string> packed;
     for (const ZipEntry& e : entries) {
+        packed.push_back(e.method == 8 ? Deflated(e.data) : e.data);
         offsets.push_back(static_cast<uint32_t>(out.size()));
         Put32(out, 0x04034b50);
         Put16(out, 20);
         Put16(out, 0);
         Put16(out, e.method);
         Put32(out, 0);
-        Put32(out, 0);  // crc, not checked by the reader
-        Put32(out, static_cast<uint32_t>(e.data.size()));
+        Put32(out, Crc32(e.data));
+        Put32(out, static_cast<uint32_t>(packed.back().size()));
         Put32(out, static_cast<uint32_t>(e.data.size()));
         Put16(out, static_cast<uint32_t>(e.name.size()));
         Put16(out, 0);
-        out += e.name + e.data;
+        out += e.name + packed.back();
     }
     const uint64_t directoryOffset = out.size();
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -55,8 +82,8 @@ inline std::string MakeZip(const std::vector<ZipEntry>& entries, const std::stri
         Put16(out, 0);
         Put16(out, e.method);
         Put32(out, 0);
-        Put32(out, 0);
-        Put32(out, static_cast<uint32_t>(e.data.size()));
+        Put32(out, Crc32(e.data));
+        Put32(out, static_cast<uint32_t>(packed[i].size()));
         Put32(out, static_cast<uint32_t>(e.data.size()));
         Put16(out, static_cast<uint32_t>(e.name.size()));
         Put16(out, 0);
