@@ -37,7 +37,7 @@ std::string LevelshotHeaderProblem(std::string_view bytes)
     int height = 0;
     int channels = 0;
     if (stbi_info_from_memory(Bytes(bytes), Length(bytes), &width, &height, &channels) == 0)
-        return std::string("no JPEG, PNG or TGA picture (") + stbi_failure_reason() + ")";
+        return "not a JPEG, PNG or TGA picture";  // stb_image gives no reason of its own here
     if (width <= 0 || height <= 0 || width > kLevelshotMaxSide || height > kLevelshotMaxSide)
         return std::to_string(width) + " by " + std::to_string(height) + " pixels, larger than " +
                std::to_string(kLevelshotMaxSide) + " a side";
@@ -55,7 +55,9 @@ bool DecodeLevelshot(std::string_view bytes, int boxWidth, int boxHeight, Pictur
     const std::unique_ptr<stbi_uc, void (*)(void*)> rgb(
         stbi_load_from_memory(Bytes(bytes), Length(bytes), &width, &height, &channels, 3), &stbi_image_free);
     if (rgb == nullptr) {
-        problem = std::string("damaged picture (") + stbi_failure_reason() + ")";
+        // stb_image's own reason may be that of another format it tried (a TGA has no
+        // signature: damaged bytes of any kind may read as its header).
+        problem = "damaged picture data";
         return false;
     }
     FitInBox(width, height, std::max(boxWidth, 1), std::max(boxHeight, 1), picture.width, picture.height);
@@ -69,36 +71,6 @@ bool DecodeLevelshot(std::string_view bytes, int boxWidth, int boxHeight, Pictur
             std::swap(row[3 * x], row[3 * x + 2]);
     }
     return true;
-}
-
-// TEMPORARY until wt3-mapinfo's ReadZipEntryNamed is merged.
-static bool ReadZipEntryNamed(const std::filesystem::path& archive, std::string_view entryName, size_t cap,
-                              std::string& data, std::string& error)
-{
-    std::error_code ec;
-    FileSource file(archive, ec);
-    if (!file.IsOpen()) {
-        error = ec.message();
-        return false;
-    }
-    ArchiveEntry found{};
-    std::string name;
-    if (!ReadZipDirectory(
-            file,
-            [&](const ArchiveEntry& e) {
-                if (e.name == entryName) {
-                    found = e;
-                    name = std::string(e.name);
-                }
-            },
-            error))
-        return false;
-    if (name.empty()) {
-        error = "no entry " + std::string(entryName);
-        return false;
-    }
-    found.name = name;
-    return ReadZipEntry(file, found, cap, data, error);
 }
 
 bool LoadLevelshot(const std::filesystem::path& gameFolder, const std::string& archive, const std::string& entry,
