@@ -25,6 +25,46 @@ void FitInBox(int width, int height, int boxWidth, int boxHeight, int& fitWidth,
 
 namespace {
 const stbi_uc* Bytes(std::string_view bytes) { return reinterpret_cast<const stbi_uc*>(bytes.data()); }
+// Whether every Huffman table of a JPEG holds at most the 256 codes the format allows.
+// Debian's stb_image (2.27) writes past its tables for more (its issues 1289 and 1291),
+// its header reading too: such a file is refused before stb_image sees it. Walks the
+// bytes as stb_image does: what is not a marker is passed over (junk, a scan's coded
+// data: a progressive JPEG defines tables between its scans), a segment by its length,
+// a table by its count of codes, which may run past the segment.
+bool JpegTablesFit(std::string_view bytes)
+{
+    const auto byte = [&](size_t at) { return at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : 0; };
+    // The start of image, after fill bytes as stb_image takes them: no JPEG without it.
+    size_t at = 0;
+    while (at < bytes.size() && byte(at) == 0xFF)
+        ++at;
+    if (at == 0 || byte(at) != 0xD8)
+        return true;
+    ++at;
+    while (at + 1 < bytes.size()) {
+        const unsigned char marker = byte(at + 1);
+        if (byte(at) != 0xFF || marker == 0xFF) {
+            ++at;
+        } else if (marker == 0xD9) {
+            return true;  // the end of the image
+        } else if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            at += 2;  // no length: a stuffed 0xFF, a restart
+        } else {
+            const size_t end = at + 2 + (static_cast<size_t>(byte(at + 2)) << 8 | byte(at + 3));
+            for (size_t table = at + 4; marker == 0xC4 && table < end && table < bytes.size();) {
+                size_t codes = 0;
+                for (size_t i = 1; i <= 16; ++i)
+                    codes += byte(table + i);
+                if (codes > 256)
+                    return false;
+                table += 17 + codes;
+            }
+            at = end;
+        }
+    }
+    return true;
+}
+
 // Bytes past kLevelshotMaxBytes are refused before stb_image sees them.
 int Length(std::string_view bytes) { return static_cast<int>(bytes.size()); }
 }  // namespace
@@ -33,6 +73,8 @@ std::string LevelshotHeaderProblem(std::string_view bytes)
 {
     if (bytes.size() > kLevelshotMaxBytes)
         return "larger than " + std::to_string(kLevelshotMaxBytes / 1024 / 1024) + " MiB";
+    if (!JpegTablesFit(bytes))
+        return "a JPEG whose code tables hold more than 256 codes";
     int width = 0;
     int height = 0;
     int channels = 0;

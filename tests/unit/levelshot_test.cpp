@@ -85,6 +85,11 @@ TEST(Levelshot, RefusesBadPicturesWithTheReasonWithoutDecodingTooBigOnes)
     std::string garbledTables = jpeg;
     for (size_t i = tables + 5; i < tables + 40; ++i)
         garbledTables[i] = '\xff';
+    // A code table of 512 codes where the format allows 256, after fill bytes: refused
+    // before stb_image reads it (its version in Debian writes past its table).
+    std::string tooManyCodes = "\xff\xff" + jpeg;
+    for (size_t i = 1; i <= 16; ++i)
+        tooManyCodes[2 + tables + 4 + i] = 0x20;
     std::string badTga = MakePicture(PictureFormat::Tga, 8, 8);
     badTga[2] = 99;  // no image type of the format
     std::string noBitsTga = MakePicture(PictureFormat::Tga, 8, 8);
@@ -102,8 +107,9 @@ TEST(Levelshot, RefusesBadPicturesWithTheReasonWithoutDecodingTooBigOnes)
         {"an entry that is a folder (no bytes)", "", true, "not a JPEG, PNG or TGA picture"},
         {"junk", "this is no picture at all, only letters", true, "not a JPEG, PNG or TGA picture"},
         {"more bytes than a levelshot has", std::string(kLevelshotMaxBytes + 1, 'x'), true, "larger than 16 MiB"},
+        {"a JPEG with more codes than its tables hold", tooManyCodes, true, "more than 256 codes"},
         {"a JPEG cut before its scan", jpeg.substr(0, scan), false, "damaged picture data"},
-        {"a JPEG with damaged tables", garbledTables, false, "damaged picture data"},
+        {"a JPEG with damaged tables", garbledTables, true, "more than 256 codes"},
         {"a PNG header without its pixels", PngHeader(64, 64), false, "damaged picture data"},
     };
     for (const auto& c : cases) {
