@@ -8,6 +8,7 @@
 
 #include "app/game_folder.h"
 #include "launch/launch.h"
+#include "pick/map_filter.h"
 #include "platform/tell_player.h"
 
 namespace {
@@ -16,8 +17,8 @@ std::string Usage()
 {
     const std::string indent(std::string(kCommandName).size() + 8, ' ');
     return std::string("Usage: ") + kCommandName + " [--game PROGRAM] [--new-maps-only] [--player NAME]\n" + indent +
-           "[--show-map]\n" + indent + "[--player-folder | GAME_FOLDER]\n" + "       " + kCommandName +
-           " --next | --help | --version\n";
+           "[--defrag-only] [--for-physics] [--style STYLE]\n" + indent + "[--show-map]\n" + indent +
+           "[--player-folder | GAME_FOLDER]\n" + "       " + kCommandName + " --next | --help | --version\n";
 }
 
 // The help in each system's terms: its variables, its paths, its sessions.
@@ -59,6 +60,12 @@ std::string Help()
            "                   the maps picked before until every other one was picked\n"
            "  --player NAME    whose demos count (default: the name in the game's\n"
            "                   q3config.cfg; with none, every demo counts)\n"
+           "  --defrag-only    start with \"Defrag maps only\" on: only maps with a .defi\n"
+           "  --for-physics    start with \"Maps for this physics\" on: only maps whose\n"
+           "                   .defi allows the selected physics\n"
+           "  --style STYLE    only maps of this style: run, accuracy, level or training\n"
+           "                   (the filters are read from maplistdf.txt.maps, which\n"
+           "                   kivo-maplist writes; the window menu changes each)\n"
            "  --show-map       start with \"Show the map\" on (the window menu turns it off\n"
            "                   and on): the selected map's picture, its name, author,\n"
            "                   style, physics and your best time beside the chooser\n"
@@ -120,6 +127,16 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             }
             if (arg == "--new-maps-only") {
                 line.newMapsOnly = true;
+                continue;
+            }
+            if (arg == "--defrag-only" || arg == "--for-physics") {
+                (arg == "--defrag-only" ? line.defragOnly : line.forPhysics) = true;
+                continue;
+            }
+            if (arg == "--style") {
+                if (i + 1 == argc || !IsPickStyle(argv[i + 1]))
+                    return outcome(CommandLine::Outcome::Wrong, "--style needs run, accuracy, level or training");
+                line.style = argv[++i];
                 continue;
             }
             if (arg == "--show-map") {
@@ -205,6 +222,9 @@ int FollowCommandLine(int argc, char** argv, const CommandLineOutput& say, Optio
     }
     options.newMapsOnly = line.newMapsOnly;
     options.player = line.player;
+    options.defragOnly = line.defragOnly;
+    options.forPhysics = line.forPhysics;
+    options.style = line.style;
     options.showMap = line.showMap;
     return kOpenWindow;
 }

@@ -1,5 +1,5 @@
 // Kivo's command line: --help, --version, --next, the game folder to start in, the
-// game, "New maps only" and "Show the map".
+// game, "New maps only", the pick filters and "Show the map".
 #pragma once
 
 #include <functional>
@@ -28,6 +28,9 @@ struct CommandLine {
     std::string game;                   // --game PROGRAM; empty: none given
     bool newMapsOnly = false;           // --new-maps-only
     std::string player;                 // --player NAME
+    bool defragOnly = false;            // --defrag-only
+    bool forPhysics = false;            // --for-physics
+    std::string style;                  // --style STYLE
     bool showMap = false;               // --show-map
 };
 CommandLine ParseCommandLine(int argc, const char* const* argv);

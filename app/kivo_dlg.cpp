@@ -2,11 +2,13 @@
 #include "app/kivo_dlg.h"
 
 #include <cctype>
+#include <iterator>
 #include <utility>
 
 #include "app/about_dlg.h"
 #include "app/clipboard.h"
 #include "app/logo.h"
+#include "pick/map_filter.h"
 #include "settings/settings.h"
 
 BEGIN_MESSAGE_MAP(CKivoDlg, CDialog)
@@ -82,8 +84,8 @@ BOOL CKivoDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
 
-    // "Show the map", "About Kivo..." with "Update map list", and "New maps only", at the end of
-    // the window menu, each only when its text is there.
+    // "Show the map", "About Kivo..." with "Update map list", the pick filters and "New maps
+    // only", at the end of the window menu, each only when its text is there.
     CMenu sysMenu = GetSystemMenu(FALSE);
     if (sysMenu.m_hMenu != nullptr) {
         CString showMapMenu;
@@ -100,6 +102,14 @@ BOOL CKivoDlg::OnInitDialog()
             sysMenu.AppendMenu(MF_SEPARATOR);
             sysMenu.AppendMenu(MF_STRING, IDM_UPDATE_MAP_LIST, "Update map list");
         }
+        // The pick filters, before it: two of their own, then the styles, one checked.
+        CString filterMenu;
+        for (UINT text = IDS_DEFRAG_ONLY; text <= IDS_STYLE_TRAINING && filterMenu.LoadString(text); ++text) {
+            if (text == IDS_DEFRAG_ONLY || text == IDS_STYLE_ANY)
+                sysMenu.AppendMenu(MF_SEPARATOR);
+            sysMenu.AppendMenu(MF_STRING, IDM_DEFRAG_ONLY + (text - IDS_DEFRAG_ONLY) * 0x10, filterMenu);
+        }
+        CheckFilters();
         CString newMapsMenu;
         newMapsMenu.LoadString(IDS_NEWMAPSONLY);
         if (!newMapsMenu.IsEmpty()) {
@@ -167,6 +177,8 @@ void CKivoDlg::OnSysCommand(UINT id, LPARAM)
         UpdateMapList();
     else if ((id & 0xFFF0) == IDM_NEWMAPSONLY)
         ToggleNewMapsOnly();
+    else if ((id & 0xFFF0) >= IDM_DEFRAG_ONLY && (id & 0xFFF0) <= IDM_STYLE_TRAINING)
+        ChooseFilter(id & 0xFFF0);
     else if ((id & 0xFFF0) == IDM_SHOW_MAP)
         ToggleShowMap();
     else
@@ -257,11 +269,44 @@ void CKivoDlg::ToggleNewMapsOnly()
     ShowCount();
 }
 
+void CKivoDlg::ChooseFilter(UINT command)
+{
+    Options choices = m_pick.Choices();
+    if (command == IDM_DEFRAG_ONLY) {
+        choices.defragOnly = !choices.defragOnly;
+        RememberFlag(kDefragOnlySetting, choices.defragOnly);
+    } else if (command == IDM_FOR_PHYSICS) {
+        choices.forPhysics = !choices.forPhysics;
+        RememberFlag(kForPhysicsSetting, choices.forPhysics);
+    } else {
+        const UINT style = (command - IDM_STYLE_ANY) / 0x10;  // 0: any
+        choices.style = style == 0 ? "" : kPickStyles[style - 1];
+        RememberValue(kStyleSetting, choices.style);
+    }
+    m_pick.SetFilters(choices.defragOnly, choices.forPhysics, choices.style);
+    CheckFilters();
+    ShowCount();
+}
+
+void CKivoDlg::CheckFilters()
+{
+    const Options& choices = m_pick.Choices();
+    CMenu menu = GetSystemMenu(FALSE);
+    const auto check = [&menu](UINT command, bool on) {
+        menu.CheckMenuItem(command, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+    };
+    check(IDM_DEFRAG_ONLY, choices.defragOnly);
+    check(IDM_FOR_PHYSICS, choices.forPhysics);
+    check(IDM_STYLE_ANY, choices.style.empty());
+    for (UINT style = 0; style < std::size(kPickStyles); ++style)
+        check(IDM_STYLE_RUN + style * 0x10, choices.style == kPickStyles[style]);
+}
+
 void CKivoDlg::OnPhysicsClicked()
 {
-    // Only New maps only's count depends on the physics; the choice itself reaches
-    // m_nPhysics at the next reading exchange, as always.
-    if (m_pick.NewMapsOnly())
+    // Only the count of New maps only and of the filters depends on the physics; the
+    // choice itself reaches m_nPhysics at the next reading exchange, as always.
+    if (m_pick.NewMapsOnly() || FiltersOn(m_pick.Choices()))
         ShowCount();
     // The best time shown is that of the physics selected.
     ShowSelectedMap();

@@ -96,6 +96,12 @@ protected:
     void ShowMessageEntry(const char* message);
     // The window menu's "New maps only": turns the mode on or off and checks the entry.
     void ToggleNewMapsOnly();
+    // The window menu's pick filters: one turned on or off (IDM_DEFRAG_ONLY,
+    // IDM_FOR_PHYSICS), or a style chosen (IDM_STYLE_ANY..IDM_STYLE_TRAINING); the
+    // entries checked, the choice remembered, the count shown.
+    void ChooseFilter(UINT command);
+    // The filters' entries checked as the pick session has them.
+    void CheckFilters();
     // A physics radio clicked: with New maps only, the count of that physics at once.
     void OnPhysicsClicked();
     // Part 1 of the status line as the pick session says it now, without a pick.

@@ -17,10 +17,19 @@ struct Options {
     // --player NAME: whose finished runs count; empty: the name the game's configuration says.
     std::string player;
 
+    // The game folder, or where there is none the working directory.
+    std::filesystem::path GameFolderOrHere() const { return gameFolder.empty() ? "." : gameFolder; }
+
+    // The pick filters (--defrag-only, --for-physics, --style STYLE), or as the window
+    // menu left them: what kivo-maplist found of each map in the archives decides
+    // (maplistdf.txt.maps). `style`: "run", "accuracy", "level" or "training"; empty: any.
+    bool defragOnly = false;
+    bool forPhysics = false;
+    std::string style;
+    // "Load picks in the game" (--in-game), for the fair draw's choice; its own options' field.
+    bool inGame = false;
+
     // "Show the map": --show-map, or as the window menu left it last. The selected map's
     // levelshot in the logo's place, and what its archive and the player's demos say of it.
     bool showMap = false;
-
-    // The game folder, or where there is none the working directory.
-    std::filesystem::path GameFolderOrHere() const { return gameFolder.empty() ? "." : gameFolder; }
 };

@@ -87,32 +87,26 @@ void BM_BareDirectoryRead(benchmark::State& state)
 }
 BENCHMARK(BM_BareDirectoryRead)->Unit(benchmark::kMillisecond);
 
-// What kivo-maplist does: find the archives, read every directory, write the list.
-void BM_KivoMaplist(benchmark::State& state)
+// kivo-maplist's work: find the archives, read every directory, write the list (and
+// with `describe` the maps file).
+void MakeList(benchmark::State& state, bool describe)
 {
     GameFolder();
     for (auto _ : state) {
         std::ostringstream out;
         std::ostringstream problems;
         ProgressReport silent;
-        if (MakeMapList(GameFolder(), silent, out, problems) != 0)
+        if (MakeMapList(GameFolder(), silent, out, problems, describe) != 0)
             state.SkipWithError(problems.str().c_str());
     }
 }
+
+// What kivo-maplist does.
+void BM_KivoMaplist(benchmark::State& state) { MakeList(state, true); }
 BENCHMARK(BM_KivoMaplist)->Unit(benchmark::kMillisecond);
 
-// The third baseline: the same, making the list alone, as kivo-maplist did before it wrote the maps file.
-void BM_KivoMaplistListOnly(benchmark::State& state)
-{
-    GameFolder();
-    for (auto _ : state) {
-        std::ostringstream out;
-        std::ostringstream problems;
-        ProgressReport silent;
-        if (MakeMapList(GameFolder(), silent, out, problems, false) != 0)
-            state.SkipWithError(problems.str().c_str());
-    }
-}
+// The third baseline: the list alone, as kivo-maplist made it before it wrote the maps file.
+void BM_KivoMaplistListOnly(benchmark::State& state) { MakeList(state, false); }
 BENCHMARK(BM_KivoMaplistListOnly)->Unit(benchmark::kMillisecond);
 
 // The other baseline: one `unzip -Z1` process per archive.

@@ -6,19 +6,11 @@
 #include <system_error>
 
 #include "files/file.h"
+#include "maker/ascii_case.h"
 #include "maker/map_scan.h"
 #include "maker/zip_entry.h"
 
 namespace {
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Lowered(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), Lower);
-    return out;
-}
 
 bool StartsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
 bool EndsWith(std::string_view text, std::string_view end)
@@ -58,12 +50,6 @@ bool IsScript(std::string_view key)
     if (!StartsWith(key, "scripts/") || key.find('/', 8) != std::string_view::npos)
         return false;
     return IsDefi(key) || EndsWith(key, ".arena") || key == "scripts/arenas.txt";
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 // The game's own tokens: words split at blanks, "quoted strings", comments skipped.

@@ -6,26 +6,13 @@
 #include <system_error>
 
 #include "common/map_list_contract.h"
+#include "maker/ascii_case.h"
 #include "maker/system.h"
 #include "maker/zip_entry.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Lowered(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), Lower);
-    return out;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
-}
 
 // A name of a loose file as the game looks it up: in any case on Windows, as spelled elsewhere.
 bool SameLooseName(std::string_view a, std::string_view b)

@@ -2,6 +2,8 @@
 #include "maplist/random_pick.h"
 
 #include <chrono>
+#include <mutex>
+#include <random>
 
 namespace {
 thread_local uint32_t t_state = 1;
@@ -22,6 +24,18 @@ uint32_t SystemMillisecondsSinceStart()
 }
 
 PickClock g_clock = SystemPickClock();
+
+// The fair draw's generator, made at its first draw; any thread may draw.
+std::mutex g_fairMutex;
+std::mt19937_64& FairGenerator()
+{
+    static std::mt19937_64 generator = [] {
+        std::random_device entropy;
+        std::seed_seq seed{entropy(), entropy(), entropy(), entropy()};
+        return std::mt19937_64(seed);
+    }();
+    return generator;
+}
 }  // namespace
 
 void kivo::srand(uint32_t seed) { t_state = seed; }
@@ -42,4 +56,16 @@ int PickRandomIndex(int count)
     const uint32_t c = g_clock.millisecondsSinceStart();
     kivo::srand(t ^ c);
     return kivo::rand() % count;
+}
+
+int FairRandomIndex(int count)
+{
+    const std::lock_guard<std::mutex> lock(g_fairMutex);
+    return std::uniform_int_distribution<int>(0, count - 1)(FairGenerator());
+}
+
+void SeedFairDraw(uint64_t seed)
+{
+    const std::lock_guard<std::mutex> lock(g_fairMutex);
+    FairGenerator().seed(seed);
 }

@@ -1,6 +1,7 @@
 // The pick session: the list read, kept with the installed maps, and drawn from.
 #include "pick/pick_session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <system_error>
@@ -12,6 +13,7 @@
 #include "maplist/batch.h"
 #include "maplist/maplist.h"
 #include "maplist/random_pick.h"
+#include "pick/map_filter.h"
 
 namespace fs = std::filesystem;
 
@@ -80,9 +82,10 @@ void PickReadAhead::WaitForList() const
 }
 
 PickSession::PickSession(const Options& options, PickReadAhead ahead)
-    : m_folder(options.GameFolderOrHere()), m_player(options.player), m_ahead(std::move(ahead)),
-      m_newMapsOnly(options.newMapsOnly)
+    : m_folder(options.GameFolderOrHere()), m_player(options.player), m_ahead(std::move(ahead)), m_choices(options)
 {
+    // Read while the window is made, for the first pick.
+    RefreshMapTable(false);
 }
 
 bool PickSession::ListOpens() const { return Opens(m_folder / kMapListFile); }
@@ -147,14 +150,14 @@ PickSession::Pass PickSession::Next(bool mayRunBatch, Physics physics)
     if (m_names->empty())
         return Message("0 maps in maplist", pass);
     std::string newMaps;
-    const int newPick = m_newMapsOnly ? PickNewMap(physics, newMaps) : -1;
+    const int newPick = m_choices.newMapsOnly || FiltersOn(m_choices) ? PickNewMap(physics, newMaps) : -1;
     pass.status = StatusText(count, newMaps);
     list = File();
 
     if (newPick >= 0)
         pass.pickName = (*m_names)[static_cast<size_t>(newPick)];
     else
-        pass.pick = PickRandomIndex(count);
+        pass.pick = FairDrawApplies(m_choices) ? FairRandomIndex(count) : PickRandomIndex(count);
     if (!Opens(listPath))
         return Message("can not open maplist", pass);
     return pass;
@@ -187,17 +190,13 @@ int PickSession::TakeNames(File& list, std::optional<PickReadAhead::List>& ahead
         m_names = std::make_shared<const ChooserNames>(SortedNames(list, read.size, read.hash, read.count));
     m_held = read;
     m_drawHasNames = false;
+    m_masksStale = true;
     refill = true;
     return read.count;
 }
 
 bool PickSession::RefreshFinishedMaps()
 {
-    // The names are made into keys once each time the chooser is filled, not at every pick.
-    if (!m_drawHasNames) {
-        m_newMapsDraw.SetMaps(m_names);
-        m_drawHasNames = true;
-    }
     // The game folders kivo-maplist reads, found once. Their demo folders are read
     // again only when they changed, and then on a thread of their own once a first
     // read stands: a pick draws among the runs known until the new read is there (a
@@ -232,12 +231,120 @@ bool PickSession::RefreshFinishedMaps()
     return changed;
 }
 
+void PickSession::SetFilters(bool defragOnly, bool forPhysics, const std::string& style)
+{
+    m_choices.defragOnly = defragOnly;
+    m_choices.forPhysics = forPhysics;
+    m_choices.style = style;
+    m_masksStale = true;
+    RefreshMapTable(false);
+}
+
+void PickSession::WantMapTable(bool on)
+{
+    m_wantTable = on;
+    RefreshMapTable(false);
+}
+
+std::shared_ptr<const MapInfoTable> PickSession::MapTable()
+{
+    RefreshMapTable(false);
+    return m_table;
+}
+
+void PickSession::RefreshMapTable(bool wait)
+{
+    if (!FiltersOn(m_choices) && !m_wantTable)
+        return;
+    if (m_tableReading.valid() &&
+        (wait || m_tableReading.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+        m_table = m_tableReading.get();
+        m_masksStale = true;
+    }
+    if (m_tableReading.valid())
+        return;
+    // A look at the file at each pass: kivo-maplist writes it anew after each list it makes.
+    const fs::path path = LongPathForm(m_folder) / kMapInfoFile;
+    FileIdentity now;
+    IdentifyFile(path, now);
+    if (now.written == m_tableFile.written && now.came == m_tableFile.came && now.size == m_tableFile.size &&
+        now.id == m_tableFile.id)
+        return;
+    m_tableFile = now;
+    const auto read = [path] {
+        auto table = std::make_shared<MapInfoTable>();
+        std::string error;
+        table->Read(path, error);  // none, or damaged: no map is described
+        return std::shared_ptr<const MapInfoTable>(std::move(table));
+    };
+    try {
+        m_tableReading = std::async(std::launch::async, read);
+    } catch (const std::system_error&) {
+        m_tableReading = std::async(std::launch::deferred, read);  // no thread to be had
+    }
+    if (wait) {
+        m_table = m_tableReading.get();
+        m_masksStale = true;
+    }
+}
+
+bool PickSession::PrepareDraw()
+{
+    // The names are made into keys once each time the chooser is filled, not at every pick.
+    if (!m_drawHasNames) {
+        m_newMapsDraw.SetMaps(m_names);
+        m_drawHasNames = true;
+    }
+    if (FiltersOn(m_choices))
+        RefreshMapTable(true);
+    if (m_masksStale) {
+        std::vector<char> masks[2];
+        for (Physics p : {Physics::Vq3, Physics::Cpm}) {
+            masks[static_cast<int>(p)] = PassingMask(*m_names, *m_table, m_choices, p);
+            m_passing[static_cast<int>(p)] =
+                static_cast<int>(std::count(masks[static_cast<int>(p)].begin(), masks[static_cast<int>(p)].end(), 1));
+        }
+        m_newMapsDraw.SetAllowed(std::move(masks[0]), std::move(masks[1]));
+        m_masksStale = false;
+    }
+    // The draw's maps left are made again when New maps only is turned on or off.
+    bool changed = m_drewNewMapsOnly != m_choices.newMapsOnly;
+    m_drewNewMapsOnly = m_choices.newMapsOnly;
+    if (m_choices.newMapsOnly)
+        changed = RefreshFinishedMaps() || changed;
+    return changed;
+}
+
+const FinishedMaps& PickSession::Finished() const
+{
+    // Without New maps only, no run counts as finished.
+    static const FinishedMaps kNoneFinished;
+    return m_choices.newMapsOnly ? m_finishedMaps : kNoneFinished;
+}
+
+std::string PickSession::LeftText(int left, Physics physics) const
+{
+    if (left >= 0)
+        return (m_choices.newMapsOnly ? ", new: " : ", filtered: ") + std::to_string(left);
+    if (FiltersOn(m_choices) && m_passing[static_cast<int>(physics)] == 0)
+        return ", no map passes the filters";
+    return ", all finished";
+}
+
 int PickSession::PickNewMap(Physics physics, std::string& status)
 {
-    const bool changed = RefreshFinishedMaps();
+    const bool changed = PrepareDraw();
     int left = 0;
-    const int pick = m_newMapsDraw.Pick(m_finishedMaps, changed, physics, left);
-    status = pick < 0 ? ", all finished" : ", new: " + std::to_string(left);
+    int pick = m_newMapsDraw.Pick(Finished(), changed, physics, left, m_choices.newMapsOnly);
+    status = LeftText(pick < 0 ? -1 : left, physics);
+    if (pick < 0 && FiltersOn(m_choices) && m_passing[static_cast<int>(physics)] > 0) {
+        // Every map that passes is finished: drawn among those, as New maps only draws
+        // among all maps when all are finished.
+        int position = FairRandomIndex(m_passing[static_cast<int>(physics)]);
+        const std::vector<char> mask = PassingMask(*m_names, *m_table, m_choices, physics);
+        pick = static_cast<int>(std::find_if(mask.begin(), mask.end(), [&](char c) { return c && position-- == 0; }) -
+                                mask.begin());
+    }
     return pick;
 }
 
@@ -246,10 +353,9 @@ std::string PickSession::CountText(Physics physics)
     if (!m_held)
         return {};
     std::string newMaps;
-    if (m_newMapsOnly) {
-        const bool changed = RefreshFinishedMaps();
-        const int left = m_newMapsDraw.Left(m_finishedMaps, changed, physics);
-        newMaps = left < 0 ? ", all finished" : ", new: " + std::to_string(left);
+    if (m_choices.newMapsOnly || FiltersOn(m_choices)) {
+        const bool changed = PrepareDraw();
+        newMaps = LeftText(m_newMapsDraw.Left(Finished(), changed, physics, m_choices.newMapsOnly), physics);
     }
     return StatusText(m_held->count, newMaps);
 }

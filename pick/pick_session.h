@@ -13,6 +13,8 @@
 #include "app/options.h"
 #include "files/file.h"
 #include "maker/list_record.h"
+#include "maker/map_info.h"
+#include "maker/system.h"
 #include "maplist/finished_runs.h"
 #include "maplist/new_maps.h"
 #include "platform/chooser_order.h"
@@ -94,14 +96,24 @@ public:
     // Whether the list there now is the one kivo-maplist made of the maps installed now.
     bool ListUpdated() const;
 
-    bool NewMapsOnly() const { return m_newMapsOnly; }
+    bool NewMapsOnly() const { return m_choices.newMapsOnly; }
     // Part 1 of the status line for the names held now, without a pick: the count, and
     // with New maps only how many the next pick in that physics draws among. Empty
     // while no list was read.
     std::string CountText(Physics physics);
     // Waits until demo folders that changed are read again, for a caller that then picks.
     void WaitForDemos() const;
-    void SetNewMapsOnly(bool on) { m_newMapsOnly = on; }
+    void SetNewMapsOnly(bool on) { m_choices.newMapsOnly = on; }
+
+    // The pick filters as the window menu sets them, and all the choices the draw
+    // goes by (New maps only, the filters, "Load picks in the game").
+    void SetFilters(bool defragOnly, bool forPhysics, const std::string& style);
+    const Options& Choices() const { return m_choices; }
+    // What kivo-maplist found of each map (maplistdf.txt.maps), read on a thread while a
+    // filter is on or `WantMapTable` asked for it, read again when the file changes;
+    // empty until read. For the map's picture as well as the filters.
+    void WantMapTable(bool on);
+    std::shared_ptr<const MapInfoTable> MapTable();
 
     const std::filesystem::path& GameFolder() const { return m_folder; }
 
@@ -109,9 +121,19 @@ private:
     // The list in `file` made into the chooser's names, or the chooser's names kept
     // when they are those of the same bytes; `refill` says which.
     int TakeNames(File& file, std::optional<PickReadAhead::List>& ahead, bool& refill);
-    // With New maps only: the position among the names of this pass's pick, or -1 for
-    // the normal pick (every map finished); `status` gets what the status line adds.
+    // With New maps only or a filter: the position among the names of this pass's pick,
+    // or -1 for a pick among all maps (every map finished, none passes the filters);
+    // `status` gets what the status line adds.
     int PickNewMap(Physics physics, std::string& status);
+    // How many the next pick draws among, for the status line, as PickNewMap says it.
+    std::string LeftText(int left, Physics physics) const;
+    // The draw made ready for the names held, the filters and the maps file as they are
+    // now; true when the demos of New maps only changed.
+    bool PrepareDraw();
+    // The runs the draw leaves out: New maps only's, else none.
+    const FinishedMaps& Finished() const;
+    // Takes a maps file read, or starts reading one that changed; `wait`: until it is read.
+    void RefreshMapTable(bool wait);
     // The demos of New maps only taken, or read again, as they stand; true when they changed.
     bool RefreshFinishedMaps();
     std::string StatusText(int count, const std::string& newMaps) const;
@@ -134,11 +156,20 @@ private:
     std::optional<Held> m_held;
     std::shared_ptr<const ChooserNames> m_names = std::make_shared<const ChooserNames>();
 
-    // "New maps only", for as long as Kivo runs.
-    bool m_newMapsOnly = false;
+    // "New maps only", the filters and "Load picks in the game", for as long as Kivo runs.
+    Options m_choices;
     bool m_drawHasNames = false;  // m_newMapsDraw holds the names of the last fill
     std::vector<std::filesystem::path> m_gameFolders;  // where the demos are, found at the first pick
     FinishedMaps m_finishedMaps;
     std::future<FinishedMaps> m_rereading;  // the demos read again after they changed
     NewMapsDraw m_newMapsDraw;
+
+    // The maps file, and what the filters let through of the names held.
+    bool m_wantTable = false;
+    FileIdentity m_tableFile;  // of the file read, or being read
+    std::future<std::shared_ptr<const MapInfoTable>> m_tableReading;
+    std::shared_ptr<const MapInfoTable> m_table = std::make_shared<const MapInfoTable>();
+    bool m_masksStale = true;       // the draw's masks are to be made again
+    bool m_drewNewMapsOnly = false;  // the mode the draw was made ready for
+    int m_passing[2] = {0, 0};      // by physics: how many names pass the filters
 };

@@ -6,6 +6,14 @@
 #define IDD_KIVO_DIALOG 102
 #define IDD_MAPLIST_PROGRESS 103
 #define IDS_NEWMAPSONLY 106
+// The pick filters' window-menu texts: "Defrag maps only", "Maps for this physics", then the styles.
+#define IDS_DEFRAG_ONLY 240
+#define IDS_FOR_PHYSICS 241
+#define IDS_STYLE_ANY 242
+#define IDS_STYLE_RUN 243
+#define IDS_STYLE_ACCURACY 244
+#define IDS_STYLE_LEVEL 245
+#define IDS_STYLE_TRAINING 246
 #define IDR_MAINFRAME 128
 #define IDB_LOGO 129
 #define IDB_LOGO_144 130
@@ -29,6 +37,14 @@
 #define IDM_ABOUTBOX 0x0010
 #define IDM_UPDATE_MAP_LIST 0x0030
 #define IDM_NEWMAPSONLY 0x0040
+// The pick filters; the styles' commands follow each other, one apart in the high bits.
+#define IDM_DEFRAG_ONLY 0x0070
+#define IDM_FOR_PHYSICS 0x0080
+#define IDM_STYLE_ANY 0x0090
+#define IDM_STYLE_RUN 0x00A0
+#define IDM_STYLE_ACCURACY 0x00B0
+#define IDM_STYLE_LEVEL 0x00C0
+#define IDM_STYLE_TRAINING 0x00D0
 #define IDM_SHOW_MAP 0x00E0
 
 // "Show the map": its menu entry and the texts beside the map's picture.

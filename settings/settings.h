@@ -14,6 +14,10 @@
 
 // The names the choices are kept under.
 constexpr char kNewMapsOnlySetting[] = "NewMapsOnly";
+// The pick filters: two flags, and the style's name (empty: any style).
+constexpr char kDefragOnlySetting[] = "DefragOnly";
+constexpr char kForPhysicsSetting[] = "ForPhysics";
+constexpr char kStyleSetting[] = "Style";
 constexpr char kShowMapSetting[] = "ShowMap";
 
 // The choices as they stood at the start.
@@ -24,6 +28,8 @@ public:
     static Settings Load();
     // A choice on or off; nothing when it was never made (or is not a flag).
     std::optional<bool> Flag(const char* name) const;
+    // A choice of text; nothing when it was never made.
+    std::optional<std::string> Value(const char* name) const;
 
 private:
     // The values read, by name (Linux: the file is read once; Windows reads each when asked).
@@ -34,6 +40,8 @@ private:
 // what it started with). False, said on standard error, when it could not be kept: the
 // choice then holds until Kivo ends.
 bool RememberFlag(const char* name, bool on);
+// The same for a choice of text (a line of its own: no line end in it).
+bool RememberValue(const char* name, const std::string& value);
 
 // The remembered choices added to the command line's: an option given wins, and
 // without it the choice made last in the window menu holds.

@@ -102,7 +102,17 @@ std::optional<bool> Settings::Flag(const char* name) const
     return found->second == "1";
 }
 
-bool RememberFlag(const char* name, bool on)
+std::optional<std::string> Settings::Value(const char* name) const
+{
+    const auto found = m_values.find(name);
+    if (found == m_values.end())
+        return std::nullopt;
+    return found->second;
+}
+
+bool RememberFlag(const char* name, bool on) { return RememberValue(name, on ? "1" : "0"); }
+
+bool RememberValue(const char* name, const std::string& value)
 {
     const fs::path file = SettingsFile();
     if (file.empty()) {
@@ -115,7 +125,7 @@ bool RememberFlag(const char* name, bool on)
     std::string why;
     if (!ReadValues(file, values, why))
         values.clear();
-    values[name] = on ? "1" : "0";
+    values[name] = value;
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
     Replacement replacement;

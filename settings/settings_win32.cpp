@@ -22,11 +22,31 @@ std::optional<bool> Settings::Flag(const char* name) const
     return value == 1;
 }
 
-bool RememberFlag(const char* name, bool on)
+std::optional<std::string> Settings::Value(const char* name) const
 {
-    if (AfxGetApp()->WriteProfileInt(kSection, name, on ? 1 : 0))
+    // A value never written reads as this, which no choice is.
+    constexpr char kNone[] = "\n";
+    const CString value = AfxGetApp()->GetProfileString(kSection, name, kNone);
+    if (value == kNone)
+        return std::nullopt;
+    return std::string(static_cast<const char*>(value));
+}
+
+namespace {
+// Says that a choice could not be kept.
+bool Kept(bool written, const char* name)
+{
+    if (written)
         return true;
     TellPlayer(std::string("cannot remember ") + name + " in HKEY_CURRENT_USER\\Software\\" +
                static_cast<const char*>(AfxGetApp()->m_strProfileName) + "\\" + kSection);
     return false;
+}
+}  // namespace
+
+bool RememberFlag(const char* name, bool on) { return Kept(AfxGetApp()->WriteProfileInt(kSection, name, on ? 1 : 0), name); }
+
+bool RememberValue(const char* name, const std::string& value)
+{
+    return Kept(AfxGetApp()->WriteProfileString(kSection, name, value.c_str()), name);
 }

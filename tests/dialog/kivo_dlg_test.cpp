@@ -181,33 +181,47 @@ TEST(MainDialog, ModeOutOfRangeShowsTheRangeMessageAndStopsTheExchange)
     }});
 }
 
-TEST(MainDialog, WindowMenuEndsWithShowTheMapAboutUpdateMapListAndNewMapsOnlyEachAfterASeparator)
+// The pick filters stand between "Update map list" and "New maps only": two entries,
+// then the styles, any style checked. "Show the map" comes first.
+TEST(MainDialog, WindowMenuEndsWithShowTheMapAboutUpdateMapListTheFiltersAndNewMapsOnlyEachAfterASeparator)
 {
     TestKivoDlg dlg;
     dlg.Run({[](HWND dialog) {
         HMENU menu = GetSystemMenu(dialog, FALSE);
         const int count = GetMenuItemCount(menu);
-        ASSERT_GE(count, 9);
+        ASSERT_GE(count, 18);
         const struct {
             int fromEnd;
             const char* text;
             UINT id;
-        } entries[] = {{7, "&Show the map", IDM_SHOW_MAP},
-                       {5, "&About Kivo...", IDM_ABOUTBOX},
-                       {3, "Update map list", IDM_UPDATE_MAP_LIST},
-                       {1, "&New maps only", IDM_NEWMAPSONLY}};
+            bool separated;  // a separator before it
+            bool checked;
+        } entries[] = {{16, "&Show the map", IDM_SHOW_MAP, true, false},
+                       {14, "&About Kivo...", IDM_ABOUTBOX, true, false},
+                       {12, "Update map list", IDM_UPDATE_MAP_LIST, true, false},
+                       {10, "&Defrag maps only", IDM_DEFRAG_ONLY, true, false},
+                       {9, "Maps for this &physics", IDM_FOR_PHYSICS, false, false},
+                       {7, "Any style", IDM_STYLE_ANY, true, true},
+                       {6, "Run maps", IDM_STYLE_RUN, false, false},
+                       {5, "Accuracy maps", IDM_STYLE_ACCURACY, false, false},
+                       {4, "Level maps", IDM_STYLE_LEVEL, false, false},
+                       {3, "Training maps", IDM_STYLE_TRAINING, false, false},
+                       {1, "&New maps only", IDM_NEWMAPSONLY, true, false}};
         for (const auto& entry : entries) {
             char text[64] = {};
             GetMenuStringA(menu, count - entry.fromEnd, text, sizeof text, MF_BYPOSITION);
             EXPECT_STREQ(text, entry.text);
             EXPECT_EQ(GetMenuItemID(menu, count - entry.fromEnd), entry.id);
-            EXPECT_TRUE(GetMenuState(menu, count - entry.fromEnd - 1, MF_BYPOSITION) & MF_SEPARATOR) << entry.text;
+            EXPECT_EQ((GetMenuState(menu, count - entry.fromEnd - 1, MF_BYPOSITION) & MF_SEPARATOR) != 0,
+                      entry.separated)
+                << entry.text;
+            // Off by default, but for "Any style".
+            EXPECT_EQ((GetMenuState(menu, count - entry.fromEnd, MF_BYPOSITION) & MF_CHECKED) != 0, entry.checked)
+                << entry.text;
         }
-        EXPECT_EQ(GetMenuState(menu, count - 1, MF_BYPOSITION) & MF_CHECKED, 0u);  // off by default
-        EXPECT_EQ(GetMenuState(menu, count - 7, MF_BYPOSITION) & MF_CHECKED, 0u);
         // Nothing else was added to the system's own entries.
         GetSystemMenu(dialog, TRUE);
-        EXPECT_EQ(GetMenuItemCount(GetSystemMenu(dialog, FALSE)), count - 8);
+        EXPECT_EQ(GetMenuItemCount(GetSystemMenu(dialog, FALSE)), count - 17);
     }});
 }
 

@@ -119,14 +119,14 @@ TEST_F(NewMapsTest, TwoHundredPicksLeaveOutFinishedMapsAndRepeatNoneWithinARound
 {
     m_dlg.SetOptions(NewMapsOnly());
     m_dlg.Run({[&](HWND dialog) {
-        // The generator's draw among the eight maps left, in the chooser's order:
-        // 32,492 mod 8 = 4, the fifth of m03 m04 m06 m07 m08 ...
-        EXPECT_EQ(SelectedEntry(dialog), "m08");
-        EXPECT_EQ(ClipboardText(), "m08");
+        // The fair draw among the eight maps left.
+        const std::string first = SelectedEntry(dialog);
+        EXPECT_EQ(kFinishedVq3.count(first), 0u) << first;
+        EXPECT_EQ(ClipboardText(), first);
         EXPECT_EQ(StatusText(dialog, 1), "Mapcount: 12, new: 8 ");
         EXPECT_EQ(ChooserEntries(dialog).size(), 12u);  // the chooser still lists every map
 
-        std::set<std::string> round = {"m08"};
+        std::set<std::string> round = {first};
         bool cpm = false;
         for (int i = 1; i < 200; ++i) {
             if (i % 30 == 0) {
@@ -161,11 +161,18 @@ TEST_F(NewMapsTest, AllFinishedGivesTheNormalPickAndSaysSo)
         AddFile("defrag/demos/" + Map(i) + "[df.vq3]00.10.000(me).dm_68");
     m_dlg.SetOptions(NewMapsOnly());
     m_dlg.Run({[&](HWND dialog) {
-        EXPECT_EQ(SelectedEntry(dialog), "m08");  // 32,492 mod 12 = 8 among all maps, as without the mode
-        EXPECT_EQ(ClipboardText(), "m08");
+        // The fair draw among all maps (the mode is on), with no round: any map again.
+        std::set<std::string> drawn = {SelectedEntry(dialog)};
+        EXPECT_EQ(ClipboardText(), SelectedEntry(dialog));
         EXPECT_EQ(StatusText(dialog, 1), "Mapcount: 12, all finished ");
-        Click(dialog, IDC_GENERATE_MAP);
-        EXPECT_EQ(SelectedEntry(dialog), "m08");  // no round: the same draw again
+        for (int i = 0; i < 40; ++i) {
+            Click(dialog, IDC_GENERATE_MAP);
+            drawn.insert(SelectedEntry(dialog));
+        }
+        EXPECT_GT(drawn.size(), 6u);  // 41 draws among 12 hit 6 maps or fewer less than once in 10^9 runs
+        for (const std::string& map : drawn)
+            EXPECT_EQ(map.size() == 3 && map[0] == 'm' && map < "m12", true) << map;
+        EXPECT_EQ(StatusText(dialog, 1), "Mapcount: 12, all finished ");
         // Under CPM only m03 is finished: eleven maps left (the normal picks drew none of them).
         SendMessageA(GetDlgItem(dialog, IDC_PHYSICS_CPM), BM_CLICK, 0, 0);
         Click(dialog, IDC_GENERATE_MAP);

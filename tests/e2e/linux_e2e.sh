@@ -207,7 +207,7 @@ scene_keys() {
 }
 
 # A game folder without a list: Kivo runs maplist.bat, which runs kivo-maplist, and shows
-# the maps. Then "Update map list", the entry between the last two separators of the window
+# the maps. Then "Update map list", the entry above the pick filters' groups in the window
 # menu (the dialog's context menu), by real clicks: a right click on a bare corner of the
 # dialog, a click on the entry. It makes the list again, also one written by hand, which
 # it keeps as maplistdf.txt.bak.
@@ -234,7 +234,8 @@ scene_batch_makes_the_list() {
   xdotool mousemove --sync $((X + 6)) $((Y + 6)) click 3
   check "a right click on the dialog opens its window menu" wait_until 10 menu_window "$kivo_pid" "$dialog"
   eval "$(xdotool getwindowgeometry --shell "$menu")"
-  xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + $(menu_group_y "$menu" 2))) click 1
+  # Update map list: the fourth group from the bottom, above the pick filters' two and New maps only.
+  xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + $(menu_group_y "$menu" 4))) click 1
   check "Update map list makes the list again" wait_until 30 updated
   check "with the maps of the game folder" test "$(cat "$dir/maplistdf.txt")" = "$(printf 'maps/added.bsp\nmaps/cpm22.bsp\nmaps/run01.bsp')"
   check "the list written by hand is kept as maplistdf.txt.bak" test "$(cat "$dir/maplistdf.txt.bak" 2>/dev/null)" = "maps/mine.bsp"

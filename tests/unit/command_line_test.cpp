@@ -82,6 +82,44 @@ TEST(ParseCommandLine, ReadsEachFormIntoOneValue)
     }
 }
 
+// The pick filters: each option on its own and together; --style takes one of four styles.
+TEST(ParseCommandLine, ReadsTheFilters)
+{
+    const struct {
+        std::vector<std::string> args;
+        Outcome outcome;
+        bool defragOnly, forPhysics;
+        std::string style;
+    } cases[] = {
+        {{}, Outcome::OpenWindow, false, false, ""},
+        {{"--defrag-only"}, Outcome::OpenWindow, true, false, ""},
+        {{"--for-physics", "q3"}, Outcome::OpenWindow, false, true, ""},
+        {{"--style", "run"}, Outcome::OpenWindow, false, false, "run"},
+        {{"--style", "training", "--defrag-only", "--for-physics", "--style", "level"}, Outcome::OpenWindow, true, true,
+         "level"},
+        {{"--style", "accuracy", "--", "--style"}, Outcome::OpenWindow, false, false, "accuracy"},
+        {{"--style"}, Outcome::Wrong, false, false, ""},
+        {{"--style", "Run"}, Outcome::Wrong, false, false, ""},
+        {{"--style", "ctf"}, Outcome::Wrong, false, false, ""},
+        {{"--style", ""}, Outcome::Wrong, false, false, ""},
+        {{"--defrag-only=1"}, Outcome::Wrong, false, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const CommandLine line = Parsed(c.args);
+        EXPECT_EQ(line.outcome, c.outcome);
+        if (c.outcome == Outcome::Wrong) {
+            EXPECT_TRUE(line.wrong == "--style needs run, accuracy, level or training" ||
+                        line.wrong == "unknown option '--defrag-only=1'")
+                << line.wrong;
+            continue;
+        }
+        EXPECT_EQ(line.defragOnly, c.defragOnly);
+        EXPECT_EQ(line.forPhysics, c.forPhysics);
+        EXPECT_EQ(line.style, c.style);
+    }
+}
+
 // Reading looks at nothing but the words: no variable, no folder entered.
 TEST_F(CommandLineTest, ReadingLooksAtNothingElse)
 {
@@ -99,6 +137,11 @@ TEST_F(CommandLineTest, ReadingLooksAtNothingElse)
     EXPECT_TRUE(fs::equivalent(m_options.game, m_root / "bin" / ("custom" + std::string(standin::ExecutableSuffix()))));
     EXPECT_TRUE(m_options.newMapsOnly);
     EXPECT_EQ(m_options.player, "me");
+    EXPECT_FALSE(m_options.defragOnly || m_options.forPhysics || !m_options.style.empty());
+    EXPECT_EQ(FollowArguments({"--player-folder", "--defrag-only", "--for-physics", "--style", "level"}), kOpenWindow)
+        << m_said;
+    EXPECT_TRUE(m_options.defragOnly && m_options.forPhysics);
+    EXPECT_EQ(m_options.style, "level");
 }
 
 // --player-folder with neither KIVO_GAME_FOLDER nor the user's folder set is wrong where

@@ -17,6 +17,7 @@
 
 #include "maplist/finished_runs.h"
 #include "maplist/new_maps.h"
+#include "maplist/random_pick.h"
 #include "tests/unit/temp_file.h"
 
 namespace fs = std::filesystem;
@@ -223,6 +224,58 @@ TEST(NewMapsDraw, AMapListedTwiceIsDrawnAsOne)
     int left = 0;
     draw.Pick(none, false, Physics::Vq3, left);
     EXPECT_EQ(left, 2);  // a new round
+}
+
+// Round after round each map once, and no round starts with the map the last one
+// ended on; the filters' masks leave their maps out, and without rounds every map
+// allowed may come again.
+TEST(NewMapsDraw, ANewRoundNeverStartsWithTheLastMapAndTheMasksLeaveMapsOut)
+{
+    SeedFairDraw(99);
+    for (const int maps : {1, 2, 3, 5}) {
+        SCOPED_TRACE(maps);
+        NewMapsDraw draw;
+        auto names = std::make_shared<ChooserNames>();
+        for (int i = 0; i < maps; ++i)
+            names->Add("m" + std::to_string(i));
+        draw.SetMaps(names);
+        const FinishedMaps none;
+        int previous = -1;
+        std::set<int> round;
+        for (int pick = 0; pick < 300; ++pick) {
+            int left = 0;
+            const int position = draw.Pick(none, false, Physics::Vq3, left);
+            if (maps > 1)
+                EXPECT_NE(position, previous) << "pick " << pick;
+            ASSERT_TRUE(round.insert(position).second) << "pick " << pick;
+            if (static_cast<int>(round.size()) == maps)
+                round.clear();
+            previous = position;
+        }
+    }
+    NewMapsDraw draw;
+    auto names = std::make_shared<ChooserNames>();
+    for (const char* name : {"a", "b", "c", "d"})
+        names->Add(name);
+    draw.SetMaps(names);
+    draw.SetAllowed({1, 0, 1, 0}, {0, 0, 0, 1});
+    const FinishedMaps none;
+    std::set<int> vq3;
+    for (int pick = 0; pick < 100; ++pick) {
+        int left = 0;
+        vq3.insert(draw.Pick(none, false, Physics::Vq3, left, false));
+        EXPECT_EQ(left, 2);
+        EXPECT_EQ(draw.Pick(none, false, Physics::Cpm, left, false), 3);
+        EXPECT_EQ(left, 1);
+    }
+    EXPECT_EQ(vq3, (std::set<int>{0, 2}));
+    EXPECT_EQ(draw.Left(none, false, Physics::Vq3, false), 2);
+    draw.SetAllowed({0, 0, 0, 0}, {});
+    int left = 0;
+    EXPECT_EQ(draw.Pick(none, false, Physics::Vq3, left), -1);
+    const int cpm = draw.Pick(none, false, Physics::Cpm, left);  // CPM: no mask, every map
+    EXPECT_TRUE(cpm >= 0 && cpm < 4) << cpm;
+    EXPECT_EQ(left, 4);
 }
 
 void WriteFile(const fs::path& path, const std::string& bytes)

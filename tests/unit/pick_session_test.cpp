@@ -5,13 +5,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "maker/map_list.h"
 #include "maplist/batch.h"
 #include "maplist/random_pick.h"
+#include "pick/map_filter.h"
 #include "pick/pick_session.h"
 #include "tests/unit/temp_file.h"
+#include "tests/unit/zip_maker.h"
 
 namespace fs = std::filesystem;
 
@@ -159,12 +164,15 @@ TEST_F(PickSessionTest, NewMapsOnlyDrawsAmongTheMapsNotFinishedInThatPhysics)
         return pass.pickName.empty() ? std::string((*session.Names())[static_cast<size_t>(pass.pick)]) : pass.pickName;
     };
     std::string status;
-    EXPECT_NE(pick(Physics::Vq3, status), "a");
+    const std::string vq3 = pick(Physics::Vq3, status);
+    EXPECT_NE(vq3, "a");
     EXPECT_EQ(status, "Mapcount: 3, new: 2 ");
-    // CPM: c is finished there; what VQ3 drew is out of the round too.
+    // CPM: c is finished there; what VQ3 drew is out of the round too (the draw is the
+    // fair one: VQ3 drew b or c).
     const std::string cpm = pick(Physics::Cpm, status);
     EXPECT_NE(cpm, "c");
-    EXPECT_EQ(status, "Mapcount: 3, new: 1 ");
+    EXPECT_NE(cpm, vq3);
+    EXPECT_EQ(status, vq3 == "b" ? "Mapcount: 3, new: 1 " : "Mapcount: 3, new: 2 ");
 
     // New runs: the pass that finds the demos changed draws among the runs it knew
     // while they are read again on a thread of their own; the next takes the new ones.
@@ -180,4 +188,121 @@ TEST_F(PickSessionTest, NewMapsOnlyDrawsAmongTheMapsNotFinishedInThatPhysics)
     EXPECT_EQ(pick(Physics::Vq3, status), (std::vector<std::string>{"a", "b", "c"})[32492 % 3]);
     EXPECT_EQ(status, "Mapcount: 3 ");
 }
+}  // namespace
+
+namespace {
+
+// A game folder whose archives describe their maps, listed by kivo-maplist itself.
+class FilteredPickTest : public PickSessionTest {
+protected:
+    void MakeList(const std::string& extraDefi = {}, const std::vector<ZipEntry>& extraMaps = {})
+    {
+        std::vector<ZipEntry> entries = {{"maps/r1.bsp"}, {"maps/r2.bsp"}, {"maps/a1.bsp"}, {"maps/l1.bsp"},
+                                         {"maps/t1.bsp"}, {"maps/dm1.bsp"}};
+        entries.insert(entries.end(), extraMaps.begin(), extraMaps.end());
+        entries.push_back({"scripts/maps.defi",
+                           "{ map r1 style run vq3 1 cpm 1 }\n{ map R2 style \"run\" cpm \"1\" }\n"
+                           "{ map a1 type accuracy vq3 1 }\n{ map l1 style level vq3 1 cpm 1 }\n"
+                           "{ map t1 style training }\n" +
+                               extraDefi,
+                           8});
+        Write(Game("defrag/maps.pk3"), MakeZip(entries));
+        Write(Game("baseq3/pak0.pk3"), MakeZip({{"maps/q3dm1.bsp"}, {"scripts/arenas.txt", "{ map q3dm1 longname x }"}}));
+        std::ostringstream out;
+        std::ostringstream problems;
+        ProgressReport progress;
+        ASSERT_EQ(MakeMapList(m_options.gameFolder, progress, out, problems), 0) << problems.str();
+    }
+    // `picks` passes of `session` in `physics`: the maps drawn, and the last status.
+    std::set<std::string> Draw(PickSession& session, Physics physics, int picks, std::string& status)
+    {
+        std::set<std::string> drawn;
+        for (int i = 0; i < picks; ++i) {
+            const PickSession::Pass pass = session.Next(true, physics);
+            EXPECT_EQ(pass.message, nullptr);
+            status = pass.status;
+            drawn.insert(pass.pickName.empty() ? std::string((*session.Names())[static_cast<size_t>(pass.pick)])
+                                               : pass.pickName);
+        }
+        return drawn;
+    }
+};
+
+using Maps = std::set<std::string>;
+
+TEST_F(FilteredPickTest, EachFilterDrawsOnlyAndAllTheMapsThatPassIt)
+{
+    MakeList();  // the .defi names R2, the archive holds maps/r2.bsp: one map
+    Write(Game("defrag/demos/r1[df.vq3]00.10.000(me).dm_68"), "");
+    const Maps all = {"a1", "dm1", "l1", "q3dm1", "r1", "r2", "t1"};
+    const struct {
+        const char* what;
+        bool defragOnly, forPhysics;
+        const char* style;
+        bool newMapsOnly;
+        Physics physics;
+        Maps maps;           // what the picks draw among
+        const char* status;  // what the status line adds
+    } cases[] = {
+        {"defrag maps", true, false, "", false, Physics::Vq3, {"a1", "l1", "r1", "r2", "t1"}, ", filtered: 5"},
+        {"VQ3 maps (neither physics named: VQ3)", false, true, "", false, Physics::Vq3, {"a1", "l1", "r1", "t1"},
+         ", filtered: 4"},
+        {"CPM maps", false, true, "", false, Physics::Cpm, {"l1", "r1", "r2"}, ", filtered: 3"},
+        {"run maps", false, false, "run", false, Physics::Vq3, {"r1", "r2"}, ", filtered: 2"},
+        {"accuracy maps (type for style)", false, false, "accuracy", false, Physics::Cpm, {"a1"}, ", filtered: 1"},
+        {"run maps for VQ3", true, true, "run", false, Physics::Vq3, {"r1"}, ", filtered: 1"},
+        {"none passes: all maps", false, true, "accuracy", false, Physics::Cpm, all, ", no map passes the filters"},
+        {"with New maps only: new run maps", false, false, "run", true, Physics::Vq3, {"r2"}, ", new: 1"},
+        {"with New maps only, all that pass finished", false, true, "run", true, Physics::Vq3, {"r1"},
+         ", all finished"},
+        {"New maps only alone", false, false, "", true, Physics::Vq3, {"a1", "dm1", "l1", "q3dm1", "r2", "t1"},
+         ", new: 6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_options.defragOnly = c.defragOnly;
+        m_options.forPhysics = c.forPhysics;
+        m_options.style = c.style;
+        m_options.newMapsOnly = c.newMapsOnly;
+        PickSession session(m_options);
+        std::string status;
+        // Enough picks to draw each map allowed (rounds of New maps only start again).
+        EXPECT_EQ(Draw(session, c.physics, 120, status), c.maps);
+        if (c.newMapsOnly && c.maps.size() > 1)
+            EXPECT_EQ(status.substr(0, 16), "Mapcount: 7, new");
+        else
+            EXPECT_EQ(status, "Mapcount: 7" + std::string(c.status) + " ");
+        EXPECT_EQ(session.CountText(c.physics), "Mapcount: 7" + std::string(c.status) + " ");
+    }
+}
+
+// The filters turned on and off as the window menu does, and a maps file made again
+// with the list: the next pass reads it anew.
+TEST_F(FilteredPickTest, FiltersChangeAtOnceAndTheMapsFileIsReadAgainWhenItChanges)
+{
+    MakeList();
+    PickSession session(m_options);
+    std::string status;
+    EXPECT_EQ(Draw(session, Physics::Vq3, 1, status).size(), 1u);
+    EXPECT_EQ(status, "Mapcount: 7 ");
+    EXPECT_FALSE(FairDrawApplies(session.Choices()));
+    session.SetFilters(false, false, "level");
+    EXPECT_TRUE(FairDrawApplies(session.Choices()));
+    EXPECT_EQ(session.CountText(Physics::Vq3), "Mapcount: 7, filtered: 1 ");
+    EXPECT_EQ(Draw(session, Physics::Vq3, 10, status), (Maps{"l1"}));
+    ASSERT_NE(session.MapTable()->Find("L1"), nullptr);
+    EXPECT_EQ(session.MapTable()->Find("L1")->style, "level");
+
+    MakeList("{ map l2 style level }\n", {{"maps/l2.bsp"}});
+    EXPECT_EQ(Draw(session, Physics::Vq3, 60, status), (Maps{"l1", "l2"}));
+    EXPECT_EQ(status, "Mapcount: 8, filtered: 2 ");
+    // A maps file that is gone describes no map: no map passes.
+    fs::remove(Game("maplistdf.txt.maps"));
+    Draw(session, Physics::Vq3, 1, status);
+    EXPECT_EQ(status, "Mapcount: 8, no map passes the filters ");
+    session.SetFilters(false, false, "");
+    EXPECT_EQ(Draw(session, Physics::Vq3, 1, status).size(), 1u);
+    EXPECT_EQ(status, "Mapcount: 8 ");
+}
+
 }  // namespace

@@ -1,7 +1,10 @@
 // Tests of the random pick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <set>
+#include <vector>
 #include <thread>
 
 #include "maplist/random_pick.h"
@@ -75,6 +78,73 @@ TEST(PickClockTest, MillisecondsCountFromProcessStartAndMove)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_GE(clock.millisecondsSinceStart() - first, 40u);
     EXPECT_GT(clock.calendarSeconds(), 1700000000u);
+}
+
+}  // namespace
+
+namespace {
+
+// The fair draw: every position alike at any count, past 32,768 too, and draws a moment
+// apart as unrelated as any others.
+TEST(FairDraw, EveryPositionIsAsLikelyAtAnyCountAndDrawsInARowAreUnrelated)
+{
+    SeedFairDraw(12345);
+    for (const int count : {1, 2, 7, 1000, 40000, 1 << 30}) {
+        SCOPED_TRACE(count);
+        constexpr int kBuckets = 10;
+        constexpr int kDraws = 200000;
+        std::vector<int> buckets(kBuckets);
+        int repeats = 0;
+        int previous = -1;
+        int highest = 0;
+        for (int i = 0; i < kDraws; ++i) {
+            const int position = FairRandomIndex(count);
+            ASSERT_GE(position, 0);
+            ASSERT_LT(position, count);
+            ++buckets[static_cast<size_t>(static_cast<long long>(position) * kBuckets / count)];
+            repeats += position == previous ? 1 : 0;
+            previous = position;
+            highest = std::max(highest, position);
+        }
+        if (count < kBuckets)
+            continue;
+        // Each tenth of the positions within 2% of a tenth of the draws (about 6 standard deviations).
+        for (int b = 0; b < kBuckets; ++b)
+            EXPECT_NEAR(buckets[static_cast<size_t>(b)], kDraws / kBuckets, kDraws / kBuckets / 50) << b;
+        EXPECT_GT(highest, count - count / 100);  // the last positions come up too
+        // Draws in a row land on the same map as often as any two draws would.
+        EXPECT_LE(repeats, kDraws / count * 2 + 20);
+    }
+    // The clock's generator never reaches past 32,767; the fair draw does.
+    std::vector<char> seen(40000);
+    for (int i = 0; i < 2000000; ++i)
+        seen[static_cast<size_t>(FairRandomIndex(40000))] = 1;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 40000);
+}
+
+// The same seed draws the same again (what tests lean on); picks a moment apart with
+// the clock's generator seeded anew each time cluster, the fair draw's do not.
+TEST(FairDraw, IsOneGeneratorSeededOnce)
+{
+    SeedFairDraw(7);
+    std::vector<int> first;
+    for (int i = 0; i < 20; ++i)
+        first.push_back(FairRandomIndex(1000));
+    SeedFairDraw(7);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(FairRandomIndex(1000), first[static_cast<size_t>(i)]);
+    // Twenty picks within the same millisecond: the fair draw gives twenty different
+    // positions among a million (almost surely), not one position twenty times.
+    SetPickClock(PickClock{[] { return uint64_t{1700000000}; }, [] { return uint32_t{1234}; }});
+    std::set<int> clock;
+    std::set<int> fair;
+    for (int i = 0; i < 20; ++i) {
+        clock.insert(PickRandomIndex(1000000));
+        fair.insert(FairRandomIndex(1000000));
+    }
+    SetPickClock(SystemPickClock());
+    EXPECT_EQ(clock.size(), 1u);
+    EXPECT_GE(fair.size(), 19u);
 }
 
 }  // namespace

@@ -114,6 +114,44 @@ TEST_F(Store, AChoiceIsReadBackAtTheNextStartUnderTheCommandLine)
     }
 }
 
+// The pick filters: two flags and a style, each under its option; a style Kivo does
+// not offer is no choice.
+TEST_F(Store, TheFiltersAreReadBackUnderTheCommandLine)
+{
+    const struct {
+        bool defragOnly, forPhysics;
+        std::string style;        // remembered
+        std::string optionStyle;  // --style
+        std::string starts;       // the style Kivo starts with
+    } cases[] = {
+        {true, false, "run", "", "run"},
+        {false, true, "", "", ""},
+        {true, true, "accuracy", "level", "level"},
+        {false, false, "ctf", "", ""},
+        {false, false, "training", "", "training"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        ASSERT_TRUE(RememberFlag(kDefragOnlySetting, c.defragOnly));
+        ASSERT_TRUE(RememberFlag(kForPhysicsSetting, c.forPhysics));
+        ASSERT_TRUE(RememberValue(kStyleSetting, c.style));
+        EXPECT_EQ(Settings::Load().Value(kStyleSetting), c.style);
+        Options options;
+        options.style = c.optionStyle;
+        AddRememberedChoices(options);
+        EXPECT_EQ(options.defragOnly, c.defragOnly);
+        EXPECT_EQ(options.forPhysics, c.forPhysics);
+        EXPECT_EQ(options.style, c.starts);
+        // --defrag-only and --for-physics turn theirs on whatever was remembered.
+        options = Options();
+        options.defragOnly = options.forPhysics = true;
+        AddRememberedChoices(options);
+        EXPECT_TRUE(options.defragOnly && options.forPhysics);
+    }
+    EXPECT_EQ(Settings::Load().Flag(kNewMapsOnlySetting), std::nullopt);  // the others stay unmade
+    EXPECT_EQ(Settings::Load().Value("Never"), std::nullopt);
+}
+
 #ifdef _WIN32
 TEST_F(Store, TheChoiceIsAValueOfTheProfilesKey)
 {
