@@ -120,10 +120,8 @@ BOOL CKivoDlg::OnInitDialog()
 
     ShowLogoAtDialogScale(m_hWnd);
     // Before the status line is made, which then sits under the texts' band.
-    if (m_options.showMap) {
-        m_showMap = std::make_unique<MapShowPane>(m_hWnd, m_options.GameFolderOrHere(), m_options.player);
-        m_showMap->Show(true);
-    }
+    if (m_options.showMap)
+        SetShowMap(true);
 
     m_wndStatusBar.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 0, 0}, this, 0);
     const int rightEdges[] = {200, -1};
@@ -322,13 +320,21 @@ void CKivoDlg::ShowCount()
     ShowStatus();
 }
 
+void CKivoDlg::SetShowMap(bool on)
+{
+    if (!m_showMap)
+        m_showMap = std::make_unique<MapShowPane>(m_hWnd, m_options.GameFolderOrHere(), m_options.player,
+                                                  [this] { return m_pick.MapTable(); });
+    m_pick.WantMapTable(on);
+    m_showMap->Show(on);
+    if (m_wndStatusBar.m_hWnd != nullptr)
+        m_wndStatusBar.SendMessage(WM_SIZE, 0, 0);  // the bar keeps to the dialog's bottom edge
+}
+
 void CKivoDlg::ToggleShowMap()
 {
     const bool on = !(m_showMap && m_showMap->On());
-    if (!m_showMap)
-        m_showMap = std::make_unique<MapShowPane>(m_hWnd, m_options.GameFolderOrHere(), m_options.player);
-    m_showMap->Show(on);
-    m_wndStatusBar.SendMessage(WM_SIZE, 0, 0);  // the bar keeps to the dialog's bottom edge
+    SetShowMap(on);
     RememberFlag(kShowMapSetting, on);
     GetSystemMenu(FALSE).CheckMenuItem(IDM_SHOW_MAP, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
     ShowSelectedMap();

@@ -109,6 +109,7 @@ protected:
     // "Show the map": the window menu's entry turns it on or off; the pane follows the
     // chooser's selection (`isMap`: a map, not a message) and takes the worker's answers.
     void ToggleShowMap();
+    void SetShowMap(bool on);
     void ShowSelectedMap(bool isMap = true);
     LRESULT OnMapShown(WPARAM serial, LPARAM);
 

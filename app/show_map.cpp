@@ -25,8 +25,9 @@ RECT DialogUnits(HWND dialog, int left, int top, int width, int height)
 }
 }  // namespace
 
-MapShowPane::MapShowPane(HWND dialog, const std::filesystem::path& gameFolder, const std::string& player)
-    : m_dialog(dialog), m_picture(FirstPicture(dialog))
+MapShowPane::MapShowPane(HWND dialog, const std::filesystem::path& gameFolder, const std::string& player,
+                         MapTable table)
+    : m_dialog(dialog), m_table(std::move(table)), m_picture(FirstPicture(dialog))
 {
     if (m_picture != nullptr) {
         GetWindowRect(m_picture, &m_box);
@@ -75,13 +76,18 @@ void MapShowPane::Show(bool on)
 
 void MapShowPane::Follow(const std::string& map, Physics physics)
 {
-    if (m_on)
-        m_worker->Show(map, physics);
+    if (!m_on)
+        return;
+    m_map = map;
+    m_physics = physics;
+    m_askedTable = m_table();
+    m_worker->Show(map, physics, m_askedTable);
 }
 
 void MapShowPane::Clear()
 {
-    m_worker->Show({}, Physics::Vq3);  // an answer on its way is dropped
+    m_map.clear();
+    m_worker->Show({}, Physics::Vq3, nullptr);  // an answer on its way is dropped
     for (HWND text : m_texts)
         SetWindowTextA(text, "");
     SetPicture(nullptr);
@@ -100,6 +106,8 @@ void MapShowPane::TakeAnswer(WPARAM serial)
     if (!shown->problem.empty())
         std::fprintf(stderr, "Kivo: the levelshot of %s: %s\n", shown->texts.name.c_str(), shown->problem.c_str());
     SetPicture(shown->picture ? &*shown->picture : nullptr);
+    if (m_table() != m_askedTable)
+        Follow(m_map, m_physics);
 }
 
 void MapShowPane::SetPicture(const Picture* picture)

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,7 +18,9 @@ constexpr UINT WM_MAP_SHOWN = WM_APP + 20;
 class MapShowPane {
 public:
     // Made when the player first turns "Show the map" on; hidden until Show(true).
-    MapShowPane(HWND dialog, const std::filesystem::path& gameFolder, const std::string& player);
+    // `table` gives the maps file as the pick session has read it so far.
+    using MapTable = std::function<std::shared_ptr<const MapInfoTable>()>;
+    MapShowPane(HWND dialog, const std::filesystem::path& gameFolder, const std::string& player, MapTable table);
     ~MapShowPane();
     MapShowPane(const MapShowPane&) = delete;
     MapShowPane& operator=(const MapShowPane&) = delete;
@@ -29,13 +33,19 @@ public:
     void Follow(const std::string& map, Physics physics);
     // A message was selected, no map: the logo and no texts.
     void Clear();
-    // WM_MAP_SHOWN: the answer shown, unless a newer selection was made since.
+    // WM_MAP_SHOWN: the answer shown, unless a newer selection was made since; asked
+    // again when the maps file was read meanwhile (the first pick comes before it).
     void TakeAnswer(WPARAM serial);
 
 private:
     void SetPicture(const Picture* picture);
 
     HWND m_dialog;
+    MapTable m_table;
+    // The newest selection, and the table it was asked with.
+    std::string m_map;
+    Physics m_physics = Physics::Vq3;
+    std::shared_ptr<const MapInfoTable> m_askedTable;
     HWND m_picture;             // the logo's picture
     RECT m_box{};               // the logo's box, in the dialog's pixels
     HBITMAP m_logo = nullptr;   // the bitmap the picture had, given back when a levelshot went in

@@ -50,6 +50,20 @@ const std::string& Levelshot()
 
 // The game folder, made once, with kivo-maplist's list and maps file: each archive's
 // first map has its levelshot (deflated, as mappers pack them), and 20,000 demos.
+const fs::path& GameFolder();
+
+// The maps file as the pick session reads it.
+std::shared_ptr<const MapInfoTable> Table()
+{
+    static const std::shared_ptr<const MapInfoTable> table = [] {
+        auto read = std::make_shared<MapInfoTable>();
+        std::string error;
+        read->Read(GameFolder() / kMapInfoFile, error);
+        return read;
+    }();
+    return table;
+}
+
 const fs::path& GameFolder()
 {
     static const fs::path folder = [] {
@@ -119,14 +133,15 @@ void CheckPicture(benchmark::State& state, const std::optional<MapShown>& shown)
         state.SkipWithError(("no picture: " + (shown ? shown->problem : std::string("no answer"))).c_str());
 }
 
-// The first selection after the start: the maps file and the demos read first.
+// The first selection after the start: the demos read first (the maps file is the pick
+// session's, read while the window is made).
 void BM_FirstSelection(benchmark::State& state)
 {
     GameFolder();
     for (auto _ : state) {
         Answers answers;
         MapShowWorker worker(GameFolder(), "me", kBoxWidth, kBoxHeight, answers.Ready());
-        const unsigned serial = worker.Show("map2500_0", Physics::Cpm);
+        const unsigned serial = worker.Show("map2500_0", Physics::Cpm, Table());
         answers.WaitFor(serial);
         CheckPicture(state, worker.Take(serial));
     }
@@ -140,7 +155,7 @@ void BM_FollowSelection(benchmark::State& state)
     unsigned seed = 3;
     for (auto _ : state) {
         seed = seed * 1103515245u + 12345u;
-        const unsigned serial = worker.Show("map" + std::to_string(seed % kArchives) + "_0", Physics::Cpm);
+        const unsigned serial = worker.Show("map" + std::to_string(seed % kArchives) + "_0", Physics::Cpm, Table());
         answers.WaitFor(serial);
         CheckPicture(state, worker.Take(serial));
     }

@@ -46,13 +46,13 @@ MapShowWorker::~MapShowWorker()
     m_thread.join();
 }
 
-unsigned MapShowWorker::Show(std::string map, Physics physics)
+unsigned MapShowWorker::Show(std::string map, Physics physics, std::shared_ptr<const MapInfoTable> table)
 {
     unsigned serial = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         serial = m_asked.serial + 1;
-        m_asked = Request{serial, std::move(map), physics};
+        m_asked = Request{serial, std::move(map), physics, std::move(table)};
     }
     m_wake.notify_one();
     return serial;
@@ -92,14 +92,7 @@ void MapShowWorker::Run()
 
 MapShown MapShowWorker::Find(const Request& request)
 {
-    // The maps file is read again when kivo-maplist wrote it anew; the demos when they changed.
-    const std::filesystem::path mapsFile = m_folder / kMapInfoFile;
-    const uint64_t stamp = ChangeStamp(mapsFile);
-    if (stamp != m_tableStamp || stamp == 0) {
-        m_tableStamp = stamp;
-        std::string error;
-        m_table.Read(mapsFile, error);
-    }
+    // The demos are read again when they changed.
     if (m_gameFolders.empty()) {
         m_gameFolders = GameFolders(m_folder);
         m_finished.KeepBestTimes();
@@ -107,7 +100,7 @@ MapShown MapShowWorker::Find(const Request& request)
     m_finished.Update(m_gameFolders, m_player);
 
     MapShown shown;
-    const MapInfo* info = m_table.Find(request.map);
+    const MapInfo* info = request.table != nullptr ? request.table->Find(request.map) : nullptr;
     shown.texts = DescribeMap(request.map, info, request.physics, m_finished.BestTime(request.map, request.physics));
     if (info != nullptr && !info->shotArchive.empty()) {
         Picture picture;

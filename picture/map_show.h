@@ -1,12 +1,14 @@
 // "Show the map" without the dialog: what kivo-maplist recorded of the selected map
-// (maplistdf.txt.maps), the player's best time from their demos and the levelshot
-// decoded, found on a thread of its own so that no pick waits for a picture.
+// (maplistdf.txt.maps, as the pick session read it), the player's best time from their
+// demos and the levelshot decoded, found on a thread of its own so that no pick waits
+// for a picture.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -48,10 +50,11 @@ public:
     MapShowWorker(const MapShowWorker&) = delete;
     MapShowWorker& operator=(const MapShowWorker&) = delete;
 
-    // Asks for the map of this chooser name in `physics`; returns the request's serial.
+    // Asks for the map of this chooser name in `physics`, described by `table` (the maps
+    // file read; null or empty: nothing recorded); returns the request's serial.
     // The newest request wins: one asked before and not yet answered is dropped. An
     // empty name asks for nothing, and only drops what was asked before.
-    unsigned Show(std::string map, Physics physics);
+    unsigned Show(std::string map, Physics physics, std::shared_ptr<const MapInfoTable> table);
     // The answer `ready` announced for `serial`; nothing when a newer request was made
     // since (its own answer follows) or it was taken already.
     std::optional<MapShown> Take(unsigned serial);
@@ -61,6 +64,7 @@ private:
         unsigned serial = 0;
         std::string map;
         Physics physics = Physics::Vq3;
+        std::shared_ptr<const MapInfoTable> table;
     };
     void Run();
     MapShown Find(const Request& request);
@@ -71,9 +75,7 @@ private:
     const int m_boxHeight;
     const std::function<void(unsigned)> m_ready;
 
-    // The worker's own: the maps file as last read, and the demos.
-    MapInfoTable m_table;
-    uint64_t m_tableStamp = 0;
+    // The worker's own: the demos.
     std::vector<std::filesystem::path> m_gameFolders;
     FinishedMaps m_finished;
 

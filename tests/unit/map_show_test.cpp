@@ -50,6 +50,7 @@ protected:
         std::ostringstream out;
         std::ostringstream problems;
         ASSERT_EQ(MakeMapList(m_game, silent, out, problems), 0) << problems.str();
+        ReadTable();
         m_worker.emplace(m_game, "", 40, 40, [this](unsigned serial) {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_ready.insert(serial);
@@ -62,6 +63,15 @@ protected:
         ScratchFolderTest::TearDown();
     }
 
+    // The maps file kivo-maplist wrote, as the pick session reads it.
+    void ReadTable()
+    {
+        auto table = std::make_shared<MapInfoTable>();
+        std::string error;
+        ASSERT_TRUE(table->Read(m_game / kMapInfoFile, error)) << error;
+        m_table = std::move(table);
+    }
+
     // Waits until the worker says the answer to `serial` is there.
     bool WaitForAnswer(unsigned serial)
     {
@@ -70,7 +80,7 @@ protected:
     }
     MapShown ShowAndWait(const std::string& map, Physics physics)
     {
-        const unsigned serial = m_worker->Show(map, physics);
+        const unsigned serial = m_worker->Show(map, physics, m_table);
         EXPECT_TRUE(WaitForAnswer(serial)) << map;
         std::optional<MapShown> shown = m_worker->Take(serial);
         EXPECT_TRUE(shown.has_value()) << map;
@@ -81,6 +91,7 @@ protected:
     std::mutex m_mutex;
     std::condition_variable m_readyChanged;
     std::set<unsigned> m_ready;
+    std::shared_ptr<const MapInfoTable> m_table;
     std::optional<MapShowWorker> m_worker;
 };
 
@@ -130,8 +141,8 @@ TEST_F(MapShowTest, EachMapShowsItsRecordBestTimeAndLevelshot)
 
 TEST_F(MapShowTest, TheNewestSelectionWinsAndEachAnswerIsTakenOnce)
 {
-    const unsigned first = m_worker->Show("redrun", Physics::Vq3);
-    const unsigned second = m_worker->Show("dm1", Physics::Vq3);
+    const unsigned first = m_worker->Show("redrun", Physics::Vq3, m_table);
+    const unsigned second = m_worker->Show("dm1", Physics::Vq3, m_table);
     EXPECT_NE(first, second);
     // The older one is never shown, whether or not it was answered before the newer was asked.
     EXPECT_FALSE(m_worker->Take(first).has_value());
@@ -142,18 +153,18 @@ TEST_F(MapShowTest, TheNewestSelectionWinsAndEachAnswerIsTakenOnce)
     EXPECT_EQ(shown->texts.name, "Death Hall");
     EXPECT_FALSE(m_worker->Take(second).has_value());
     // An answer there before a newer selection is not shown either.
-    const unsigned answered = m_worker->Show("redrun", Physics::Vq3);
+    const unsigned answered = m_worker->Show("redrun", Physics::Vq3, m_table);
     ASSERT_TRUE(WaitForAnswer(answered));
     EXPECT_EQ(ShowAndWait("bare", Physics::Vq3).texts.name, "bare");
     EXPECT_FALSE(m_worker->Take(answered).has_value());
     // An empty name (a message selected) drops what was on its way.
-    const unsigned dropped = m_worker->Show("redrun", Physics::Vq3);
+    const unsigned dropped = m_worker->Show("redrun", Physics::Vq3, m_table);
     ASSERT_TRUE(WaitForAnswer(dropped));
-    m_worker->Show("", Physics::Vq3);
+    m_worker->Show("", Physics::Vq3, m_table);
     EXPECT_FALSE(m_worker->Take(dropped).has_value());
 }
 
-TEST_F(MapShowTest, ARemadeListAndNewDemosAreReadAgain)
+TEST_F(MapShowTest, EachSelectionTakesTheTableItIsAskedWithAndTheDemosAsTheyAreNow)
 {
     EXPECT_EQ(ShowAndWait("bare", Physics::Vq3).texts.kind, "Not a defrag map: no .defi in its archive");
     WriteFile(m_game / "defrag/bare.pk3", MakeZip({{"scripts/bare.defi", "{ map \"bare\" longname \"Bare\" }"}}));
@@ -162,6 +173,8 @@ TEST_F(MapShowTest, ARemadeListAndNewDemosAreReadAgain)
     std::ostringstream out;
     std::ostringstream problems;
     ASSERT_EQ(MakeMapList(m_game, silent, out, problems), 0) << problems.str();
+    EXPECT_EQ(ShowAndWait("bare", Physics::Vq3).texts.name, "bare");  // the table it was asked with
+    ReadTable();
     const MapShown shown = ShowAndWait("bare", Physics::Vq3);
     EXPECT_EQ(shown.texts.name, "Bare");
     EXPECT_EQ(shown.texts.time, "Your best time in VQ3: 0:01.000");
