@@ -14,6 +14,8 @@
 #include "tests/unit/picture_maker.h"
 #include "tests/unit/zip_maker.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
 class MapShowTest : public ScratchFolderTest {
@@ -178,6 +180,36 @@ TEST_F(MapShowTest, EachSelectionTakesTheTableItIsAskedWithAndTheDemosAsTheyAreN
     const MapShown shown = ShowAndWait("bare", Physics::Vq3);
     EXPECT_EQ(shown.texts.name, "Bare");
     EXPECT_EQ(shown.texts.time, "Your best time in VQ3: 0:01.000");
+}
+
+// kivo-maplist records no levelshot Kivo could not read out of its archive, and says
+// why: another copy the map has is taken instead.
+TEST_F(ScratchFolderTest, TheMakerPassesOverLevelshotsThatCannotBeReadWithTheReason)
+{
+    const fs::path game = m_root / "game";
+    const std::string jpeg = MakePicture(PictureFormat::Jpeg, 16, 16);
+    WriteFile(game / "defrag/maps.pk3", MakeZip({{"maps/packed.bsp"},
+                                                 {"maps/folder.bsp"},
+                                                 {"levelshots/packed.tga", jpeg, 14},  // LZMA
+                                                 {"levelshots/packed.jpg", jpeg},
+                                                 {"levelshots/folder.jpg/", ""}}));
+    ProgressReport silent;
+    std::ostringstream out;
+    std::ostringstream problems;
+    EXPECT_EQ(MakeMapList(game, silent, out, problems), 0) << problems.str();
+    const std::string said = problems.str();
+    EXPECT_NE(said.find("\"levelshots/packed.tga\": levelshot passed over: packed by method 14 (LZMA)"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("\"levelshots/folder.jpg/\": passed over: a folder, not a levelshot"), std::string::npos)
+        << said;
+    MapInfoTable table;
+    std::string error;
+    ASSERT_TRUE(table.Read(game / kMapInfoFile, error)) << error;
+    ASSERT_NE(table.Find("packed"), nullptr);
+    EXPECT_EQ(table.Find("packed")->shotEntry, "levelshots/packed.jpg");
+    ASSERT_NE(table.Find("folder"), nullptr);
+    EXPECT_EQ(table.Find("folder")->shotEntry, "");
 }
 
 }  // namespace
