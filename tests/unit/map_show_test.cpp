@@ -212,4 +212,53 @@ TEST_F(ScratchFolderTest, TheMakerPassesOverLevelshotsThatCannotBeReadWithTheRea
     EXPECT_EQ(table.Find("folder")->shotEntry, "");
 }
 
+// OpenArena's own archives (Debian's openarena-data): every levelshot kivo-maplist
+// records of its maps, JPEG and TGA as the game ships them, decodes and fits.
+TEST_F(ScratchFolderTest, EveryOpenArenaLevelshotDecodes)
+{
+#ifdef _WIN32
+    const fs::path data = "Z:/usr/share/games/openarena/baseoa";
+#else
+    const fs::path data = "/usr/share/games/openarena/baseoa";
+#endif
+    std::error_code ec;
+    if (!fs::is_regular_file(data / "pak1-maps.pk3", ec))
+        GTEST_SKIP() << "OpenArena's data (Debian's openarena-data) is not installed";
+    const fs::path game = m_root / "game";
+    fs::create_directories(game / "baseq3");
+    for (const fs::directory_entry& pk3 : fs::directory_iterator(data)) {
+#ifdef _WIN32
+        fs::copy_file(pk3.path(), game / "baseq3" / pk3.path().filename());
+#else
+        fs::create_symlink(pk3.path(), game / "baseq3" / pk3.path().filename());
+#endif
+    }
+    ProgressReport silent;
+    std::ostringstream out;
+    std::ostringstream problems;
+    ASSERT_EQ(MakeMapList(game, silent, out, problems), 0) << problems.str();
+    MapInfoTable table;
+    std::string error;
+    ASSERT_TRUE(table.Read(game / kMapInfoFile, error)) << error;
+    std::istringstream list(ReadFile(game / "maplistdf.txt"));
+    int shots = 0;
+    std::set<std::string> formats;
+    for (std::string line; std::getline(list, line);) {
+        const std::string map = line.substr(5, line.find(".bsp") - 5);  // "maps/NAME.bsp"
+        const MapInfo* info = table.Find(map);
+        ASSERT_NE(info, nullptr) << map;
+        if (info->shotEntry.empty())
+            continue;
+        ++shots;
+        formats.insert(info->shotEntry.substr(info->shotEntry.rfind('.')));
+        Picture picture;
+        std::string problem;
+        EXPECT_TRUE(LoadLevelshot(game, info->shotArchive, info->shotEntry, 153, 112, picture, problem))
+            << map << ": " << problem;
+        EXPECT_TRUE(picture.width == 153 || picture.height == 112) << map;
+    }
+    EXPECT_GE(shots, 50);  // of its 58 maps
+    EXPECT_EQ(formats, (std::set<std::string>{".jpg", ".tga"}));
+}
+
 }  // namespace
