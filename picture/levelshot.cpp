@@ -65,6 +65,25 @@ bool JpegTablesFit(std::string_view bytes)
     return true;
 }
 
+// Whether each chunk of a PNG fits in its bytes. Debian's stb_image makes room for the
+// data a chunk says it holds before it looks whether it is there: a few bytes could
+// ask for a gigabyte. Such a file is refused before stb_image sees it.
+bool PngChunksFit(std::string_view bytes)
+{
+    constexpr std::string_view kSignature = "\x89PNG\r\n\x1a\n";
+    if (bytes.substr(0, kSignature.size()) != kSignature)
+        return true;
+    for (size_t at = kSignature.size(); at + 8 <= bytes.size();) {
+        size_t length = 0;
+        for (size_t i = 0; i < 4; ++i)
+            length = length << 8 | static_cast<unsigned char>(bytes[at + i]);
+        if (length > bytes.size() - at - 8)
+            return false;
+        at += 12 + length;  // length, type, data, CRC
+    }
+    return true;
+}
+
 // Bytes past kLevelshotMaxBytes are refused before stb_image sees them.
 int Length(std::string_view bytes) { return static_cast<int>(bytes.size()); }
 }  // namespace
@@ -75,6 +94,8 @@ std::string LevelshotHeaderProblem(std::string_view bytes)
         return "larger than " + std::to_string(kLevelshotMaxBytes / 1024 / 1024) + " MiB";
     if (!JpegTablesFit(bytes))
         return "a JPEG whose code tables hold more than 256 codes";
+    if (!PngChunksFit(bytes))
+        return "a PNG whose chunk is longer than the file";
     int width = 0;
     int height = 0;
     int channels = 0;

@@ -90,6 +90,10 @@ TEST(Levelshot, RefusesBadPicturesWithTheReasonWithoutDecodingTooBigOnes)
     std::string tooManyCodes = "\xff\xff" + jpeg;
     for (size_t i = 1; i <= 16; ++i)
         tooManyCodes[2 + tables + 4 + i] = 0x20;
+    // A chunk that says it holds a gigabyte: refused before stb_image makes room for it.
+    std::string longChunk = MakePicture(PictureFormat::Png, 8, 8);
+    const size_t data = longChunk.find("IDAT") - 4;
+    longChunk.replace(data, 4, std::string("\x40\x00\x00\x00", 4));
     std::string badTga = MakePicture(PictureFormat::Tga, 8, 8);
     badTga[2] = 99;  // no image type of the format
     std::string noBitsTga = MakePicture(PictureFormat::Tga, 8, 8);
@@ -111,6 +115,7 @@ TEST(Levelshot, RefusesBadPicturesWithTheReasonWithoutDecodingTooBigOnes)
         {"a JPEG cut before its scan", jpeg.substr(0, scan), false, "damaged picture data"},
         {"a JPEG with damaged tables", garbledTables, true, "more than 256 codes"},
         {"a PNG header without its pixels", PngHeader(64, 64), false, "damaged picture data"},
+        {"a PNG whose data chunk says it holds a gigabyte", longChunk, true, "chunk is longer than the file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
