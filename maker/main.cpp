@@ -23,7 +23,8 @@ constexpr const char* kUsage =
 #else
     " and in those of %APPDATA%\\Quake3\\ when it exists"
 #endif
-    ".\nGAME_FOLDER is the current folder when none is given.\n"
+    ".\nGAME_FOLDER is the current folder when none is given. Beside the list,\n"
+    "maplistdf.txt.maps says what the archives say of each map (for Kivo's filters).\n"
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"

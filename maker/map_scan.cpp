@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <system_error>
 
 #include "common/map_list_contract.h"
@@ -13,6 +14,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// How much of an archive's end is read at once.
+constexpr size_t kTailRead = 8 * 1024;
 
 // A name of a loose file as the game looks it up: in any case on Windows, as spelled elsewhere.
 bool SameLooseName(std::string_view a, std::string_view b)
@@ -226,13 +230,17 @@ void MapCollector::Read(const MapSource& source)
         return;
     }
     std::error_code ec;
-    FileSource file(source.path, ec);
+    FileSource opened(source.path, ec);
     std::string error;
     std::vector<ArchiveEntry> wanted;
     std::vector<std::string> wantedNames;
-    if (!file.IsOpen() ||
+    // One read for most of what a small archive's scan needs: a system call a read costs more than the bytes.
+    std::optional<TailCachedSource> cached;
+    if (opened.IsOpen())
+        cached.emplace(opened, kTailRead);
+    if (!opened.IsOpen() ||
         !ReadZipDirectory(
-            file,
+            *cached,
             [&](const ArchiveEntry& entry) {
                 std::string name;
                 std::string problem;
@@ -244,7 +252,7 @@ void MapCollector::Read(const MapSource& source)
                 }
             },
             error)) {
-        if (!file.IsOpen())
+        if (!opened.IsOpen())
             error = ec.message();
         ++archivesSkipped;
         m_problems << "kivo-maplist: skipping " << source.path.string() << ": " << error << "\n";
@@ -255,7 +263,7 @@ void MapCollector::Read(const MapSource& source)
         // The directory's bytes are gone: the names are the copies kept.
         for (size_t i = 0; i < wanted.size(); ++i)
             wanted[i].name = wantedNames[i];
-        info->TakeArchive(file, source, wanted);
+        info->TakeArchive(*cached, source, wanted);
     }
 }
 

@@ -131,6 +131,26 @@ bool MemorySource::ReadAt(uint64_t offset, void* buffer, size_t length)
     return true;
 }
 
+TailCachedSource::TailCachedSource(ByteSource& source, size_t tail) : m_source(source)
+{
+    const uint64_t size = source.Size();
+    m_tail.resize(static_cast<size_t>(std::min<uint64_t>(size, tail)));
+    m_start = size - m_tail.size();
+    if (!source.ReadAt(m_start, m_tail.data(), m_tail.size())) {
+        m_tail.clear();  // every read goes to the source
+        m_start = size;
+    }
+}
+
+bool TailCachedSource::ReadAt(uint64_t offset, void* buffer, size_t length)
+{
+    if (offset < m_start || offset - m_start > m_tail.size() || length > m_tail.size() - (offset - m_start))
+        return m_source.ReadAt(offset, buffer, length);
+    if (length > 0)
+        std::memcpy(buffer, m_tail.data() + (offset - m_start), length);
+    return true;
+}
+
 bool ReadZipDirectory(ByteSource& source, const std::function<void(const ArchiveEntry&)>& onEntry, std::string& error)
 {
     Directory dir{};

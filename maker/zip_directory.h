@@ -42,6 +42,20 @@ private:
     File m_file;
 };
 
+// Another source with its last bytes read once: an archive's end record, and for a
+// small archive its directory and its last entries, come from one read.
+class TailCachedSource : public ByteSource {
+public:
+    TailCachedSource(ByteSource& source, size_t tail);
+    uint64_t Size() const override { return m_source.Size(); }
+    bool ReadAt(uint64_t offset, void* buffer, size_t length) override;
+
+private:
+    ByteSource& m_source;
+    uint64_t m_start = 0;  // where the bytes kept begin
+    std::string m_tail;
+};
+
 // One entry of the central directory: its name as stored, how its data is
 // compressed, and where it is (what ReadZipEntry needs; zip64 sizes and offsets
 // already taken from the entry's extra field).

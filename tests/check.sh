@@ -103,6 +103,29 @@ reads() {
   wait_until 10 more_opened sync "$syncs" && opened maplistdf.txt
 }
 
+# start_other: a window of another program, standing in for the game; focus_other gives it the focus.
+start_other() {
+  xmessage -name other "standing in for the game" &
+  pids+=($!)
+}
+focus_other() {
+  local other
+  other=$(xdotool search --name '^other$' 2>/dev/null | tail -n 1)
+  [ -n "$other" ] && xdotool windowfocus --sync "$other" 2>/dev/null
+}
+
+# press_hot_key COUNT: presses Ctrl+Alt+S COUNT times (another window has the focus)
+# and prints each pick the clipboard gets, one a line.
+press_hot_key() {
+  for _ in $(seq 1 "$1"); do
+    printf sentinel | xclip -selection clipboard >/dev/null 2>&1
+    xdotool key --clearmodifiers ctrl+alt+s
+    wait_until 10 test "$(xclip -o -selection clipboard 2>/dev/null)" != sentinel
+    xclip -o -selection clipboard 2>/dev/null
+    echo
+  done
+}
+
 finish() {  # finish NAME: the closing line; the status says whether every check passed
   echo "$1: $passed passed, $failed failed"
   [ "$failed" -eq 0 ]

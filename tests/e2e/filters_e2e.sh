@@ -40,23 +40,7 @@ passing() {
 }
 in_list() { case " $2 " in *" $1 "*) return 0 ;; esac; return 1; }
 
-xmessage -name other "standing in for the game" &
-pids+=($!)
-focus_other() {
-  local other
-  other=$(xdotool search --name '^other$' 2>/dev/null | tail -n 1)
-  [ -n "$other" ] && xdotool windowfocus --sync "$other" 2>/dev/null
-}
-
-press_hot_key() {
-  for _ in $(seq 1 "$1"); do
-    set_clipboard sentinel
-    xdotool key --clearmodifiers ctrl+alt+s
-    wait_until 10 test "$(clipboard)" != sentinel
-    clipboard
-    echo
-  done
-}
+start_other
 
 # Picks all among the maps that pass, and every one of them drawn (61 fair picks among
 # five miss one less than once in 10^5 runs).

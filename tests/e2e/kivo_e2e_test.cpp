@@ -634,8 +634,8 @@ TEST(KivoExe, UpdateMapListFromTheWindowMenuByRealClicks)
     ASSERT_NE(menu, nullptr) << "a right click on the caption opens no window menu";
     RECT entries{};
     GetWindowRect(menu, &entries);
-    // "Update map list" stands between the last two separators of the menu.
-    ClickAt((entries.left + entries.right) / 2, MenuGroupMiddle(menu, 2), MOUSEEVENTF_LEFTDOWN);
+    // "Update map list" is the fourth group from the bottom, above the pick filters' two and New maps only.
+    ClickAt((entries.left + entries.right) / 2, MenuGroupMiddle(menu, 4), MOUSEEVENTF_LEFTDOWN);
 
     // The record comes after the list; the list is not opened meanwhile, which would keep the new one out.
     const std::string record = game.path + "\\maplistdf.txt.kivo";
@@ -650,7 +650,7 @@ TEST(KivoExe, UpdateMapListFromTheWindowMenuByRealClicks)
     PostMessageA(kivo.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_TRUE(kivo.EndsCleanly());
     for (const char* file : {"maplist.bat", "kivo-maplist.exe", "maplistdf.txt", "maplistdf.txt.kivo", "maplistdf.txt.bak",
-                             "defrag\\added.pk3"})
+                             "maplistdf.txt.maps", "defrag\\added.pk3"})
         DeleteFileA((game.path + "\\" + file).c_str());
     RemoveDirectoryA((game.path + "\\defrag").c_str());
 }

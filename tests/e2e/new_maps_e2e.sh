@@ -47,16 +47,6 @@ end_kivo() {
 open_kivo "nothing chosen"
 check "nothing chosen: no settings are written" test ! -e "$XDG_CONFIG_HOME"
 
-# Presses the hot key COUNT times while another window has the focus; prints each pick.
-press_hot_key() {
-  for _ in $(seq 1 "$1"); do
-    set_clipboard sentinel
-    xdotool key --clearmodifiers ctrl+alt+s
-    wait_until 10 test "$(clipboard)" != sentinel
-    clipboard
-    echo
-  done
-}
 
 # Picks that are all unfinished maps and all different.
 new_and_once() {
@@ -88,13 +78,7 @@ click_new_maps_only() {
   check "the context menu closes on the click" wait_until 10 sh -c "! xdotool search --onlyvisible --pid $kivo_pid 2>/dev/null | grep -qv '^$dialog\$'"
 }
 
-xmessage -name other "standing in for the game" &
-pids+=($!)
-focus_other() {
-  local other
-  other=$(xdotool search --name '^other$' 2>/dev/null | tail -n 1)
-  [ -n "$other" ] && xdotool windowfocus --sync "$other" 2>/dev/null
-}
+start_other
 wait_until 10 focus_other
 
 # On by a click: eight picks all unfinished and different would be a chance of less

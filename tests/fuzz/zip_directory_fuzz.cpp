@@ -10,7 +10,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    MemorySource source(std::string_view(reinterpret_cast<const char*>(data), size));
+    MemorySource whole(std::string_view(reinterpret_cast<const char*>(data), size));
+    // Read as the scan reads archives: the end cached, here short enough that reads cross it.
+    TailCachedSource source(whole, size % 97);
     std::string error;
     ReadZipDirectory(
         source,

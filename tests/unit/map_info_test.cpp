@@ -95,6 +95,33 @@ TEST(ZipEntry, ReadsStoredAndDeflatedDataAndRefusesAnythingElseWithAReason)
     }
 }
 
+// An archive read through its cached end reads as the archive itself, whatever part of it
+// the cache holds: a read that runs past the cache's start goes to the archive.
+TEST(ZipEntry, ReadsTheSameThroughTheCachedEnd)
+{
+    const std::string zip = MakeZip({{"a.txt", std::string(300, 'a'), 8}, {"b.txt", "bee"}, {"c.txt", "sea", 8}});
+    for (const size_t tail :
+         {size_t{0}, size_t{22}, size_t{60}, size_t{200}, zip.size() - 1, zip.size(), zip.size() * 2}) {
+        SCOPED_TRACE(tail);
+        MemorySource whole(zip);
+        TailCachedSource cached(whole, tail);
+        std::string read;
+        std::string error;
+        ASSERT_TRUE(ReadZipDirectory(
+            cached,
+            [&](const ArchiveEntry& entry) {
+                std::string data;
+                EXPECT_TRUE(ReadZipEntry(cached, entry, 1000, data, error)) << entry.name << ": " << error;
+                read += std::string(entry.name) + "=" + data.substr(0, 3) + ";";
+            },
+            error))
+            << error;
+        EXPECT_EQ(read, "a.txt=aaa;b.txt=bee;c.txt=sea;");
+        char past[4];
+        EXPECT_FALSE(cached.ReadAt(zip.size() - 2, past, sizeof past));
+    }
+}
+
 std::string Described(const MapInfo& m)
 {
     return m.name + "|" + m.PhysicsText() + "|" + m.style + "|" + m.longName + "|" + m.author;
