@@ -25,13 +25,14 @@ void FitInBox(int width, int height, int boxWidth, int boxHeight, int& fitWidth,
 
 namespace {
 const stbi_uc* Bytes(std::string_view bytes) { return reinterpret_cast<const stbi_uc*>(bytes.data()); }
-// Whether every Huffman table of a JPEG holds at most the 256 codes the format allows.
-// Debian's stb_image (2.27) writes past its tables for more (its issues 1289 and 1291),
-// its header reading too: such a file is refused before stb_image sees it. Walks the
-// bytes as stb_image does: what is not a marker is passed over (junk, a scan's coded
-// data: a progressive JPEG defines tables between its scans), a segment by its length,
-// a table by its count of codes, which may run past the segment.
-bool JpegTablesFit(std::string_view bytes)
+// Why the code tables of a JPEG would lead Debian's stb_image (2.27) astray, empty when
+// they would not (or the bytes are no JPEG): a table of more than the 256 codes the
+// format allows, which it writes past its tables (its issues 1289 and 1291), or a scan
+// that decodes with a table never defined, which it reads unset. Walks the bytes as
+// stb_image does: what is not a marker is passed over (junk, a scan's coded data: a
+// progressive JPEG defines tables between its scans), a segment by its length, a table
+// by its count of codes, which may run past the segment.
+std::string JpegTablesProblem(std::string_view bytes)
 {
     const auto byte = [&](size_t at) { return at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : 0; };
     // The start of image, after fill bytes as stb_image takes them: no JPEG without it.
@@ -39,14 +40,15 @@ bool JpegTablesFit(std::string_view bytes)
     while (at < bytes.size() && byte(at) == 0xFF)
         ++at;
     if (at == 0 || byte(at) != 0xD8)
-        return true;
+        return {};
     ++at;
+    bool defined[2][4] = {};  // DC and AC tables 0 to 3
     while (at + 1 < bytes.size()) {
         const unsigned char marker = byte(at + 1);
         if (byte(at) != 0xFF || marker == 0xFF) {
             ++at;
         } else if (marker == 0xD9) {
-            return true;  // the end of the image
+            break;  // the end of the image
         } else if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
             at += 2;  // no length: a stuffed 0xFF, a restart
         } else {
@@ -56,13 +58,29 @@ bool JpegTablesFit(std::string_view bytes)
                 for (size_t i = 1; i <= 16; ++i)
                     codes += byte(table + i);
                 if (codes > 256)
-                    return false;
+                    return "a JPEG whose code table holds more than 256 codes";
+                if (byte(table) >> 4 <= 1 && (byte(table) & 15) <= 3)
+                    defined[byte(table) >> 4][byte(table) & 15] = true;
                 table += 17 + codes;
+            }
+            if (marker == 0xDA) {
+                // Each component's tables, then the scan's first and last coefficient and
+                // its bit position: the DC table decodes a first DC scan, the AC table any AC one.
+                const size_t count = byte(at + 4);
+                const size_t spectrum = at + 5 + 2 * count;
+                const bool dc = byte(spectrum) == 0 && byte(spectrum + 2) >> 4 == 0;
+                const bool ac = byte(spectrum + 1) > 0;
+                for (size_t i = 0; i < count; ++i) {
+                    const unsigned char tables = byte(at + 6 + 2 * i);
+                    if ((dc && (tables >> 4) <= 3 && !defined[0][tables >> 4]) ||
+                        (ac && (tables & 15) <= 3 && !defined[1][tables & 15]))
+                        return "a JPEG whose scan uses a code table it never defined";
+                }
             }
             at = end;
         }
     }
-    return true;
+    return {};
 }
 
 // Whether each chunk of a PNG fits in its bytes. Debian's stb_image makes room for the
@@ -92,8 +110,8 @@ std::string LevelshotHeaderProblem(std::string_view bytes)
 {
     if (bytes.size() > kLevelshotMaxBytes)
         return "larger than " + std::to_string(kLevelshotMaxBytes / 1024 / 1024) + " MiB";
-    if (!JpegTablesFit(bytes))
-        return "a JPEG whose code tables hold more than 256 codes";
+    if (std::string problem = JpegTablesProblem(bytes); !problem.empty())
+        return problem;
     if (!PngChunksFit(bytes))
         return "a PNG whose chunk is longer than the file";
     int width = 0;

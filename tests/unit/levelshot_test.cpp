@@ -90,6 +90,14 @@ TEST(Levelshot, RefusesBadPicturesWithTheReasonWithoutDecodingTooBigOnes)
     std::string tooManyCodes = "\xff\xff" + jpeg;
     for (size_t i = 1; i <= 16; ++i)
         tooManyCodes[2 + tables + 4 + i] = 0x20;
+    // The AC table 0 defined as table 3: the scan decodes with a table never defined,
+    // which stb_image would read unset.
+    std::string undefinedTable = jpeg;
+    size_t second = tables + 4 + 17;
+    for (size_t i = 1; i <= 16; ++i)
+        second += static_cast<unsigned char>(jpeg[tables + 4 + i]);
+    ASSERT_EQ(undefinedTable[second], '\x10');  // stb_image_write's: DC 0, AC 0, DC 1, AC 1
+    undefinedTable[second] = '\x13';
     // A chunk that says it holds a gigabyte: refused before stb_image makes room for it.
     std::string longChunk = MakePicture(PictureFormat::Png, 8, 8);
     const size_t data = longChunk.find("IDAT") - 4;
@@ -111,9 +119,10 @@ TEST(Levelshot, RefusesBadPicturesWithTheReasonWithoutDecodingTooBigOnes)
         {"an entry that is a folder (no bytes)", "", true, "not a JPEG, PNG or TGA picture"},
         {"junk", "this is no picture at all, only letters", true, "not a JPEG, PNG or TGA picture"},
         {"more bytes than a levelshot has", std::string(kLevelshotMaxBytes + 1, 'x'), true, "larger than 16 MiB"},
-        {"a JPEG with more codes than its tables hold", tooManyCodes, true, "more than 256 codes"},
+        {"a JPEG with more codes than its tables hold", tooManyCodes, true, "code table holds more than 256 codes"},
         {"a JPEG cut before its scan", jpeg.substr(0, scan), false, "damaged picture data"},
-        {"a JPEG with damaged tables", garbledTables, true, "more than 256 codes"},
+        {"a JPEG with damaged tables", garbledTables, true, "code table holds more than 256 codes"},
+        {"a JPEG whose scan uses a table never defined", undefinedTable, true, "uses a code table it never defined"},
         {"a PNG header without its pixels", PngHeader(64, 64), false, "damaged picture data"},
         {"a PNG whose data chunk says it holds a gigabyte", longChunk, true, "chunk is longer than the file"},
     };
