@@ -17,8 +17,8 @@ std::string Usage()
 {
     const std::string indent(std::string(kCommandName).size() + 8, ' ');
     return std::string("Usage: ") + kCommandName + " [--game PROGRAM] [--new-maps-only] [--player NAME]\n" + indent +
-           "[--defrag-only] [--for-physics] [--style STYLE]\n" + indent + "[--player-folder | GAME_FOLDER]\n" +
-           "       " + kCommandName + " --next | --help | --version\n";
+           "[--defrag-only] [--for-physics] [--style STYLE]\n" + indent + "[--show-map]\n" + indent +
+           "[--player-folder | GAME_FOLDER]\n" + "       " + kCommandName + " --next | --help | --version\n";
 }
 
 // The help in each system's terms: its variables, its paths, its sessions.
@@ -66,6 +66,9 @@ std::string Help()
            "  --style STYLE    only maps of this style: run, accuracy, level or training\n"
            "                   (the filters are read from maplistdf.txt.maps, which\n"
            "                   kivo-maplist writes; the window menu changes each)\n"
+           "  --show-map       start with \"Show the map\" on (the window menu turns it off\n"
+           "                   and on): the selected map's picture, its name, author,\n"
+           "                   style, physics and your best time beside the chooser\n"
            "  --help           print this help and exit\n"
            "  --version        print the version and exit\n"
            "\n"
@@ -147,6 +150,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
                 if (i + 1 == argc || !IsPickStyle(argv[i + 1]))
                     return outcome(CommandLine::Outcome::Wrong, "--style needs run, accuracy, level or training");
                 line.style = argv[++i];
+                continue;
+            }
+            if (arg == "--show-map") {
+                line.showMap = true;
                 continue;
             }
             if (arg == "--player") {
@@ -231,5 +238,6 @@ int FollowCommandLine(int argc, char** argv, const CommandLineOutput& say, Optio
     options.defragOnly = line.defragOnly;
     options.forPhysics = line.forPhysics;
     options.style = line.style;
+    options.showMap = line.showMap;
     return kOpenWindow;
 }

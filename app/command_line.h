@@ -1,5 +1,5 @@
 // Kivo's command line: --help, --version, --next, the game folder to start in, the
-// game, "New maps only" and the pick filters.
+// game, "New maps only", the pick filters and "Show the map".
 #pragma once
 
 #include <functional>
@@ -35,6 +35,7 @@ struct CommandLine {
     bool defragOnly = false;            // --defrag-only
     bool forPhysics = false;            // --for-physics
     std::string style;                  // --style STYLE
+    bool showMap = false;               // --show-map
 };
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 

@@ -121,12 +121,14 @@ bool CKivoDlg::GenerateMapPass(int batchRunsLeft, bool asked)
     }
     if (pass.message != nullptr) {
         ShowMessageEntry(pass.message);
+        ShowSelectedMap(false);
     } else {
         m_cbMapList.SetCurSel(pass.pickName.empty() ? pass.pick
                                                     : m_cbMapList.FindStringExact(-1, pass.pickName.c_str()));
         CString name;
         m_cbMapList.GetLBText(m_cbMapList.GetCurSel(), name);
         CopyToClipboard(m_hWnd, name);
+        ShowSelectedMap();
     }
     UpdateData(FALSE);
     return pass.message == nullptr;

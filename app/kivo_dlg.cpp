@@ -31,6 +31,7 @@ BEGIN_MESSAGE_MAP(CKivoDlg, CDialog)
     ON_BN_CLICKED(IDC_HELP_BUTTON, &CKivoDlg::OnHelpButton)
     ON_BN_CLICKED(IDC_PHYSICS_VQ3, &CKivoDlg::OnPhysicsClicked)
     ON_BN_CLICKED(IDC_PHYSICS_CPM, &CKivoDlg::OnPhysicsClicked)
+    ON_MESSAGE(WM_MAP_SHOWN, &CKivoDlg::OnMapShown)
 END_MESSAGE_MAP()
 
 // The help box speaks of the zip and maplist.bat on Windows; on Linux of what the
@@ -89,10 +90,17 @@ BOOL CKivoDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
 
-    // "About Kivo..." with "Update map list" and "Choose the game...", the pick filters and
-    // "New maps only", at the end of the window menu, each only when its text is there.
+    // "Show the map", "About Kivo..." with "Update map list" and "Choose the game...", the
+    // pick filters and "New maps only", at the end of the window menu, each only when its
+    // text is there.
     CMenu sysMenu = GetSystemMenu(FALSE);
     if (sysMenu.m_hMenu != nullptr) {
+        CString showMapMenu;
+        showMapMenu.LoadString(IDS_SHOW_MAP);
+        if (!showMapMenu.IsEmpty()) {
+            sysMenu.AppendMenu(MF_SEPARATOR);
+            sysMenu.AppendMenu(MF_STRING | (m_options.showMap ? MF_CHECKED : MF_UNCHECKED), IDM_SHOW_MAP, showMapMenu);
+        }
         CString aboutMenu;
         aboutMenu.LoadString(IDS_ABOUTBOX);
         if (!aboutMenu.IsEmpty()) {
@@ -120,6 +128,9 @@ BOOL CKivoDlg::OnInitDialog()
 
     ShowLogoAtDialogScale(m_hWnd);
     AddMenuHint();
+    // Before the status line is made, which then sits under the texts' band.
+    if (m_options.showMap)
+        SetShowMap(true);
 
     m_wndStatusBar.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 0, 0}, this, 0);
     const int rightEdges[] = {200, -1};
@@ -179,6 +190,8 @@ void CKivoDlg::OnSysCommand(UINT id, LPARAM)
         ChooseFilter(id & 0xFFF0);
     else if ((id & 0xFFF0) == IDM_CHOOSE_GAME)
         ChooseGame();
+    else if ((id & 0xFFF0) == IDM_SHOW_MAP)
+        ToggleShowMap();
     else
         Default();
 }
@@ -210,6 +223,7 @@ void CKivoDlg::OnMapListSelChange()
     UpdateData(TRUE);
     m_cbMapList.GetLBText(m_cbMapList.GetCurSel(), m_strMapName);
     UpdateData(FALSE);
+    ShowSelectedMap();
 }
 
 LRESULT CKivoDlg::OnHotKey(WPARAM, LPARAM)
@@ -305,6 +319,8 @@ void CKivoDlg::OnPhysicsClicked()
     // choice itself reaches m_nPhysics at the next reading exchange, as always.
     if (m_pick.NewMapsOnly() || FiltersOn(m_pick.Choices()))
         ShowCount();
+    // The best time shown is that of the physics selected.
+    ShowSelectedMap();
 }
 
 void CKivoDlg::ShowCount()
@@ -349,6 +365,48 @@ void CKivoDlg::AddMenuHint()
     }
 }
 
+void CKivoDlg::SetShowMap(bool on)
+{
+    if (!m_showMap)
+        m_showMap = std::make_unique<MapShowPane>(m_hWnd, m_options.GameFolderOrHere(), m_options.player,
+                                                  [this] { return m_pick.MapTable(); });
+    m_pick.WantMapTable(on);
+    m_showMap->Show(on);
+    if (m_wndStatusBar.m_hWnd != nullptr)
+        m_wndStatusBar.SendMessage(WM_SIZE, 0, 0);  // the bar keeps to the dialog's bottom edge
+}
+
+void CKivoDlg::ToggleShowMap()
+{
+    const bool on = !(m_showMap && m_showMap->On());
+    SetShowMap(on);
+    RememberFlag(kShowMapSetting, on);
+    GetSystemMenu(FALSE).CheckMenuItem(IDM_SHOW_MAP, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+    ShowSelectedMap();
+}
+
+void CKivoDlg::ShowSelectedMap(bool isMap)
+{
+    if (!m_showMap || !m_showMap->On())
+        return;
+    const int selected = m_cbMapList.GetCurSel();
+    if (!isMap || selected < 0) {
+        m_showMap->Clear();
+        return;
+    }
+    CString name;
+    m_cbMapList.GetLBText(selected, name);
+    m_showMap->Follow(static_cast<const char*>(name),
+                      IsDlgButtonChecked(m_hWnd, IDC_PHYSICS_CPM) == BST_CHECKED ? Physics::Cpm : Physics::Vq3);
+}
+
+LRESULT CKivoDlg::OnMapShown(WPARAM serial, LPARAM)
+{
+    if (m_showMap)
+        m_showMap->TakeAnswer(serial);
+    return 0;
+}
+
 LRESULT CKivoDlg::OnDestroy(WPARAM, LPARAM)
 {
     if (m_menuHint != nullptr)
@@ -356,6 +414,7 @@ LRESULT CKivoDlg::OnDestroy(WPARAM, LPARAM)
     m_menuHint = nullptr;
     m_pickListener.reset();
     m_hotKey.reset();
+    m_showMap.reset();  // its worker ends while the window is there to take nothing more
     return 0;
 }
 

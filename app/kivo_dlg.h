@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/show_map.h"
 #include "desktop/hot_key/hot_key.h"
 #include "desktop/next_pick/next_pick.h"
 #include "framework/afxwin.h"
@@ -122,6 +123,12 @@ protected:
     virtual std::string ShowGameChooser(const std::string& folder);
     // Part 0 of the status line: the game Start Map runs, when the player chose it.
     void ShowChosenGame(const std::string& program);
+    // "Show the map": the window menu's entry turns it on or off; the pane follows the
+    // chooser's selection (`isMap`: a map, not a message) and takes the worker's answers.
+    void ToggleShowMap();
+    void SetShowMap(bool on);
+    void ShowSelectedMap(bool isMap = true);
+    LRESULT OnMapShown(WPARAM serial, LPARAM);
 
     Options m_options;  // what Kivo was started with
     Launcher m_launcher;
@@ -148,6 +155,9 @@ protected:
     // Held from the first pick until the window goes.
     std::optional<HotKey> m_hotKey;
     std::optional<PickListener> m_pickListener;
+
+    // Made when "Show the map" is first turned on.
+    std::unique_ptr<MapShowPane> m_showMap;
 
     DECLARE_MESSAGE_MAP()
 };

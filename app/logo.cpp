@@ -3,9 +3,18 @@
 
 #include <map>
 
+HWND FirstPicture(HWND dialog)
+{
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP)
+            return child;
+    }
+    return nullptr;
+}
+
 void ShowLogoAtDialogScale(HWND dialog)
 {
-    RECT box{0, 0, 102, 69};
+    RECT box{0, 0, kLogoBoxWidth, kLogoBoxHeight};
     MapDialogRect(dialog, &box);
     const int id = LogoForBoxHeight(box.bottom - box.top);
     if (id == IDB_LOGO)

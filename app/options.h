@@ -33,4 +33,8 @@ struct Options {
     std::string style;
     // "Load picks in the game" (--in-game), for the fair draw's choice; its own options' field.
     bool inGame = false;
+
+    // "Show the map": --show-map, or as the window menu left it last. The selected map's
+    // levelshot in the logo's place, and what its archive and the player's demos say of it.
+    bool showMap = false;
 };

@@ -9,6 +9,7 @@
 #include "maker/ascii_case.h"
 #include "maker/map_scan.h"
 #include "maker/zip_entry.h"
+#include "picture/levelshot.h"  // the bound on a levelshot's size (its constants only)
 
 namespace {
 
@@ -42,6 +43,24 @@ int ShotFormat(std::string_view key)
 }
 
 bool IsShot(std::string_view key) { return ShotFormat(key) >= 0; }
+// A folder named as a levelshot ("levelshots/x.jpg/"), said and passed over.
+bool IsShotFolder(std::string_view key)
+{
+    return key.size() > 1 && key.back() == '/' && IsShot(key.substr(0, key.size() - 1));
+}
+
+// Why Kivo could not read this levelshot out of its archive, from the directory alone;
+// empty when it can. The game's own copy may still load: the record then has none.
+std::string ShotEntryProblem(const ArchiveEntry& entry)
+{
+    if (entry.flags & 1)
+        return "encrypted";
+    if (entry.method != 0 && entry.method != 8)
+        return "packed by method " + ZipMethodName(entry.method);
+    if (entry.size > kLevelshotMaxBytes)
+        return "larger than " + std::to_string(kLevelshotMaxBytes / 1024 / 1024) + " MiB";
+    return {};
+}
 
 bool IsDefi(std::string_view key) { return EndsWith(key, ".defi"); }
 
@@ -256,14 +275,24 @@ bool MapInfoFinder::Wanted(std::string_view entry)
     if (!under(kShots) && !under("scripts/"))
         return false;
     const std::string key = EntryKey(entry);
-    return IsShot(key) || IsScript(key);
+    return IsShot(key) || IsShotFolder(key) || IsScript(key);
 }
 
 void MapInfoFinder::TakeArchive(ByteSource& archive, const MapSource& source, const std::vector<ArchiveEntry>& entries)
 {
     for (const ArchiveEntry& entry : entries) {
         const std::string key = EntryKey(entry.name);
+        if (IsShotFolder(key)) {
+            m_problems << "kivo-maplist: " << source.path.string() << ": \"" << Field(entry.name)
+                       << "\": passed over: a folder, not a levelshot\n";
+            continue;
+        }
         if (const int format = ShotFormat(key); format >= 0) {
+            if (const std::string problem = ShotEntryProblem(entry); !problem.empty()) {
+                m_problems << "kivo-maplist: " << source.path.string() << ": \"" << Field(entry.name)
+                           << "\": levelshot passed over: " << problem << "\n";
+                continue;
+            }
             const std::string map = key.substr(kShots.size(), key.size() - kShots.size() - kShotFormats[format].size());
             Shot shot{format, source.rank, source.name, std::string(entry.name)};
             auto [it, added] = m_shots.try_emplace(map, shot);

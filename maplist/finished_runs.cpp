@@ -3,6 +3,7 @@
 #include "maplist/finished_runs.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <system_error>
 
 #include "common/code_page.h"
@@ -103,6 +104,13 @@ bool ParseRunAt(std::string_view stem, size_t at, DemoRun& run)
     return true;
 }
 
+// `best` becomes `time` when that is better; 0 is no time yet.
+void KeepBest(uint32_t& best, uint32_t time)
+{
+    if (time != 0 && (best == 0 || time < best))
+        best = time;
+}
+
 // The first megabyte of a regular file, never waiting on anything else.
 std::string ReadSmallFile(const fs::path& path)
 {
@@ -136,6 +144,31 @@ std::string MapKey(std::string_view map)
     std::string key(map);
     ToMapKey(key);
     return key;
+}
+
+bool RunMilliseconds(std::string_view time, uint32_t& milliseconds)
+{
+    // Minutes (a few digits), then two digits of seconds and three of milliseconds, each after a dot.
+    size_t at = 0;
+    if (!TakeDigits(time, at, 0) || at > 4 || !Take(time, at, ".") || !TakeDigits(time, at, 2) ||
+        !Take(time, at, ".") || !TakeDigits(time, at, 3) || at != time.size())
+        return false;
+    uint32_t value = 0;
+    for (const char c : time) {
+        if (c != '.')
+            value = value * 10 + static_cast<uint32_t>(c - '0');
+    }
+    // The digits read as one number: minutes * 100000 + seconds * 1000 + milliseconds.
+    milliseconds = value / 100000 * 60000 + value % 100000;
+    return true;
+}
+
+std::string RunTimeText(uint32_t milliseconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%u:%02u.%03u", milliseconds / 60000, milliseconds / 1000 % 60,
+                  milliseconds % 1000);
+    return text;
 }
 
 bool ParseDemoName(std::string_view fileName, DemoRun& run)
@@ -321,6 +354,7 @@ bool FinishedMaps::Update(const std::vector<fs::path>& gameFolders, const std::s
     struct alignas(64) PartMaps {
         MapKeyBits finished;
         std::string key;
+        std::unordered_map<std::string, std::array<uint32_t, 2>> bestTimes;
     };
     PartMaps parts[kListingParts];
     for (size_t i = 0; i < m_demoFolders; ++i) {
@@ -332,12 +366,28 @@ bool FinishedMaps::Update(const std::vector<fs::path>& gameFolders, const std::s
             maps.key.assign(run.map);
             ToMapKey(maps.key);
             maps.finished.Add(maps.key, 1u << static_cast<int>(run.physics));
+            uint32_t time = 0;
+            if (m_keepBestTimes && RunMilliseconds(run.time, time))
+                KeepBest(maps.bestTimes[maps.key][static_cast<int>(run.physics)], time);
         });
     }
     m_finished = MapKeyBits();
-    for (const PartMaps& part : parts)
+    m_bestTimes.clear();
+    for (PartMaps& part : parts) {
         m_finished.Add(part.finished);
+        for (auto& [key, times] : part.bestTimes) {
+            auto& best = m_bestTimes[key];
+            for (size_t i = 0; i < times.size(); ++i)
+                KeepBest(best[i], times[i]);
+        }
+    }
     return true;
+}
+
+uint32_t FinishedMaps::BestTime(std::string_view map, Physics physics) const
+{
+    const auto found = m_bestTimes.find(MapKey(map));
+    return found == m_bestTimes.end() ? 0 : found->second[static_cast<int>(physics)];
 }
 
 bool FinishedMaps::Finished(std::string_view map, Physics physics) const

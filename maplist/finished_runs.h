@@ -2,11 +2,13 @@
 // file names, and the player whose runs they are.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -26,6 +28,11 @@ struct DemoRun {
 // false for any other name: no demo, a freestyle demo, no time. `run` points into
 // `fileName`.
 bool ParseDemoName(std::string_view fileName, DemoRun& run);
+
+// A run's time as a demo name writes it ("00.34.488"), in milliseconds; false when it is no such time.
+bool RunMilliseconds(std::string_view time, uint32_t& milliseconds);
+// Milliseconds as the game writes a run's time: "0:34.488", "12:05.020".
+std::string RunTimeText(uint32_t milliseconds);
 
 // A player's name as demo names write it: without colour codes (^ and a letter or digit).
 std::string PlainPlayerName(std::string_view name);
@@ -110,6 +117,17 @@ public:
     // The player whose runs count; empty when no name was found (every demo counts).
     const std::string& Player() const { return m_player; }
 
+    // From the next Update on, the best time of each map in each physics is kept too
+    // ("Show the map"); New maps only needs none.
+    void KeepBestTimes()
+    {
+        m_keepBestTimes = true;
+        m_read = false;
+    }
+    // The player's best time on the map of this chooser name in that physics, in
+    // milliseconds; 0 when there is no finished run (or no time was kept).
+    uint32_t BestTime(std::string_view map, Physics physics) const;
+
 private:
     // The ChangeStamp of each of the paths Update looks at for these game folders.
     std::vector<uint64_t> Stamps(const std::vector<std::filesystem::path>& gameFolders) const;
@@ -122,6 +140,9 @@ private:
     std::string m_givenPlayer;
     std::string m_player;
     MapKeyBits m_finished;  // map keys, and FinishedIn's bits
+    bool m_keepBestTimes = false;
+    // With KeepBestTimes: by map key, the best time in VQ3 and in CPM (0: none).
+    std::unordered_map<std::string, std::array<uint32_t, 2>> m_bestTimes;
 };
 
 // The map names of the chooser compared as the game compares them: ASCII case ignored.

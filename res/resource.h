@@ -47,6 +47,13 @@
 #define IDM_STYLE_ACCURACY 0x00B0
 #define IDM_STYLE_LEVEL 0x00C0
 #define IDM_STYLE_TRAINING 0x00D0
+#define IDM_SHOW_MAP 0x00E0
+
+// "Show the map": its menu entry and the texts beside the map's picture.
+#define IDS_SHOW_MAP 260
+#define IDC_SHOWN_NAME 1100
+#define IDC_SHOWN_KIND 1101
+#define IDC_SHOWN_TIME 1102
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fuzzes the archive reader (its directory and entries) and the .defi reader with
+# Fuzzes the archive reader (its directory and entries), the .defi reader and the
+# levelshot's decoding with
 # libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer for a bounded number
 # of runs each (default 200000).
 set -euo pipefail
@@ -7,7 +8,7 @@ cd "$(dirname "$0")/.."
 runs=${1:-200000}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
-for target in zip_directory defi; do
+for target in zip_directory defi levelshot; do
   corpus=build/fuzz/corpus-$target
   mkdir -p "$corpus"
   build/fuzz/make_fuzz_corpus "$target" "$corpus"

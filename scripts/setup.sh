@@ -9,11 +9,12 @@ set -euo pipefail
 # protocol kept in protocols/), the Windows one (mingw-w64) under Wine, a private X
 # display with a screenshot when there is no display, and what cpack needs to make the
 # Debian package (file and dpkg-shlibdeps: the programs and the libraries they need);
-# zlib for both builds (the archives' entries are inflated with it).
+# zlib for both builds (the archives' entries are inflated with it); stb_image, header
+# only, which decodes the maps' levelshots in both builds.
 packages=(
   cmake ninja-build g++ pkg-config file dpkg-dev
   qt6-base-dev libxcb1-dev libxcb-xinput-dev libxcb-xkb-dev libx11-dev libxi-dev libgl-dev libwayland-dev libfontconfig-dev binutils-mingw-w64-x86-64
-  libwayland-bin zlib1g-dev libz-mingw-w64-dev
+  libwayland-bin zlib1g-dev libz-mingw-w64-dev libstb-dev
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine
   xvfb xauth x11-utils imagemagick
 )

@@ -20,6 +20,7 @@ constexpr char kForPhysicsSetting[] = "ForPhysics";
 constexpr char kStyleSetting[] = "Style";
 // The game's program chosen with "Choose the game..." (a path, UTF-8).
 constexpr char kGameSetting[] = "Game";
+constexpr char kShowMapSetting[] = "ShowMap";
 
 // The choices as they stood at the start.
 class Settings {

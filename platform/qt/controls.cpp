@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/qt/controls.h"
 #include "platform/qt/dialogs.h"
@@ -177,6 +178,11 @@ QPixmap ScreenPixmap(const QImage& image)
 
 // A text with tab characters, drawn with the tab stops of a Windows static text:
 // every eight average character widths of its font, so that columns line up alike.
+// A picture's bitmap, which STM_SETIMAGE gives back when it sets another.
+struct PictureData : ClassData {
+    HBITMAP bitmap = nullptr;
+};
+
 class TabbedText : public QLabel {
 public:
     using QLabel::QLabel;
@@ -199,12 +205,15 @@ QWidget* CreateStatic(Window* c, QWidget* parent, const QRect&, int textOrdinal)
     const bool tabbed = (c->style & SS_TYPEMASK) == SS_LEFT && c->text.find('\t') != std::string::npos;
     auto* label = tabbed ? new TabbedText(parent) : new QLabel(parent);
     if ((c->style & SS_TYPEMASK) == SS_BITMAP && textOrdinal >= 0) {
-        if (auto dib = res::Find(Resources(), res::kBitmap, static_cast<uint16_t>(textOrdinal)))
-            label->setPixmap(ScreenPixmap(ImageFromDib(*dib, false)));
+        const HBITMAP bitmap = LoadBitmapA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(textOrdinal));
+        c->Data<PictureData>().bitmap = bitmap;
+        if (bitmap != nullptr)
+            label->setPixmap(ScreenPixmap(reinterpret_cast<Icon*>(bitmap)->image));
     } else if ((c->style & SS_TYPEMASK) == SS_ICON) {
         if (Icon* icon = IconOf(c->icon))
             label->setPixmap(QPixmap::fromImage(icon->image));
     } else {
+        label->setTextFormat(Qt::PlainText);  // a static's text is its letters, never markup
         label->setText(ToQt(c->text));
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setWordWrap(false);
@@ -218,11 +227,12 @@ LRESULT StaticProc(Window* c, UINT message, WPARAM wParam, LPARAM lParam)
     if (message == STM_GETICON)
         return reinterpret_cast<LRESULT>(c->icon);
     if (message == STM_SETIMAGE && wParam == IMAGE_BITMAP && (c->style & SS_TYPEMASK) == SS_BITMAP && lParam != 0) {
-        // The picture takes the bitmap's size; the one it had is the platform's, not the caller's.
+        // The picture takes the bitmap's size, and gives back the one it had.
         auto* label = static_cast<QLabel*>(c->widget);
         label->setPixmap(ScreenPixmap(reinterpret_cast<Icon*>(lParam)->image));
         label->resize(label->pixmap().deviceIndependentSize().toSize());
-        return 0;
+        return reinterpret_cast<LRESULT>(
+            std::exchange(c->Data<PictureData>().bitmap, reinterpret_cast<HBITMAP>(lParam)));
     }
     return CommonMessage(c, message, wParam, lParam);
 }
@@ -309,6 +319,9 @@ LRESULT StatusBarProc(Window* c, UINT message, WPARAM wParam, LPARAM lParam)
         data.labels[part]->setText(ToQt(data.texts[part]));
         return TRUE;
     }
+    case WM_SIZE:  // the parent's size changed: the bar keeps to its bottom edge
+        LayOutStatusBar(c);
+        return 0;
     case SB_GETTEXTLENGTHA:
         return wParam < data.texts.size() ? static_cast<LRESULT>(data.texts[wParam].size()) : 0;
     case SB_GETTEXTA:

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "platform/qt/icons.h"
 #include "platform/winapi.h"
@@ -91,7 +92,41 @@ HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name)
     return reinterpret_cast<HBITMAP>(&it->second);
 }
 
-BOOL DeleteObject(HGDIOBJ) { return TRUE; }  // bitmaps stay loaded while the program runs
+namespace {
+// The bitmaps CreateDIBSection made, each until DeleteObject; those of the resources
+// stay loaded while the program runs.
+std::map<Icon*, std::unique_ptr<Icon>>& Sections()
+{
+    static std::map<Icon*, std::unique_ptr<Icon>> sections;
+    return sections;
+}
+}  // namespace
+
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD)
+{
+    if (bits != nullptr)
+        *bits = nullptr;
+    const BITMAPINFOHEADER* header = info != nullptr ? &info->bmiHeader : nullptr;
+    // What Kivo makes: 24 bits, top row first, in memory of its own. Its rows are padded
+    // to four bytes, as a QImage's are.
+    if (header == nullptr || usage != DIB_RGB_COLORS || section != nullptr || header->biBitCount != 24 ||
+        header->biCompression != BI_RGB || header->biWidth <= 0 || header->biHeight >= 0 || bits == nullptr)
+        return nullptr;
+    auto icon = std::make_unique<Icon>();
+    icon->image = QImage(header->biWidth, -header->biHeight, QImage::Format_BGR888);
+    if (icon->image.isNull())
+        return nullptr;
+    *bits = icon->image.bits();
+    Icon* made = icon.get();
+    Sections().emplace(made, std::move(icon));
+    return reinterpret_cast<HBITMAP>(made);
+}
+
+BOOL DeleteObject(HGDIOBJ object)
+{
+    Sections().erase(static_cast<Icon*>(object));
+    return TRUE;
+}
 
 HICON LoadIconA(HINSTANCE instance, LPCSTR name)
 {

@@ -438,9 +438,23 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int width, int height, UINT fla
     if (w == nullptr)
         return FALSE;
     const QRect now = w->widget->geometry();
+    // A dialog keeps the size it is given, as its template's was kept.
+    if (w->parent == nullptr && !(flags & SWP_NOSIZE))
+        w->widget->setFixedSize(width, height);
     w->widget->setGeometry((flags & SWP_NOMOVE) ? now.x() : x, (flags & SWP_NOMOVE) ? now.y() : y,
                            (flags & SWP_NOSIZE) ? now.width() : width, (flags & SWP_NOSIZE) ? now.height() : height);
     return TRUE;
+}
+
+BOOL ShowWindow(HWND hwnd, int show)
+{
+    Window* w = WindowOf(hwnd);
+    if (w == nullptr)
+        return FALSE;
+    const BOOL wasVisible = (w->style & WS_VISIBLE) != 0;
+    w->style = show == SW_HIDE ? w->style & ~WS_VISIBLE : w->style | WS_VISIBLE;
+    w->widget->setVisible(show != SW_HIDE);
+    return wasVisible;
 }
 
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count)

@@ -55,6 +55,26 @@ struct MSG {
     DWORD time;
     POINT pt;
 };
+// A device-independent bitmap's description: Kivo makes only 24-bit ones, top row
+// first (a negative height), uncompressed.
+struct BITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth, biHeight;
+    WORD biPlanes, biBitCount;
+    DWORD biCompression, biSizeImage;
+    LONG biXPelsPerMeter, biYPelsPerMeter;
+    DWORD biClrUsed, biClrImportant;
+};
+struct RGBQUAD {
+    BYTE rgbBlue, rgbGreen, rgbRed, rgbReserved;
+};
+struct BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+};
+constexpr DWORD BI_RGB = 0;
+constexpr UINT DIB_RGB_COLORS = 0;
+
 struct PAINTSTRUCT {
     HDC hdc;
     BOOL fErase;
@@ -108,6 +128,8 @@ constexpr UINT WM_NULL = 0x0000, WM_DESTROY = 0x0002, WM_SETFOCUS = 0x0007, WM_S
                WM_CTLCOLOREDIT = 0x0133, WM_CTLCOLORLISTBOX = 0x0134, WM_CTLCOLORBTN = 0x0135,
                WM_CTLCOLORDLG = 0x0136, WM_CTLCOLORSCROLLBAR = 0x0137, WM_CTLCOLORSTATIC = 0x0138,
                WM_HOTKEY = 0x0312, WM_USER = 0x0400, WM_APP = 0x8000;
+// Sizing and fonts, for controls a program makes itself.
+constexpr UINT WM_SIZE = 0x0005, WM_SETFONT = 0x0030, WM_GETFONT = 0x0031;
 constexpr UINT DM_GETDEFID = WM_USER + 0, DM_SETDEFID = WM_USER + 1;
 constexpr WORD DC_HASDEFID = 0x534B;
 
@@ -146,7 +168,7 @@ constexpr DWORD WS_POPUP = 0x80000000, WS_CHILD = 0x40000000, WS_MINIMIZE = 0x20
                 WS_MINIMIZEBOX = 0x00020000;
 constexpr DWORD BS_PUSHBUTTON = 0x0, BS_DEFPUSHBUTTON = 0x1, BS_GROUPBOX = 0x7, BS_AUTORADIOBUTTON = 0x9,
                 BS_TYPEMASK = 0xF;
-constexpr DWORD SS_LEFT = 0x0, SS_ICON = 0x3, SS_BITMAP = 0xE, SS_TYPEMASK = 0x1F;
+constexpr DWORD SS_LEFT = 0x0, SS_ICON = 0x3, SS_BITMAP = 0xE, SS_TYPEMASK = 0x1F, SS_NOPREFIX = 0x80;
 constexpr DWORD CBS_DISABLENOSCROLL = 0x0800;
 constexpr DWORD DS_SETFONT = 0x40;
 
@@ -221,6 +243,8 @@ BOOL IsIconic(HWND hwnd);
 BOOL GetClientRect(HWND hwnd, RECT* rect);
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags);
+constexpr int SW_HIDE = 0, SW_SHOW = 5;
+BOOL ShowWindow(HWND hwnd, int show);
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
 BOOL MapDialogRect(HWND dialog, RECT* rect);
 BOOL CheckDlgButton(HWND dialog, int id, UINT check);
@@ -250,6 +274,8 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
+// A bitmap whose pixels the caller writes at `bits`, shown once it is set on a picture.
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
 BOOL DeleteObject(HGDIOBJ object);
 int GetSystemMetrics(int index);
 BOOL SystemParametersInfoA(UINT action, UINT param, void* value, UINT winIni);

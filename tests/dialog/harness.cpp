@@ -5,11 +5,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
 constexpr UINT WM_NEXT_STEP = WM_APP + 0x100;
 MessageBoxWatcher* g_watcher = nullptr;
+bool g_stepAgain = false;  // set by a WaitUntil step that is not done yet
 }  // namespace
 
 HWND FindMessageBox()
@@ -108,6 +111,25 @@ INT_PTR TestKivoDlg::Run(std::vector<Step> steps)
     return result;
 }
 
+Step WaitUntil(std::function<bool(HWND dialog)> done, std::string what)
+{
+    auto deadline = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
+    return [done = std::move(done), what = std::move(what), deadline](HWND dialog) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!*deadline)
+            *deadline = now + std::chrono::seconds(30);
+        if (done(dialog)) {
+            deadline->reset();
+        } else if (now > **deadline) {
+            ADD_FAILURE() << "waited 30 seconds for " << what;
+            deadline->reset();
+        } else {
+            g_stepAgain = true;
+            Sleep(1);  // the others' threads run meanwhile
+        }
+    };
+}
+
 BOOL TestKivoDlg::OnInitDialog()
 {
     const BOOL result = CKivoDlg::OnInitDialog();
@@ -121,9 +143,12 @@ LRESULT TestKivoDlg::OnNextStep(WPARAM, LPARAM)
     // After the last step a few empty rounds let what the steps' messages posted
     // in turn be handled before the harness closes the dialog itself.
     constexpr size_t kSettleRounds = 3;
+    g_stepAgain = false;
     if (m_next < m_steps.size())
         m_steps[m_next](m_hWnd);
-    if (++m_next < m_steps.size() + kSettleRounds)
+    if (g_stepAgain)
+        PostMessageA(m_hWnd, WM_NEXT_STEP, 0, 0);
+    else if (++m_next < m_steps.size() + kSettleRounds)
         PostMessageA(m_hWnd, WM_NEXT_STEP, 0, 0);
     else
         EndDialog(IDABORT);

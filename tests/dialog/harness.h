@@ -52,6 +52,11 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
+// A step that comes again, the dialog's messages handled in between, until `done` says
+// so: what a thread of the dialog's answers after a while. After 30 seconds the test
+// fails, saying `what`, and the steps go on.
+Step WaitUntil(std::function<bool(HWND dialog)> done, std::string what);
+
 // What a message box or dialog showed before it was answered with OK.
 struct SeenMessageBox {
     bool shown = false;

@@ -182,21 +182,22 @@ TEST(MainDialog, ModeOutOfRangeShowsTheRangeMessageAndStopsTheExchange)
 }
 
 // "Choose the game..." follows "Update map list"; the pick filters stand between them and
-// "New maps only": two entries, then the styles, any style checked.
-TEST(MainDialog, WindowMenuEndsWithAboutUpdateMapListChooseTheGameTheFiltersAndNewMapsOnlyEachGroupAfterASeparator)
+// "New maps only": two entries, then the styles, any style checked. "Show the map" comes first.
+TEST(MainDialog, WindowMenuEndsWithShowTheMapAboutUpdateMapListChooseTheGameTheFiltersAndNewMapsOnlyEachGroupAfterASeparator)
 {
     TestKivoDlg dlg;
     dlg.Run({[](HWND dialog) {
         HMENU menu = GetSystemMenu(dialog, FALSE);
         const int count = GetMenuItemCount(menu);
-        ASSERT_GE(count, 17);
+        ASSERT_GE(count, 18);
         const struct {
             int fromEnd;
             const char* text;
             UINT id;
             bool separated;  // a separator before it
             bool checked;
-        } entries[] = {{15, "&About Kivo...", IDM_ABOUTBOX, true, false},
+        } entries[] = {{17, "&Show the map", IDM_SHOW_MAP, true, false},
+                       {15, "&About Kivo...", IDM_ABOUTBOX, true, false},
                        {13, "Update map list", IDM_UPDATE_MAP_LIST, true, false},
                        {12, "Choose the game...", IDM_CHOOSE_GAME, false, false},
                        {10, "&Defrag maps only", IDM_DEFRAG_ONLY, true, false},
@@ -221,7 +222,7 @@ TEST(MainDialog, WindowMenuEndsWithAboutUpdateMapListChooseTheGameTheFiltersAndN
         }
         // Nothing else was added to the system's own entries.
         GetSystemMenu(dialog, TRUE);
-        EXPECT_EQ(GetMenuItemCount(GetSystemMenu(dialog, FALSE)), count - 16);
+        EXPECT_EQ(GetMenuItemCount(GetSystemMenu(dialog, FALSE)), count - 17);
     }});
 }
 

@@ -86,8 +86,8 @@ pk3_game() {  # pk3_game FOLDER MAP...: a game folder whose defrag/maps.pk3 hold
   cp "$build/maplist.bat" "$build/kivo-maplist" "$1/"
 }
 
-start_kivo() {  # start_kivo FOLDER: runs kivo there; sets kivo_pid
-  (cd "$1" && exec "$kivo") 2>>"$err" &
+start_kivo() {  # start_kivo FOLDER [OPTION...]: runs kivo there; sets kivo_pid
+  (cd "$1" && exec "$kivo" "${@:2}") 2>>"$err" &
   kivo_pid=$!
   pids+=("$kivo_pid")
   kivos+=("$kivo_pid")
@@ -448,9 +448,41 @@ scene_crlf_batch() {
   check "and no box" no_box
 }
 
+# Show the map: the map's texts, as a screen reader reads them, and the best time of the
+# physics clicked with the mouse; its levelshot is in the archive kivo-maplist read.
+reads() {  # reads "ROLE|TEXT": true while a control of Kivo's shows that text
+  /usr/bin/python3 "$here/atspi_controls.py" kivo 2>/dev/null | grep -qF "$1|"
+}
+not_said() { ! grep -q "$1" "$err"; }  # not_said WORD: Kivo's standard error holds no such word
+click_control() {  # click_control "ROLE|TEXT": a real click in its middle
+  local x y width height rest
+  read -r x y width height rest < <(/usr/bin/python3 "$here/atspi_controls.py" kivo 2>/dev/null | grep -F "$1|" | head -n 1)
+  xdotool mousemove --sync $((x + width / 2)) $((y + height / 2)) click 1
+}
+scene_show_map() {
+  local -x DBUS_SESSION_BUS_ADDRESS DBUS_SESSION_BUS_PID
+  local archive="$dir.archive"
+  screen_reader
+  mkdir -p "$dir/defrag/demos" "$archive/maps" "$archive/scripts" "$archive/levelshots"
+  printf 'x' >"$archive/maps/alpha.bsp"
+  printf '{ map "alpha" longname "^1Alpha ^7Run" author "^2me" style "run" vq3 "1" cpm "1" }\n' >"$archive/scripts/alpha.defi"
+  convert -size 64x32 xc:red "$archive/levelshots/alpha.jpg"
+  (cd "$archive" && zip -q -r "$dir/defrag/maps.pk3" maps scripts levelshots)
+  rm -rf "$archive"
+  : >"$dir/defrag/demos/alpha[df.cpm]00.12.345(me).dm_68"
+  "$build/kivo-maplist" "$dir" >/dev/null 2>>"$err"
+  QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 start_kivo "$dir" --show-map --player me
+  check "Show the map: a screen reader reads the map's long name and author" wait_until 20 reads "label|Alpha Run, by me"
+  check "its style and physics" reads "label|Style: run, physics: VQ3 and CPM"
+  check "and the best time in the physics selected" reads "label|Your best time in VQ3: not finished"
+  click_control "radio button|CPM"
+  check "a click on CPM: the best time in CPM" wait_until 10 reads "label|Your best time in CPM: 0:12.345"
+  check "the levelshot read: nothing said of it on standard error" not_said levelshot
+}
+
 # KIVO_E2E_SCENES names the scenes to run, all by default.
 for name in ${KIVO_E2E_SCENES:-first_start two_copies start_map keys batch_makes_the_list menu_hint latin1 no_key_for_s \
-  window_manager endless_batch killed_during_the_batch no_display read_only_folder failing_batch crlf_batch}; do
+  window_manager endless_batch killed_during_the_batch no_display read_only_folder failing_batch crlf_batch show_map}; do
   scene "$name"
 done
 finish e2e

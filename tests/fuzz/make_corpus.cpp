@@ -1,8 +1,9 @@
 // Writes a fuzz target's seed inputs into the folder given: "zip_directory" seed
-// archives, or "defi" seed texts.
+// archives, "defi" seed texts, or "levelshot" seed pictures.
 #include <fstream>
 #include <string>
 
+#include "tests/unit/picture_maker.h"
 #include "tests/unit/zip_maker.h"
 
 int main(int argc, char** argv)
@@ -11,6 +12,19 @@ int main(int argc, char** argv)
         return 2;
     const std::string target = argv[1];
     const std::string folder = argv[2];
+    if (target == "levelshot") {
+        const struct {
+            const char* name;
+            PictureFormat format;
+        } pictures[] = {{"shot.jpg", PictureFormat::Jpeg},
+                        {"shot.png", PictureFormat::Png},
+                        {"shot.tga", PictureFormat::Tga},
+                        {"packed.tga", PictureFormat::TgaRle}};
+        for (const auto& p : pictures)
+            std::ofstream(folder + "/" + p.name, std::ios::binary) << MakePicture(p.format, 24, 12);
+        std::ofstream(folder + "/big.png", std::ios::binary) << PngHeader(16384, 16384);
+        return 0;
+    }
     if (target == "defi") {
         std::ofstream(folder + "/defi.txt", std::ios::binary)
             << "// a map\n{ map \"run01\" longname \"^1Run ^7One\" author \"me\" style \"run\" vq3 \"1\" cpm \"1\" }\n"

@@ -409,6 +409,57 @@ TEST_F(FinishedMapsTest, AMapFinishedSinceIsDrawnNoMore)
     }
 }
 
+TEST(RunMilliseconds, ReadsTheTimesDemoNamesWriteAndWritesThemAsTheGameDoes)
+{
+    const struct {
+        const char* time;
+        bool valid;
+        uint32_t milliseconds;
+        const char* text;
+    } cases[] = {
+        {"00.34.488", true, 34488, "0:34.488"},
+        {"0.00.001", true, 1, "0:00.001"},
+        {"12.05.020", true, 725020, "12:05.020"},
+        {"9999.59.999", true, 599999999, "9999:59.999"},
+        {"00.34.48", false, 0, nullptr},  // three digits of milliseconds
+        {"00.4.488", false, 0, nullptr},  // two of seconds
+        {".34.488", false, 0, nullptr},   // minutes
+        {"00.34.488x", false, 0, nullptr},
+        {"00:34.488", false, 0, nullptr},
+        {"99999.00.000", false, 0, nullptr},  // past what a time a run takes holds
+        {"", false, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        uint32_t milliseconds = 0;
+        EXPECT_EQ(RunMilliseconds(c.time, milliseconds), c.valid) << c.time;
+        if (c.valid) {
+            EXPECT_EQ(milliseconds, c.milliseconds) << c.time;
+            EXPECT_EQ(RunTimeText(milliseconds), c.text) << c.time;
+        }
+    }
+}
+
+TEST_F(FinishedMapsTest, KeepsThePlayersBestTimeOfEachMapInEachPhysicsWhenAsked)
+{
+    WriteFile(m_game / "defrag" / "demos" / "a[df.vq3]00.00.500(me).dm_68", "");
+    WriteFile(m_home / "defrag" / "demos" / "a[mdf.vq3]00.02.000(me).dm_68", "");
+    WriteFile(m_home / "defrag" / "demos" / "a[df.cpm]01.00.000(me).dm_68", "");
+    WriteFile(m_home / "defrag" / "demos" / "b[df.cpm]00.00.001(other).dm_68", "");  // not the player's
+    ASSERT_TRUE(m_maps.Update({m_game, m_home}, ""));
+    EXPECT_EQ(m_maps.BestTime("a", Physics::Vq3), 0u);  // New maps only keeps no times
+    m_maps.KeepBestTimes();
+    ASSERT_TRUE(m_maps.Update({m_game, m_home}, ""));
+    const struct {
+        const char* map;
+        Physics physics;
+        uint32_t best;
+    } cases[] = {{"a", Physics::Vq3, 500},  {"A", Physics::Vq3, 500}, {"a", Physics::Cpm, 60000},
+                 {"b", Physics::Cpm, 1000}, {"b", Physics::Vq3, 0},   {"c", Physics::Vq3, 0},
+                 {"e", Physics::Cpm, 1000}, {"z", Physics::Vq3, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(m_maps.BestTime(c.map, c.physics), c.best) << c.map << " " << static_cast<int>(c.physics);
+}
+
 // The defrag modification names its demos as its own configuration says: defrag/'s,
 // the newest of them that names the player, before any baseq3/ one.
 TEST_F(FinishedMapsTest, DefragsConfigurationNamesThePlayerBeforeBaseq3s)

@@ -46,3 +46,26 @@ protected:
     }
     std::filesystem::path m_root;
 };
+
+// A game folder at `game` whose baseq3/ holds OpenArena's archives (Debian's
+// openarena-data): linked on Linux, copied under Wine. False when they are not installed.
+inline bool MakeOpenArenaGame(const std::filesystem::path& game)
+{
+#ifdef _WIN32
+    const std::filesystem::path data = "Z:/usr/share/games/openarena/baseoa";
+#else
+    const std::filesystem::path data = "/usr/share/games/openarena/baseoa";
+#endif
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(data / "pak1-maps.pk3", ec))
+        return false;
+    std::filesystem::create_directories(game / "baseq3");
+    for (const std::filesystem::directory_entry& pk3 : std::filesystem::directory_iterator(data)) {
+#ifdef _WIN32
+        std::filesystem::copy_file(pk3.path(), game / "baseq3" / pk3.path().filename());
+#else
+        std::filesystem::create_symlink(pk3.path(), game / "baseq3" / pk3.path().filename());
+#endif
+    }
+    return true;
+}

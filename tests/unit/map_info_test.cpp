@@ -299,23 +299,9 @@ TEST_F(MapInfoMakerTest, RecordsTheCopyTheGameLoadsAndPassesOverBadInputWithTheR
 // OpenArena's own archives: real levelshots and arena files, and no .defi.
 TEST_F(MapInfoMakerTest, ReadsOpenArenasArchives)
 {
-#ifdef _WIN32
-    const fs::path data = "Z:/usr/share/games/openarena/baseoa";
-#else
-    const fs::path data = "/usr/share/games/openarena/baseoa";
-#endif
-    std::error_code ec;
-    if (!fs::is_regular_file(data / "pak1-maps.pk3", ec))
-        GTEST_SKIP() << "OpenArena's data (Debian's openarena-data) is not installed";
     const fs::path game = m_root / "game";
-    fs::create_directories(game / "baseq3");
-    for (const fs::directory_entry& pk3 : fs::directory_iterator(data)) {
-#ifdef _WIN32
-        fs::copy_file(pk3.path(), game / "baseq3" / pk3.path().filename());
-#else
-        fs::create_symlink(pk3.path(), game / "baseq3" / pk3.path().filename());
-#endif
-    }
+    if (!MakeOpenArenaGame(game))
+        GTEST_SKIP() << "OpenArena's data (Debian's openarena-data) is not installed";
     std::ostringstream out;
     std::ostringstream problems;
     ProgressReport progress;
