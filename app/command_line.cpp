@@ -16,7 +16,8 @@ std::string Usage()
 {
     const std::string indent(std::string(kCommandName).size() + 8, ' ');
     return std::string("Usage: ") + kCommandName + " [--game PROGRAM] [--new-maps-only] [--player NAME]\n" + indent +
-           "[--player-folder | GAME_FOLDER]\n" + "       " + kCommandName + " --next | --help | --version\n";
+           "[--in-game]\n" + indent + "[--player-folder | GAME_FOLDER]\n" + "       " + kCommandName +
+           " --next | --help | --version\n";
 }
 
 // The help in each system's terms: its variables, its paths, its sessions.
@@ -56,6 +57,10 @@ std::string Help()
            "                   and on): each pick leaves out the maps with a demo of your\n"
            "                   finished run in " KIVO_DEMOS " in the selected physics, and\n"
            "                   the maps picked before until every other one was picked\n"
+           "  --in-game        start with \"Load picks in the game\" on (the window menu\n"
+           "                   turns it off and on): each pick loads in the game that\n"
+           "                   Start Map started, and a key bound in the game to\n"
+           "                   \"vstr kivo_next\" loads a new random map\n"
            "  --player NAME    whose demos count (default: the name in the game's\n"
            "                   q3config.cfg; with none, every demo counts)\n"
            "  --help           print this help and exit\n"
@@ -116,6 +121,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             }
             if (arg == "--new-maps-only") {
                 line.newMapsOnly = true;
+                continue;
+            }
+            if (arg == "--in-game") {
+                line.inGame = true;
                 continue;
             }
             if (arg == "--player") {
@@ -197,5 +206,6 @@ int FollowCommandLine(int argc, char** argv, const CommandLineOutput& say, Optio
     }
     options.newMapsOnly = line.newMapsOnly;
     options.player = line.player;
+    options.inGame = line.inGame;
     return kOpenWindow;
 }

@@ -28,6 +28,7 @@ struct CommandLine {
     std::string game;                   // --game PROGRAM; empty: none given
     bool newMapsOnly = false;           // --new-maps-only
     std::string player;                 // --player NAME
+    bool inGame = false;                // --in-game
 };
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 

@@ -23,6 +23,7 @@ BEGIN_MESSAGE_MAP(CKivoDlg, CDialog)
     ON_MESSAGE(WM_HOTKEY, &CKivoDlg::OnHotKey)
     ON_MESSAGE(WM_NEXT_PICK, &CKivoDlg::OnNextPick)
     ON_MESSAGE(WM_LAUNCH_FAILED, &CKivoDlg::OnLaunchFailed)
+    ON_MESSAGE(WM_GAME_EVENT, &CKivoDlg::OnGameEvent)
     ON_MESSAGE(WM_HOTKEY_STATE, &CKivoDlg::OnHotKeyState)
     ON_MESSAGE(WM_DESTROY, &CKivoDlg::OnDestroy)
     ON_BN_CLICKED(IDC_HELP_BUTTON, &CKivoDlg::OnHelpButton)
@@ -45,7 +46,9 @@ const char kHelpText[] =
     "folder the game keeps your maps in (~/.q3a).\n\n"
     "2. Kivo makes a list of maps (with kivo-maplist) if you do not have a map list in your Quake 3 folder, "
     "and makes it again when you install maps.\n"
-    "To make it again yourself, right-click the window and choose \"Update map list\".\n\n"
+    "To make it again yourself, right-click the window and choose \"Update map list\".\n"
+    "With \"Load picks in the game\" (right-click the window) each pick loads in the game Start Map started; "
+    "a key bound in the game once loads a new random map there: bind F6 \"vstr kivo_next\"\n\n"
     "3. When you choose a map click on drop-down menu to select a map or you type in which map you would like to "
     "play.";
 #endif
@@ -63,7 +66,8 @@ CKivoDlg::CKivoDlg(Options options, PickReadAhead ahead)
       m_options(std::move(options)),
       m_launcher(m_options.game, m_options.gameFolder, WM_LAUNCH_FAILED),
       m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)),
-      m_pick(m_options, std::move(ahead))
+      m_pick(m_options, std::move(ahead)),
+      m_inGame(m_options.inGame)
 {
 }
 
@@ -81,8 +85,8 @@ BOOL CKivoDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
 
-    // "About Kivo..." with "Update map list", and "New maps only", at the end of the window menu,
-    // each only when its text is there.
+    // "About Kivo..." with "Update map list", "Load picks in the game" and "New maps only", at the
+    // end of the window menu, each only when its text is there.
     CMenu sysMenu = GetSystemMenu(FALSE);
     if (sysMenu.m_hMenu != nullptr) {
         CString aboutMenu;
@@ -92,6 +96,12 @@ BOOL CKivoDlg::OnInitDialog()
             sysMenu.AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutMenu);
             sysMenu.AppendMenu(MF_SEPARATOR);
             sysMenu.AppendMenu(MF_STRING, IDM_UPDATE_MAP_LIST, "Update map list");
+        }
+        CString inGameMenu;
+        inGameMenu.LoadString(IDS_IN_GAME);
+        if (!inGameMenu.IsEmpty()) {
+            sysMenu.AppendMenu(MF_SEPARATOR);
+            sysMenu.AppendMenu(MF_STRING | (m_inGame ? MF_CHECKED : MF_UNCHECKED), IDM_IN_GAME, inGameMenu);
         }
         CString newMapsMenu;
         newMapsMenu.LoadString(IDS_NEWMAPSONLY);
@@ -109,8 +119,8 @@ BOOL CKivoDlg::OnInitDialog()
     m_wndStatusBar.SetText("Kivo", 0, 0);
     m_wndStatusBar.SetText("", 1, 0);
 
-    // A map is chosen and on the clipboard before the window is first shown.
-    GenerateMap();
+    // A map is chosen and on the clipboard before the window is first shown; no game runs yet.
+    TryGenerateMap(true);
 
     // Without the hot key (another program or another Kivo holds it) Kivo runs all the
     // same, and its label says so where it promised the key.
@@ -155,6 +165,8 @@ void CKivoDlg::OnSysCommand(UINT id, LPARAM)
         UpdateMapList();
     else if ((id & 0xFFF0) == IDM_NEWMAPSONLY)
         ToggleNewMapsOnly();
+    else if ((id & 0xFFF0) == IDM_IN_GAME)
+        ToggleInGame();
     else
         Default();
 }
@@ -165,12 +177,14 @@ void CKivoDlg::OnModeDefrag()
 {
     UpdateData(TRUE);
     UpdateData(FALSE);
+    RewriteNext();
 }
 
 void CKivoDlg::OnModeFreestyle()
 {
     UpdateData(TRUE);
     UpdateData(FALSE);
+    RewriteNext();
 }
 
 void CKivoDlg::OnModeFastCaps()
@@ -205,6 +219,8 @@ PickAnswer CKivoDlg::PickAsKeyDoes()
     CString selected;
     m_cbMapList.GetLBText(m_cbMapList.GetCurSel(), selected);
     CopyToClipboard(m_hWnd, selected);
+    if (answer == PICK_MADE)
+        SendPickToGame();
     return answer;
 }
 
@@ -248,6 +264,7 @@ void CKivoDlg::OnPhysicsClicked()
     // m_nPhysics at the next reading exchange, as always.
     if (m_pick.NewMapsOnly())
         ShowCount();
+    RewriteNext();
 }
 
 void CKivoDlg::ShowCount()
@@ -264,6 +281,7 @@ LRESULT CKivoDlg::OnDestroy(WPARAM, LPARAM)
 {
     m_pickListener.reset();
     m_hotKey.reset();
+    m_game.reset();
     return 0;
 }
 

@@ -17,6 +17,9 @@ struct Options {
     // --player NAME: whose finished runs count; empty: the name the game's configuration says.
     std::string player;
 
+    // --in-game: "Load picks in the game" on from the start, for this run of Kivo only.
+    bool inGame = false;
+
     // The game folder, or where there is none the working directory.
     std::filesystem::path GameFolderOrHere() const { return gameFolder.empty() ? "." : gameFolder; }
 };

@@ -29,6 +29,9 @@ public:
     // For writing a file that does not exist yet: refused when anything, even a
     // link to nowhere, already has the name.
     static File CreateNew(const std::filesystem::path& path, std::error_code& ec);
+    // The same, for a file only this user may open (it holds a secret): mode 0600 on
+    // POSIX; on Windows a protected access list that names this user alone.
+    static File CreatePrivate(const std::filesystem::path& path, std::error_code& ec);
     // For appending to an existing regular file; a link is not followed.
     static File OpenForAppending(const std::filesystem::path& path, std::error_code& ec);
 

@@ -112,6 +112,15 @@ File File::CreateNew(const std::filesystem::path& path, std::error_code& ec)
     return file;
 }
 
+File File::CreatePrivate(const std::filesystem::path& path, std::error_code& ec)
+{
+    File file;
+    file.m_owner.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+    if (!file.m_owner)
+        ec = LastError();
+    return file;
+}
+
 File File::OpenForAppending(const std::filesystem::path& path, std::error_code& ec)
 {
     File file;

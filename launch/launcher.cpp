@@ -21,6 +21,7 @@ struct Launcher::Launch {
     std::shared_ptr<Shared> shared;
     HWND window;
     std::vector<std::string> arguments;
+    std::function<void()> ended;
 };
 
 Launcher::Launcher(std::string namedGame, std::filesystem::path gameFolder, UINT failedMessage)
@@ -28,13 +29,15 @@ Launcher::Launcher(std::string namedGame, std::filesystem::path gameFolder, UINT
 {
 }
 
-bool Launcher::Start(HWND window, std::vector<std::string> arguments)
+bool Launcher::Start(HWND window, std::vector<std::string> arguments, std::function<void()> ended)
 {
-    std::unique_ptr<Launch> launch(new Launch{m_shared, window, std::move(arguments)});
+    std::unique_ptr<Launch> launch(new Launch{m_shared, window, std::move(arguments), std::move(ended)});
     const auto run = [](void* param) -> unsigned {
         const std::unique_ptr<Launch> launch(static_cast<Launch*>(param));
         Shared& shared = *launch->shared;
         const std::string failure = RunGame(shared.namedGame, shared.gameFolder, launch->arguments);
+        if (launch->ended)
+            launch->ended();
         if (failure.empty())
             return 0;
         // One line on standard error now, the box on the window's thread.

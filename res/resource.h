@@ -6,6 +6,7 @@
 #define IDD_KIVO_DIALOG 102
 #define IDD_MAPLIST_PROGRESS 103
 #define IDS_NEWMAPSONLY 106
+#define IDS_IN_GAME 220
 #define IDR_MAINFRAME 128
 #define IDB_LOGO 129
 #define IDB_LOGO_144 130
@@ -29,6 +30,8 @@
 #define IDM_ABOUTBOX 0x0010
 #define IDM_UPDATE_MAP_LIST 0x0030
 #define IDM_NEWMAPSONLY 0x0040
+// "Load picks in the game".
+#define IDM_IN_GAME 0x0060
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)
