@@ -273,11 +273,13 @@ TEST_F(GameLinkTest, APortTakenByAnotherGameIsPassedOverWithoutTheSecret)
     // Another program's game holds the port given, and answers like one.
     StandInGame other(m_folder / "other", {"+set", "net_port", *port, "+map", "theirs"});
     ASSERT_EQ(std::to_string(other.Port()), *port);
+    // It answers Kivo's question before Kivo's own game is there to.
+    ASSERT_TRUE(StandInGame::WaitFor([&] { return other.StatusQueries() > 0; }));
     m_game = std::make_unique<StandInGame>(m_folder, arguments);
     EXPECT_EQ(m_game->Port(), other.Port() + 1);
     ASSERT_TRUE(StandInGame::WaitFor([&] { return m_events[GameLink::kGameAnswered] > 0; }));
     EXPECT_EQ(m_link->RunningMap(), "run1");
-    EXPECT_EQ(other.BadPasswords(), 0);  // no secret ever went there
+    EXPECT_EQ(other.ConsoleCommands(), 0);  // no secret ever went there
     ASSERT_TRUE(m_link->Load("m1", Lines("m1")));
     ASSERT_TRUE(StandInGame::WaitFor([&] { return m_game->Map() == "m1"; }));
     EXPECT_EQ(other.Map(), "theirs");

@@ -92,6 +92,17 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_badPasswords;
     }
+    // Status questions, and console commands whatever their password.
+    int StatusQueries() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_statusQueries;
+    }
+    int ConsoleCommands() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_consoleCommands;
+    }
     // Waits until `condition` holds (at most `seconds`).
     template <typename Condition>
     static bool WaitFor(Condition condition, int seconds = 30)
@@ -218,12 +229,15 @@ private:
             }
             const std::string text = packet.substr(4);
             if (text.compare(0, 9, "getstatus") == 0) {
-                m_socket->Send(from, "\xff\xff\xff\xffstatusResponse\n\\mapname\\" + m_map + "\\kivo_game\\" +
-                                         m_variables["kivo_game"] + "\n");
+                ++m_statusQueries;
+                const std::string nonce = m_variables["kivo_game"];
+                m_socket->Send(from, "\xff\xff\xff\xffstatusResponse\n\\mapname\\" + m_map +
+                                         (nonce.empty() ? "" : "\\kivo_game\\" + nonce) + "\n");
                 continue;
             }
             if (text.compare(0, 5, "rcon ") != 0)
                 continue;
+            ++m_consoleCommands;
             const size_t blank = text.find(' ', 5);
             const std::string password = text.substr(5, blank - 5);
             const std::string command = blank == std::string::npos ? std::string() : text.substr(blank + 1);
@@ -256,6 +270,8 @@ private:
     std::vector<std::string> m_loads;
     int m_dropped = 0;
     int m_badPasswords = 0;
+    int m_statusQueries = 0;
+    int m_consoleCommands = 0;
     bool m_counted = false;
     int m_burst = 0;
     int64_t m_last = 0;
