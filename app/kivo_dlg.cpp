@@ -85,10 +85,17 @@ BOOL CKivoDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
 
-    // "About Kivo..." with "Update map list", "Load picks in the game" and "New maps only", at the
-    // end of the window menu, each only when its text is there.
+    // "Load picks in the game", "About Kivo..." with "Update map list", and "New maps only", at
+    // the end of the window menu, each only when its text is there.
     CMenu sysMenu = GetSystemMenu(FALSE);
     if (sysMenu.m_hMenu != nullptr) {
+        // Before the others, which players and their tests find from the menu's end.
+        CString inGameMenu;
+        inGameMenu.LoadString(IDS_IN_GAME);
+        if (!inGameMenu.IsEmpty()) {
+            sysMenu.AppendMenu(MF_SEPARATOR);
+            sysMenu.AppendMenu(MF_STRING | (m_inGame ? MF_CHECKED : MF_UNCHECKED), IDM_IN_GAME, inGameMenu);
+        }
         CString aboutMenu;
         aboutMenu.LoadString(IDS_ABOUTBOX);
         if (!aboutMenu.IsEmpty()) {
@@ -96,12 +103,6 @@ BOOL CKivoDlg::OnInitDialog()
             sysMenu.AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutMenu);
             sysMenu.AppendMenu(MF_SEPARATOR);
             sysMenu.AppendMenu(MF_STRING, IDM_UPDATE_MAP_LIST, "Update map list");
-        }
-        CString inGameMenu;
-        inGameMenu.LoadString(IDS_IN_GAME);
-        if (!inGameMenu.IsEmpty()) {
-            sysMenu.AppendMenu(MF_SEPARATOR);
-            sysMenu.AppendMenu(MF_STRING | (m_inGame ? MF_CHECKED : MF_UNCHECKED), IDM_IN_GAME, inGameMenu);
         }
         CString newMapsMenu;
         newMapsMenu.LoadString(IDS_NEWMAPSONLY);

@@ -192,9 +192,9 @@ TEST(MainDialog, WindowMenuEndsWithAboutUpdateMapListAndNewMapsOnlyEachAfterASep
             int fromEnd;
             const char* text;
             UINT id;
-        } entries[] = {{7, "&About Kivo...", IDM_ABOUTBOX},
-                       {5, "Update map list", IDM_UPDATE_MAP_LIST},
-                       {3, "&Load picks in the game", IDM_IN_GAME},
+        } entries[] = {{7, "&Load picks in the game", IDM_IN_GAME},
+                       {5, "&About Kivo...", IDM_ABOUTBOX},
+                       {3, "Update map list", IDM_UPDATE_MAP_LIST},
                        {1, "&New maps only", IDM_NEWMAPSONLY}};
         for (const auto& entry : entries) {
             char text[64] = {};
@@ -204,7 +204,7 @@ TEST(MainDialog, WindowMenuEndsWithAboutUpdateMapListAndNewMapsOnlyEachAfterASep
             EXPECT_TRUE(GetMenuState(menu, count - entry.fromEnd - 1, MF_BYPOSITION) & MF_SEPARATOR) << entry.text;
         }
         EXPECT_EQ(GetMenuState(menu, count - 1, MF_BYPOSITION) & MF_CHECKED, 0u);  // off by default
-        EXPECT_EQ(GetMenuState(menu, count - 3, MF_BYPOSITION) & MF_CHECKED, 0u);
+        EXPECT_EQ(GetMenuState(menu, count - 7, MF_BYPOSITION) & MF_CHECKED, 0u);
         // Nothing else was added to the system's own entries.
         GetSystemMenu(dialog, TRUE);
         EXPECT_EQ(GetMenuItemCount(GetSystemMenu(dialog, FALSE)), count - 8);

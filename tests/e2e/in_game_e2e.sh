@@ -6,8 +6,9 @@
 # server's console) load nine new maps, none repeated, each named by the server's own
 # answer to `status`; Kivo's clipboard follows the key's loads. The secret never shows
 # on the game's command line, the configuration the game saves holds nothing of Kivo's,
-# and no file of Kivo's stays once the game ended. With the option off, the hot key
-# leaves the running map alone.
+# and no file of Kivo's stays once the game ended. A hundred presses in ten seconds
+# load a hundred maps, none dropped by the engine's limit. With the option off, the hot
+# key leaves the running map alone.
 # Usage: in_game_e2e.sh BUILD_DIR; needs DISPLAY.
 set -u
 source "$(dirname "$0")/../check.sh"
@@ -105,6 +106,22 @@ check "ten maps ran, the first and nine loaded, none twice (${loaded[*]})" test 
 for map in "${loaded[@]}"; do
   check "$map is a map of the list" grep -qx "maps/$map.bsp"$'\r' "$game/maplistdf.txt"
 done
+
+# A hundred presses in ten seconds: each pick loads once, in the order made, and the
+# engine's limit on packets (ten at once, then one a second) drops none of them.
+execs() { grep -c "^Rcon from 127.0.0.1: exec kivo-load-" "$log"; }
+spawns() { grep -c "^Server: " "$log"; }
+execs_before=$(execs)
+spawns_before=$(spawns)
+wait_until 10 focus_other
+keys=()
+for _ in $(seq 100); do keys+=(ctrl+alt+s); done
+xdotool key --clearmodifiers --delay 100 "${keys[@]}"
+loads_done() { [ "$(execs)" -ge $((execs_before + 100)) ] && [ "$(spawns)" -ge $((spawns_before + 100)) ]; }
+check "100 presses: 100 loads reach the game" wait_until 180 loads_done
+check "100 presses: and not one more" test "$(execs)" -eq $((execs_before + 100))
+check "100 presses: the engine's limit dropped none" sh -c "! grep -q 'rate limit' '$log'"
+check "100 presses: the last pick runs" wait_until 10 runs "$(clipboard)"
 
 # What the game saves of its configuration holds nothing of Kivo's.
 console "writeconfig saved.cfg"

@@ -75,6 +75,12 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_loads;
     }
+    // When the last map command ran.
+    std::chrono::steady_clock::time_point LastLoadTime() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lastLoad;
+    }
     std::string Variable(const std::string& name) const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -206,6 +212,7 @@ private:
         } else if ((words[0] == "map" || words[0] == "devmap") && words.size() >= 2) {
             m_map = words[1];
             m_loads.push_back(m_settings + words[0] + " " + words[1]);
+            m_lastLoad = std::chrono::steady_clock::now();
             m_settings.clear();
         }
     }
@@ -268,6 +275,7 @@ private:
     std::string m_settings;  // set since the last load
     std::string m_printed;
     std::vector<std::string> m_loads;
+    std::chrono::steady_clock::time_point m_lastLoad;
     int m_dropped = 0;
     int m_badPasswords = 0;
     int m_statusQueries = 0;
