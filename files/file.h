@@ -71,6 +71,8 @@ public:
     bool Close(std::error_code& ec);
 
 private:
+    // CreateNew and CreatePrivate on POSIX: a new file with the permission bits `mode`.
+    static File Create(const std::filesystem::path& path, unsigned mode, std::error_code& ec);
     // Up to `length` bytes at `offset`: how many, 0 at the end, -1 on an error.
     int64_t ReadSome(uint64_t offset, void* buffer, size_t length);
 

@@ -1,10 +1,8 @@
 // The game link's system services on Windows: Winsock, and the system's generator.
-// Winsock before windows.h, which would bring the old one; bcrypt.h needs windows.h's types.
+// Winsock before windows.h, which would bring the old one.
 #include <winsock2.h>
 
 #include <windows.h>
-
-#include <bcrypt.h>
 
 #include <chrono>
 
@@ -31,11 +29,10 @@ sockaddr_in Address(u_long host, uint16_t port)
 }
 }  // namespace
 
-bool RandomBytes(void* buffer, size_t size)
-{
-    return BCRYPT_SUCCESS(BCryptGenRandom(nullptr, static_cast<PUCHAR>(buffer), static_cast<ULONG>(size),
-                                          BCRYPT_USE_SYSTEM_PREFERRED_RNG));
-}
+// RtlGenRandom, advapi32's entry to the system's cryptographic generator (as rand_s uses it).
+extern "C" BOOLEAN WINAPI SystemFunction036(PVOID buffer, ULONG length);
+
+bool RandomBytes(void* buffer, size_t size) { return SystemFunction036(buffer, static_cast<ULONG>(size)) != FALSE; }
 
 uint16_t FreeUdpPort()
 {

@@ -89,35 +89,8 @@ TEST(Secret, IsFreshEachTimeAndOfDigitsOnly)
     }
 }
 
-// The engine's own count (a burst of 10, one more per whole second), against which
-// Kivo's pace is run: whatever the pace lets go, the engine takes.
-struct EngineLimit {
-    int burst = 0;
-    int64_t last = 0;
-    bool any = false;
-    bool Takes(int64_t now)
-    {
-        if (!any) {
-            any = true;
-            last = now;
-        }
-        const int64_t interval = now - last;
-        const int64_t expired = interval / 1000;
-        if (expired > burst || interval < 0) {
-            burst = 0;
-            last = now;
-        } else {
-            burst -= static_cast<int>(expired);
-            last = now - interval % 1000;
-        }
-        if (burst < 10) {
-            ++burst;
-            return true;
-        }
-        return false;
-    }
-};
-
+// Kivo's pace against the engine's own count (EngineLimit): whatever the pace lets go,
+// the engine takes.
 TEST(RconPace, NeverSendsWhatTheEngineDropsAndKeepsItsBurst)
 {
     // The engine sees each packet up to 60 ms after Kivo counted it; packets are asked

@@ -19,6 +19,36 @@
 
 #include "game/system.h"
 
+// The engines' limit on connectionless packets from one address: a burst of 10, then one
+// more for each whole second since the count began; what comes over it is dropped.
+struct EngineLimit {
+    int burst = 0;
+    int64_t last = 0;
+    bool any = false;
+    // Whether a packet at `now` (milliseconds) is taken.
+    bool Takes(int64_t now)
+    {
+        if (!any) {
+            any = true;
+            last = now;
+        }
+        const int64_t interval = now - last;
+        const int64_t expired = interval / 1000;
+        if (expired > burst || interval < 0) {
+            burst = 0;
+            last = now;
+        } else {
+            burst -= static_cast<int>(expired);
+            last = now - interval % 1000;
+        }
+        if (burst < 10) {
+            ++burst;
+            return true;
+        }
+        return false;
+    }
+};
+
 class StandInGame {
 public:
     // Started as Kivo would start the game: `arguments` are Start Map's.
@@ -123,32 +153,6 @@ public:
     }
 
 private:
-    // The engine's limit: a burst of 10, then one more for each whole second.
-    bool OverLimit()
-    {
-        const int64_t now =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-                .count();
-        if (!m_counted) {
-            m_counted = true;
-            m_last = now;
-        }
-        const int64_t interval = now - m_last;
-        const int64_t expired = interval / 1000;
-        if (expired > m_burst || interval < 0) {
-            m_burst = 0;
-            m_last = now;
-        } else {
-            m_burst -= static_cast<int>(expired);
-            m_last = now - interval % 1000;
-        }
-        if (m_burst < 10) {
-            ++m_burst;
-            return false;
-        }
-        return true;
-    }
-
     // A file of the defrag folder as `exec` runs it; what it prints.
     std::string Exec(const std::string& name)
     {
@@ -230,7 +234,9 @@ private:
             if (!m_socket->Receive(20, packet, from) || packet.compare(0, 4, "\xff\xff\xff\xff") != 0)
                 continue;
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (OverLimit()) {
+            if (!m_limit.Takes(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count())) {
                 ++m_dropped;
                 continue;
             }
@@ -280,7 +286,5 @@ private:
     int m_badPasswords = 0;
     int m_statusQueries = 0;
     int m_consoleCommands = 0;
-    bool m_counted = false;
-    int m_burst = 0;
-    int64_t m_last = 0;
+    EngineLimit m_limit;
 };
