@@ -66,8 +66,7 @@ CKivoDlg::CKivoDlg(Options options, PickReadAhead ahead)
       m_options(std::move(options)),
       m_launcher(m_options.game, m_options.gameFolder, WM_LAUNCH_FAILED),
       m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)),
-      m_pick(m_options, std::move(ahead)),
-      m_inGame(m_options.inGame)
+      m_pick(m_options, std::move(ahead))
 {
 }
 
@@ -84,6 +83,7 @@ void CKivoDlg::DoDataExchange(CDataExchange* dx)
 BOOL CKivoDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    m_inGame = m_options.inGame;
 
     // "Load picks in the game", "About Kivo..." with "Update map list", and "New maps only", at
     // the end of the window menu, each only when its text is there.

@@ -3,12 +3,33 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+
+#ifndef _WIN32
+#include <QApplication>
+#endif
 
 namespace {
 constexpr UINT WM_NEXT_STEP = WM_APP + 0x100;
 MessageBoxWatcher* g_watcher = nullptr;
 }  // namespace
+
+bool WaitDispatching(const std::function<bool()>& done, int seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+#ifdef _WIN32
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        Sleep(10);
+#else
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+#endif
+    }
+    return done();
+}
 
 HWND FindMessageBox()
 {

@@ -87,6 +87,10 @@ private:
 // The visible message box or dialog that this thread opened over the main dialog.
 HWND FindMessageBox();
 
+// Until `done`, for at most `seconds`, with the window messages dispatched meanwhile
+// (what threads post, such as the game link's news); whether it came.
+bool WaitDispatching(const std::function<bool()>& done, int seconds = 10);
+
 // A click on a control as the dialog hears of it, and a key pressed on a control.
 void Click(HWND dialog, int id);
 void PressKey(HWND target, WPARAM key);
