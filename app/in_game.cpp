@@ -84,8 +84,9 @@ void CKivoDlg::DrawNextForGame()
     const std::string running = m_game->RunningMap();
     const int physics = CheckedPhysics();
     std::string next;
-    // A draw of the running map is drawn again: the key never reloads what runs.
-    for (int draw = 0; draw < 8 && (next.empty() || next == running); ++draw) {
+    // A draw of the running map is drawn again: the key never reloads what runs; nor
+    // is a name that cannot go into a command drawn ahead.
+    for (int draw = 0; draw < 8 && (next.empty() || next == running || !FitsInCommand(next)); ++draw) {
         const PickSession::Pass pass = m_pick.Next(false, physics == 1 ? Physics::Cpm : Physics::Vq3);
         if (pass.refill) {
             // The chooser keeps what it shows.

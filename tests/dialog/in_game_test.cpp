@@ -51,7 +51,7 @@ protected:
                       fs::current_path() / (std::string("quake3") + standin::ExecutableSuffix()),
                       fs::copy_options::overwrite_existing);
         std::string list;
-        for (const char* map : {"m01", "m02", "m03", "m04", "m05", "semi;quit"})
+        for (const char* map : {"m01", "m02", "m03", "m04", "m05"})
             list += std::string("maps/") + map + ".bsp\n";
         GameFolder::Write("maplistdf.txt", list);
         Options options = OptionsHere();
@@ -108,6 +108,9 @@ TEST_F(InGameTest, StartMapAndEachPickLoadInTheRunningGame)
 
 TEST_F(InGameTest, WhatCannotGoIntoTheGameGoesToTheClipboardAndIsSaid)
 {
+    GameFolder::Write("maplistdf.txt",
+                      "maps/m01.bsp\nmaps/m02.bsp\nmaps/m03.bsp\nmaps/m04.bsp\nmaps/m05.bsp\n"
+                      "maps/m06.bsp\nmaps/semi;quit.bsp\n");
     m_dlg.Run({[&](HWND dialog) {
         // No game of Kivo's yet.
         Click(dialog, IDC_GENERATE_MAP);
@@ -117,6 +120,7 @@ TEST_F(InGameTest, WhatCannotGoIntoTheGameGoesToTheClipboardAndIsSaid)
                   std::string::npos)
             << StatusText(dialog, 1);
 
+        Select(dialog, "m01");
         StartTheGame(dialog);
         // A name of a hand-made list that would end the command runs nothing.
         Select(dialog, "semi;quit");
