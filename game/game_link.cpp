@@ -33,15 +33,16 @@ int64_t Milliseconds(Clock::time_point t)
     return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
 }
 
-// The next datagram from `port` within `milliseconds`; those from other ports are passed over.
-bool ReceiveFrom(LoopbackSocket& socket, uint16_t port, int milliseconds, std::string& bytes)
+// The next datagram within `milliseconds` whose port `wanted` takes; the others are passed over.
+template <typename Wanted>
+bool ReceiveFrom(LoopbackSocket& socket, Wanted wanted, int milliseconds, std::string& bytes, uint16_t& from)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-    for (uint16_t from = 0;;) {
+    for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0 || !socket.Receive(static_cast<int>(left), bytes, from))
+        if (left <= 0)
             return false;
-        if (from == port)
+        if (socket.Receive(static_cast<int>(left), bytes, from) && wanted(from, bytes))
             return true;
     }
 }
@@ -277,8 +278,9 @@ std::optional<std::string> GameLink::Shared::Ask(std::unique_lock<std::mutex>& l
     // In short waits, so that a game that ended or a Kivo that closes waits for no answer.
     const auto deadline = Clock::now() + std::chrono::milliseconds(kAnswerMilliseconds);
     if (socket.Send(port, RconPacket(secret, command)))
-        while (!text && Clock::now() < deadline && !gone())
-            if (ReceiveFrom(socket, port, 100, datagram))
+        for (uint16_t from = 0; !text && Clock::now() < deadline && !gone();)
+            if (ReceiveFrom(
+                    socket, [port](uint16_t from, const std::string&) { return from == port; }, 100, datagram, from))
                 text = PrintText(datagram);
     lock.lock();
     return text;
@@ -290,14 +292,12 @@ uint16_t GameLink::Shared::Discover(uint16_t port, const std::string& nonce)
     for (int i = 0; i < kPortsTried; ++i)
         socket.Send(static_cast<uint16_t>(port + i), StatusPacket());
     std::string datagram;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kDiscoverMilliseconds);
-    for (uint16_t from = 0;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0 || !socket.Receive(static_cast<int>(left), datagram, from))
-            break;
-        if (from >= port && from < port + kPortsTried && StatusValue(datagram, "kivo_game") == nonce)
-            return from;
-    }
+    uint16_t from = 0;
+    const auto ours = [port, &nonce](uint16_t from, const std::string& datagram) {
+        return from >= port && from < port + kPortsTried && StatusValue(datagram, "kivo_game") == nonce;
+    };
+    if (ReceiveFrom(socket, ours, kDiscoverMilliseconds, datagram, from))
+        return from;
     return 0;
 }
 

@@ -26,7 +26,8 @@ public:
     bool IsOpen() const;
     // One datagram to 127.0.0.1:`port`.
     bool Send(uint16_t port, std::string_view bytes);
-    // The next datagram from 127.0.0.1 within `milliseconds`, and the port it came from.
+    // A datagram from 127.0.0.1 that arrives within `milliseconds`, and the port it came
+    // from; false when none came, or what came was an error (a port that refused one).
     bool Receive(int milliseconds, std::string& bytes, uint16_t& from);
 
 private:

@@ -1,7 +1,6 @@
 // The game link's system services on Linux and other POSIX systems.
 #include <arpa/inet.h>
 #include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -76,26 +75,17 @@ bool LoopbackSocket::Send(uint16_t port, std::string_view bytes)
 
 bool LoopbackSocket::Receive(int milliseconds, std::string& bytes, uint16_t& from)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-    while (IsOpen()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd ready{static_cast<int>(m_socket), POLLIN, 0};
-        const int n = poll(&ready, 1, left > 0 ? static_cast<int>(left) : 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        char buffer[65536];
-        sockaddr_in sender{};
-        socklen_t length = sizeof sender;
-        const ssize_t got = recvfrom(static_cast<int>(m_socket), buffer, sizeof buffer, 0,
-                                     reinterpret_cast<sockaddr*>(&sender), &length);
-        if (got >= 0 && sender.sin_addr.s_addr == htonl(INADDR_LOOPBACK)) {
-            bytes.assign(buffer, static_cast<size_t>(got));
-            from = ntohs(sender.sin_port);
-            return true;
-        }
-    }
-    return false;
+    pollfd ready{static_cast<int>(m_socket), POLLIN, 0};
+    char buffer[65536];
+    sockaddr_in sender{};
+    socklen_t length = sizeof sender;
+    if (!IsOpen() || poll(&ready, 1, milliseconds) <= 0)
+        return false;
+    const ssize_t got =
+        recvfrom(static_cast<int>(m_socket), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender), &length);
+    if (got < 0 || sender.sin_addr.s_addr != htonl(INADDR_LOOPBACK))
+        return false;
+    bytes.assign(buffer, static_cast<size_t>(got));
+    from = ntohs(sender.sin_port);
+    return true;
 }

@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-#include <chrono>
-
 #include "game/system.h"
 
 namespace {
@@ -82,25 +80,18 @@ bool LoopbackSocket::Send(uint16_t port, std::string_view bytes)
 
 bool LoopbackSocket::Receive(int milliseconds, std::string& bytes, uint16_t& from)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-    while (IsOpen()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        WSAPOLLFD ready{static_cast<SOCKET>(m_socket), POLLRDNORM, 0};
-        const int n = WSAPoll(&ready, 1, left > 0 ? static_cast<INT>(left) : 0);
-        if (n <= 0)
-            return false;
-        char buffer[65536];
-        sockaddr_in sender{};
-        int length = sizeof sender;
-        const int got = recvfrom(static_cast<SOCKET>(m_socket), buffer, sizeof buffer, 0,
-                                 reinterpret_cast<sockaddr*>(&sender), &length);
-        // A port that refused an earlier datagram shows here as an error: wait on.
-        if (got >= 0 && sender.sin_addr.s_addr == htonl(INADDR_LOOPBACK)) {
-            bytes.assign(buffer, static_cast<size_t>(got));
-            from = ntohs(sender.sin_port);
-            return true;
-        }
-    }
-    return false;
+    WSAPOLLFD ready{static_cast<SOCKET>(m_socket), POLLRDNORM, 0};
+    char buffer[65536];
+    sockaddr_in sender{};
+    int length = sizeof sender;
+    if (!IsOpen() || WSAPoll(&ready, 1, milliseconds) <= 0)
+        return false;
+    // A port that refused an earlier datagram shows here as an error.
+    const int got = recvfrom(static_cast<SOCKET>(m_socket), buffer, sizeof buffer, 0,
+                             reinterpret_cast<sockaddr*>(&sender), &length);
+    if (got < 0 || sender.sin_addr.s_addr != htonl(INADDR_LOOPBACK))
+        return false;
+    bytes.assign(buffer, static_cast<size_t>(got));
+    from = ntohs(sender.sin_port);
+    return true;
 }
