@@ -277,10 +277,10 @@ std::optional<std::string> GameLink::Shared::Ask(std::unique_lock<std::mutex>& l
     };
     // In short waits, so that a game that ended or a Kivo that closes waits for no answer.
     const auto deadline = Clock::now() + std::chrono::milliseconds(kAnswerMilliseconds);
+    const auto fromTheGame = [port](uint16_t sender, const std::string&) { return sender == port; };
     if (socket.Send(port, RconPacket(secret, command)))
-        for (uint16_t from = 0; !text && Clock::now() < deadline && !gone();)
-            if (ReceiveFrom(
-                    socket, [port](uint16_t from, const std::string&) { return from == port; }, 100, datagram, from))
+        for (uint16_t sender = 0; !text && Clock::now() < deadline && !gone();)
+            if (ReceiveFrom(socket, fromTheGame, 100, datagram, sender))
                 text = PrintText(datagram);
     lock.lock();
     return text;
