@@ -17,7 +17,7 @@ std::string Usage()
 {
     const std::string indent(std::string(kCommandName).size() + 8, ' ');
     return std::string("Usage: ") + kCommandName + " [--game PROGRAM] [--new-maps-only] [--player NAME]\n" + indent +
-           "[--defrag-only] [--for-physics] [--style STYLE]\n" + indent + "[--show-map]\n" + indent +
+           "[--defrag-only] [--for-physics] [--style STYLE]\n" + indent + "[--show-map] [--in-game]\n" + indent +
            "[--player-folder | GAME_FOLDER]\n" + "       " + kCommandName + " --next | --help | --version\n";
 }
 
@@ -58,6 +58,10 @@ std::string Help()
            "                   and on): each pick leaves out the maps with a demo of your\n"
            "                   finished run in " KIVO_DEMOS " in the selected physics, and\n"
            "                   the maps picked before until every other one was picked\n"
+           "  --in-game        start with \"Load picks in the game\" on (the window menu\n"
+           "                   turns it off and on): each pick loads in the game that\n"
+           "                   Start Map started, and a key bound in the game to\n"
+           "                   \"vstr kivo_next\" loads a new random map\n"
            "  --player NAME    whose demos count (default: the name in the game's\n"
            "                   q3config.cfg; with none, every demo counts)\n"
            "  --defrag-only    start with \"Defrag maps only\" on: only maps with a .defi\n"
@@ -156,6 +160,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
                 line.showMap = true;
                 continue;
             }
+            if (arg == "--in-game") {
+                line.inGame = true;
+                continue;
+            }
             if (arg == "--player") {
                 if (i + 1 == argc || argv[i + 1][0] == '\0')
                     return outcome(CommandLine::Outcome::Wrong, "--player needs the player's NAME");
@@ -239,5 +247,6 @@ int FollowCommandLine(int argc, char** argv, const CommandLineOutput& say, Optio
     options.forPhysics = line.forPhysics;
     options.style = line.style;
     options.showMap = line.showMap;
+    options.inGame = line.inGame;
     return kOpenWindow;
 }

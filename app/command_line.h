@@ -36,6 +36,7 @@ struct CommandLine {
     bool forPhysics = false;            // --for-physics
     std::string style;                  // --style STYLE
     bool showMap = false;               // --show-map
+    bool inGame = false;                // --in-game
 };
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 

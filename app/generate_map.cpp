@@ -20,7 +20,11 @@ constexpr int kMapListBatchRuns = 1;
 constexpr unsigned kQuietBatchMilliseconds = 1000;
 }  // namespace
 
-void CKivoDlg::GenerateMap() { TryGenerateMap(true); }
+void CKivoDlg::GenerateMap()
+{
+    if (TryGenerateMap(true) == PICK_MADE)
+        SendPickToGame();
+}
 
 PickAnswer CKivoDlg::TryGenerateMap(bool asked)
 {
@@ -78,7 +82,11 @@ void CKivoDlg::ListProblemGone()
     ShowStatus();
 }
 
-void CKivoDlg::ShowStatus() { m_wndStatusBar.SetText((m_status + m_listNote).c_str(), 1, 0); }
+void CKivoDlg::ShowStatus()
+{
+    const char* gap = !m_listNote.empty() && !m_gameNote.empty() ? " " : "";
+    m_wndStatusBar.SetText((m_status + m_listNote + gap + m_gameNote).c_str(), 1, 0);
+}
 
 void CKivoDlg::ShowListProblem(const std::string& text, UINT icon)
 {

@@ -26,6 +26,7 @@ BEGIN_MESSAGE_MAP(CKivoDlg, CDialog)
     ON_MESSAGE(WM_HOTKEY, &CKivoDlg::OnHotKey)
     ON_MESSAGE(WM_NEXT_PICK, &CKivoDlg::OnNextPick)
     ON_MESSAGE(WM_LAUNCH_FAILED, &CKivoDlg::OnLaunchFailed)
+    ON_MESSAGE(WM_GAME_EVENT, &CKivoDlg::OnGameEvent)
     ON_MESSAGE(WM_HOTKEY_STATE, &CKivoDlg::OnHotKeyState)
     ON_MESSAGE(WM_DESTROY, &CKivoDlg::OnDestroy)
     ON_BN_CLICKED(IDC_HELP_BUTTON, &CKivoDlg::OnHelpButton)
@@ -51,7 +52,9 @@ const char kHelpText[] =
     "2. Kivo makes a list of maps (with kivo-maplist) if you do not have a map list in your Quake 3 folder, "
     "and makes it again when you install maps.\n"
     "To make it again yourself, right-click the window and choose \"Update map list\"; that menu holds "
-    "\"New maps only\" and Kivo's other choices too.\n\n"
+    "\"New maps only\" and Kivo's other choices too.\n"
+    "With \"Load picks in the game\" (right-click the window) each pick loads in the game Start Map started; "
+    "a key bound in the game once loads a new random map there: bind F6 \"vstr kivo_next\"\n\n"
     "3. When you choose a map click on drop-down menu to select a map or you type in which map you would like to "
     "play.";
 #endif
@@ -89,12 +92,20 @@ void CKivoDlg::DoDataExchange(CDataExchange* dx)
 BOOL CKivoDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    m_inGame = m_options.inGame;
 
-    // "Show the map", "About Kivo..." with "Update map list" and "Choose the game...", the
-    // pick filters and "New maps only", at the end of the window menu, each only when its
-    // text is there.
+    // "Load picks in the game", "Show the map", "About Kivo..." with "Update map list" and
+    // "Choose the game...", the pick filters and "New maps only", at the end of the window
+    // menu, each only when its text is there.
     CMenu sysMenu = GetSystemMenu(FALSE);
     if (sysMenu.m_hMenu != nullptr) {
+        // Before the others, which players and their tests find from the menu's end.
+        CString inGameMenu;
+        inGameMenu.LoadString(IDS_IN_GAME);
+        if (!inGameMenu.IsEmpty()) {
+            sysMenu.AppendMenu(MF_SEPARATOR);
+            sysMenu.AppendMenu(MF_STRING | (m_inGame ? MF_CHECKED : MF_UNCHECKED), IDM_IN_GAME, inGameMenu);
+        }
         CString showMapMenu;
         showMapMenu.LoadString(IDS_SHOW_MAP);
         if (!showMapMenu.IsEmpty()) {
@@ -140,8 +151,8 @@ BOOL CKivoDlg::OnInitDialog()
         ShowChosenGame(m_options.chosenGame);
     m_wndStatusBar.SetText("", 1, 0);
 
-    // A map is chosen and on the clipboard before the window is first shown.
-    GenerateMap();
+    // A map is chosen and on the clipboard before the window is first shown; no game runs yet.
+    TryGenerateMap(true);
 
     // Without the hot key (another program or another Kivo holds it) Kivo runs all the
     // same, and its label says so where it promised the key.
@@ -192,6 +203,8 @@ void CKivoDlg::OnSysCommand(UINT id, LPARAM)
         ChooseGame();
     else if ((id & 0xFFF0) == IDM_SHOW_MAP)
         ToggleShowMap();
+    else if ((id & 0xFFF0) == IDM_IN_GAME)
+        ToggleInGame();
     else
         Default();
 }
@@ -202,12 +215,14 @@ void CKivoDlg::OnModeDefrag()
 {
     UpdateData(TRUE);
     UpdateData(FALSE);
+    RewriteNext();
 }
 
 void CKivoDlg::OnModeFreestyle()
 {
     UpdateData(TRUE);
     UpdateData(FALSE);
+    RewriteNext();
 }
 
 void CKivoDlg::OnModeFastCaps()
@@ -243,6 +258,8 @@ PickAnswer CKivoDlg::PickAsKeyDoes()
     CString selected;
     m_cbMapList.GetLBText(m_cbMapList.GetCurSel(), selected);
     CopyToClipboard(m_hWnd, selected);
+    if (answer == PICK_MADE)
+        SendPickToGame();
     return answer;
 }
 
@@ -321,6 +338,7 @@ void CKivoDlg::OnPhysicsClicked()
         ShowCount();
     // The best time shown is that of the physics selected.
     ShowSelectedMap();
+    RewriteNext();
 }
 
 void CKivoDlg::ShowCount()
@@ -415,6 +433,7 @@ LRESULT CKivoDlg::OnDestroy(WPARAM, LPARAM)
     m_pickListener.reset();
     m_hotKey.reset();
     m_showMap.reset();  // its worker ends while the window is there to take nothing more
+    m_game.reset();
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "desktop/hot_key/hot_key.h"
 #include "desktop/next_pick/next_pick.h"
 #include "framework/afxwin.h"
+#include "game/game_link.h"
 #include "launch/launcher.h"
 #include "pick/pick_session.h"
 #include "res/resource.h"
@@ -26,6 +27,8 @@ extern const char kMenuHint[];
 
 // Posted by a launch thread that could not start the game: the dialog shows why.
 constexpr UINT WM_LAUNCH_FAILED = WM_APP + 1;
+// Posted by the link to the running game: wParam is one of GameLink::Event.
+constexpr UINT WM_GAME_EVENT = WM_APP + 2;
 
 // The hot-key label's text for what became of Ctrl+Alt+S: `key` is the key the desktop
 // gave in its place (as it writes it, "Ctrl+Alt+D"), or null for Ctrl+Alt+S itself.
@@ -130,6 +133,25 @@ protected:
     void ShowSelectedMap(bool isMap = true);
     LRESULT OnMapShown(WPARAM serial, LPARAM);
 
+    // "Load picks in the game" (in_game.cpp): the window menu's entry turns it on or off.
+    void ToggleInGame();
+    // Start Map's game, with a session of its own while the mode is on.
+    void StartGame(std::vector<std::string> arguments);
+    // The pick just made loads in the game, or the status line says why it did not.
+    void SendPickToGame();
+    // Loads `map` in the game of Kivo's that runs a map; false when there is none.
+    bool LoadInGame(const CString& map);
+    // Draws the map the in-game key loads next, never the one running.
+    void DrawNextForGame();
+    // The map drawn ahead with the physics and mode selected now.
+    void RewriteNext();
+    LRESULT OnGameEvent(WPARAM event, LPARAM);
+    // Says `note` on the status line after the count; empty: says nothing more.
+    void ShowGameNote(const std::string& note);
+    // The radios as they are now, before any exchange.
+    int CheckedPhysics() const;
+    int CheckedMode() const;
+
     Options m_options;  // what Kivo was started with
     Launcher m_launcher;
     HICON m_hIcon;
@@ -151,6 +173,11 @@ protected:
     std::string m_listProblemSaid;  // the last reason said, not said again
 
     HWND m_menuHint = nullptr;  // the tooltip control of AddMenuHint, until the window goes
+    // "Load picks in the game", and the link made at the first start with it on.
+    bool m_inGame = false;
+    std::unique_ptr<GameLink> m_game;
+    std::string m_gameNote;         // on the status line after the count
+    std::string m_gameProblemSaid;  // a session that could not be made, said once
 
     // Held from the first pick until the window goes.
     std::optional<HotKey> m_hotKey;

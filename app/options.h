@@ -31,7 +31,8 @@ struct Options {
     bool defragOnly = false;
     bool forPhysics = false;
     std::string style;
-    // "Load picks in the game" (--in-game), for the fair draw's choice; its own options' field.
+    // --in-game, or "Load picks in the game" as the window menu left it last: on from the
+    // start (the fair draw then applies).
     bool inGame = false;
 
     // "Show the map": --show-map, or as the window menu left it last. The selected map's

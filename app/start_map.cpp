@@ -15,8 +15,9 @@ void CKivoDlg::StartMap()
     // No selected entry: an invalid argument, reported by the framework; nothing starts.
     m_cbMapList.GetLBText(m_cbMapList.GetCurSel(), mapText);
     std::vector<std::string> arguments;
-    if (GameArguments(m_nPhysics, m_nMode, mapText.GetString(), arguments))
-        m_launcher.Start(m_hWnd, std::move(arguments));
+    // With "Load picks in the game", a game of Kivo's that runs a map loads it instead of a second game.
+    if (GameArguments(m_nPhysics, m_nMode, mapText.GetString(), arguments) && !(m_inGame && LoadInGame(mapText)))
+        StartGame(std::move(arguments));
     UpdateData(FALSE);
 }
 

@@ -29,6 +29,9 @@ public:
     // For writing a file that does not exist yet: refused when anything, even a
     // link to nowhere, already has the name.
     static File CreateNew(const std::filesystem::path& path, std::error_code& ec);
+    // The same, for a file only this user may open (it holds a secret): mode 0600 on
+    // POSIX; on Windows a protected access list that names this user alone.
+    static File CreatePrivate(const std::filesystem::path& path, std::error_code& ec);
     // For appending to an existing regular file; a link is not followed.
     static File OpenForAppending(const std::filesystem::path& path, std::error_code& ec);
 
@@ -68,6 +71,8 @@ public:
     bool Close(std::error_code& ec);
 
 private:
+    // CreateNew and CreatePrivate on POSIX: a new file with the permission bits `mode`.
+    static File Create(const std::filesystem::path& path, unsigned mode, std::error_code& ec);
     // Up to `length` bytes at `offset`: how many, 0 at the end, -1 on an error.
     int64_t ReadSome(uint64_t offset, void* buffer, size_t length);
 

@@ -103,10 +103,14 @@ File File::OpenForReading(const std::filesystem::path& path, std::error_code& ec
     return file;
 }
 
-File File::CreateNew(const std::filesystem::path& path, std::error_code& ec)
+File File::CreateNew(const std::filesystem::path& path, std::error_code& ec) { return Create(path, 0666, ec); }
+
+File File::CreatePrivate(const std::filesystem::path& path, std::error_code& ec) { return Create(path, 0600, ec); }
+
+File File::Create(const std::filesystem::path& path, unsigned mode, std::error_code& ec)
 {
     File file;
-    file.m_owner.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+    file.m_owner.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode));
     if (!file.m_owner)
         ec = LastError();
     return file;

@@ -2,6 +2,8 @@
 // as \\?\ paths).
 #include <windows.h>
 
+#include <sddl.h>
+
 #include "files/file.h"
 #include "platform/wide_path_win32.h"
 
@@ -76,6 +78,38 @@ File File::CreateNew(const std::filesystem::path& path, std::error_code& ec)
                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.m_owner)
         ec = LastError();
+    return file;
+}
+
+File File::CreatePrivate(const std::filesystem::path& path, std::error_code& ec)
+{
+    // A protected access list (no entry inherited from the folder) that lets this user alone in.
+    File file;
+    HANDLE token = nullptr;
+    std::wstring sddl;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        char buffer[256];
+        DWORD size = 0;
+        wchar_t* sid = nullptr;
+        if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
+            ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid)) {
+            sddl = L"D:P(A;;FA;;;" + std::wstring(sid) + L")";
+            LocalFree(sid);
+        }
+        CloseHandle(token);
+    }
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (sddl.empty() ||
+        !ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
+        ec = LastError();
+        return file;
+    }
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    file.m_owner.reset(CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                   &attributes, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.m_owner)
+        ec = LastError();
+    LocalFree(descriptor);
     return file;
 }
 

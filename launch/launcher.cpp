@@ -23,6 +23,7 @@ struct Launcher::Launch {
     std::string namedGame;
     std::string chosenGame;
     std::vector<std::string> arguments;
+    std::function<void()> ended;
 };
 
 Launcher::Launcher(std::string namedGame, std::filesystem::path gameFolder, UINT failedMessage, std::string chosenGame)
@@ -38,13 +39,16 @@ void Launcher::UseChosenGame(std::string program)
     m_chosenGame = std::move(program);
 }
 
-bool Launcher::Start(HWND window, std::vector<std::string> arguments)
+bool Launcher::Start(HWND window, std::vector<std::string> arguments, std::function<void()> ended)
 {
-    std::unique_ptr<Launch> launch(new Launch{m_shared, window, m_namedGame, m_chosenGame, std::move(arguments)});
+    std::unique_ptr<Launch> launch(
+        new Launch{m_shared, window, m_namedGame, m_chosenGame, std::move(arguments), std::move(ended)});
     const auto run = [](void* param) -> unsigned {
         const std::unique_ptr<Launch> launch(static_cast<Launch*>(param));
         Shared& shared = *launch->shared;
         std::string failure = RunGame(launch->namedGame, launch->chosenGame, shared.gameFolder, launch->arguments);
+        if (launch->ended)
+            launch->ended();
         if (failure.empty())
             return 0;
         // One line on standard error now, the box on the window's thread.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,8 +24,9 @@ public:
     // Starts the game on `arguments` on a launch thread that waits for it to end; nobody
     // waits for that thread. When no game starts, the thread writes one line to standard
     // error and posts the message to `window`, which then takes the text (TakeFailure).
-    // False when no thread could be made.
-    bool Start(HWND window, std::vector<std::string> arguments);
+    // False when no thread could be made. `ended`, when given, is called on the launch
+    // thread once the game ended or did not start.
+    bool Start(HWND window, std::vector<std::string> arguments, std::function<void()> ended = {});
 
     // The oldest text of a launch that failed and was not taken yet, with the arguments
     // it was to start the game on; false when there is none.

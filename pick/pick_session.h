@@ -108,6 +108,8 @@ public:
     // Waits until demo folders that changed are read again, for a caller that then picks.
     void WaitForDemos() const;
     void SetNewMapsOnly(bool on) { m_choices.newMapsOnly = on; }
+    // "Load picks in the game": with it the draw is the fair one.
+    void SetInGame(bool on) { m_choices.inGame = on; }
 
     // The pick filters as the window menu sets them, and all the choices the draw
     // goes by (New maps only, the filters, "Load picks in the game").

@@ -14,6 +14,8 @@
 #define IDS_STYLE_ACCURACY 244
 #define IDS_STYLE_LEVEL 245
 #define IDS_STYLE_TRAINING 246
+// "Load picks in the game".
+#define IDS_IN_GAME 220
 #define IDR_MAINFRAME 128
 #define IDB_LOGO 129
 #define IDB_LOGO_144 130
@@ -54,6 +56,8 @@
 #define IDC_SHOWN_NAME 1100
 #define IDC_SHOWN_KIND 1101
 #define IDC_SHOWN_TIME 1102
+// "Load picks in the game".
+#define IDM_IN_GAME 0x0060
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)

@@ -19,6 +19,8 @@ void AddRememberedChoices(Options& options)
         if (IsPickStyle(style))
             options.style = style;
     }
+    if (!options.inGame)
+        options.inGame = settings.Flag(kInGameSetting).value_or(false);
     if (!options.showMap)
         options.showMap = settings.Flag(kShowMapSetting).value_or(false);
     // Start Map runs it unless --game or KIVO_GAME named another.

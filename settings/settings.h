@@ -21,6 +21,8 @@ constexpr char kStyleSetting[] = "Style";
 // The game's program chosen with "Choose the game..." (a path, UTF-8).
 constexpr char kGameSetting[] = "Game";
 constexpr char kShowMapSetting[] = "ShowMap";
+// "Load picks in the game".
+constexpr char kInGameSetting[] = "InGame";
 
 // The choices as they stood at the start.
 class Settings {

@@ -9,11 +9,31 @@
 #include <optional>
 #include <thread>
 
+#ifndef _WIN32
+#include <QApplication>
+#endif
+
 namespace {
 constexpr UINT WM_NEXT_STEP = WM_APP + 0x100;
 MessageBoxWatcher* g_watcher = nullptr;
 bool g_stepAgain = false;  // set by a WaitUntil step that is not done yet
 }  // namespace
+
+bool WaitDispatching(const std::function<bool()>& done, int seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+#ifdef _WIN32
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        Sleep(10);
+#else
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+#endif
+    }
+    return done();
+}
 
 HWND FindMessageBox()
 {

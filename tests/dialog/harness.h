@@ -95,6 +95,9 @@ HWND FindMessageBox();
 
 // Waits (twenty seconds at most) until every launch thread has ended, with what it started.
 bool LaunchThreadsEnded();
+// Until `done`, for at most `seconds`, with the window messages dispatched meanwhile
+// (what threads post, such as the game link's news); whether it came.
+bool WaitDispatching(const std::function<bool()>& done, int seconds = 10);
 
 // A click on a control as the dialog hears of it, and a key pressed on a control.
 void Click(HWND dialog, int id);

@@ -182,21 +182,23 @@ TEST(MainDialog, ModeOutOfRangeShowsTheRangeMessageAndStopsTheExchange)
 }
 
 // "Choose the game..." follows "Update map list"; the pick filters stand between them and
-// "New maps only": two entries, then the styles, any style checked. "Show the map" comes first.
-TEST(MainDialog, WindowMenuEndsWithShowTheMapAboutUpdateMapListChooseTheGameTheFiltersAndNewMapsOnlyEachGroupAfterASeparator)
+// "New maps only": two entries, then the styles, any style checked. "Load picks in the game"
+// and "Show the map" come first.
+TEST(MainDialog, WindowMenuEndsWithLoadPicksShowTheMapAboutUpdateMapListChooseTheGameTheFiltersAndNewMapsOnlyEachGroupAfterASeparator)
 {
     TestKivoDlg dlg;
     dlg.Run({[](HWND dialog) {
         HMENU menu = GetSystemMenu(dialog, FALSE);
         const int count = GetMenuItemCount(menu);
-        ASSERT_GE(count, 18);
+        ASSERT_GE(count, 20);
         const struct {
             int fromEnd;
             const char* text;
             UINT id;
             bool separated;  // a separator before it
             bool checked;
-        } entries[] = {{17, "&Show the map", IDM_SHOW_MAP, true, false},
+        } entries[] = {{19, "&Load picks in the game", IDM_IN_GAME, true, false},
+                       {17, "&Show the map", IDM_SHOW_MAP, true, false},
                        {15, "&About Kivo...", IDM_ABOUTBOX, true, false},
                        {13, "Update map list", IDM_UPDATE_MAP_LIST, true, false},
                        {12, "Choose the game...", IDM_CHOOSE_GAME, false, false},
@@ -222,7 +224,7 @@ TEST(MainDialog, WindowMenuEndsWithShowTheMapAboutUpdateMapListChooseTheGameTheF
         }
         // Nothing else was added to the system's own entries.
         GetSystemMenu(dialog, TRUE);
-        EXPECT_EQ(GetMenuItemCount(GetSystemMenu(dialog, FALSE)), count - 17);
+        EXPECT_EQ(GetMenuItemCount(GetSystemMenu(dialog, FALSE)), count - 19);
     }});
 }
 

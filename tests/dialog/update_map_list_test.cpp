@@ -49,23 +49,6 @@ void SetVariable(const char* name, const std::string& value)
 #endif
 }
 
-// Until `done`, for at most ten seconds, with the window messages dispatched meanwhile.
-template <typename Done>
-void WaitFor(Done done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-#ifdef _WIN32
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&msg);
-        Sleep(10);
-#else
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-#endif
-    }
-}
-
 // Kivo's window takes the focus, as when the player clicks on it.
 void FocusKivo(HWND dialog)
 {
@@ -73,7 +56,7 @@ void FocusKivo(HWND dialog)
     SetForegroundWindow(dialog);
 #endif
     SetFocus(dialog);
-    WaitFor([dialog] { return GetForegroundWindow() == dialog; });
+    WaitDispatching([dialog] { return GetForegroundWindow() == dialog; });
 }
 
 // Another program's window, the game's, with the keyboard's focus while it lives.
@@ -108,7 +91,7 @@ public:
 #else
         m_window.activateWindow();
 #endif
-        WaitFor([this] { return HasFocus(); });
+        WaitDispatching([this] { return HasFocus(); });
     }
     bool HasFocus() const
     {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -985,8 +986,9 @@ TEST(KivoExe, IsOneExecutableThatNeedsOnlyWindowsOwnLibraries)
     auto* base = reinterpret_cast<BYTE*>(image);
     auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
     const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    // ws2_32.dll: Windows' sockets, for the game's remote console.
     const char* system[] = {"kernel32.dll", "user32.dll",   "gdi32.dll",   "comctl32.dll", "comdlg32.dll",
-                            "msvcrt.dll",   "advapi32.dll", "shell32.dll", "ole32.dll"};
+                            "msvcrt.dll",   "advapi32.dll", "shell32.dll", "ole32.dll",    "ws2_32.dll"};
     for (auto* imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); imp->Name != 0; ++imp) {
         const std::string name = reinterpret_cast<const char*>(base + imp->Name);
         bool known = name.rfind("api-ms-win-", 0) == 0;
@@ -1503,3 +1505,70 @@ TEST(KivoExe, StartMapWithoutAGameOffersTheFileChooserAndRunsAndRemembersTheChoi
 }
 
 }  // namespace
+
+// "Load picks in the game" (--in-game) with a game that speaks the engine's protocol:
+// Start Map's game loads each hot-key pick, and the in-game key's map, which the chooser
+// then shows; no file of Kivo's stays once the game ended.
+TEST(KivoExe, LoadsPicksInTheGameStartMapStarted)
+{
+    TempFolder game;
+    std::string list;
+    for (int i = 10; i < 26; ++i)
+        list += "maps/run" + std::to_string(i) + ".bsp\n";
+    game.Write("maplistdf.txt", list);
+    ASSERT_TRUE(CopyFileA((ExeFolder() + "stand_in_server.exe").c_str(), (game.path + "\\oDFe.x64.exe").c_str(), FALSE));
+    const auto log = [&] {
+        std::vector<std::string> lines;
+        std::ifstream in(game.path + "\\server.log");
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line.substr(line.rfind(' ') + 1));
+        return lines;
+    };
+    const auto waitFor = [](auto condition) {
+        for (int i = 0; i < 1000 && !condition(); ++i)
+            Sleep(20);
+        return condition();
+    };
+    const auto kivoFiles = [&](const char* pattern) {
+        int files = 0;
+        WIN32_FIND_DATAA entry{};
+        HANDLE search = FindFirstFileA((game.path + "\\defrag\\" + pattern).c_str(), &entry);
+        for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileA(search, &entry))
+            ++files;
+        FindClose(search);
+        return files;
+    };
+    {
+        Kivo kivo(Wide(game.path), L"--in-game --new-maps-only");
+        ASSERT_NE(kivo.dialog, nullptr);
+        const auto selected = [&] { return kivo.Entry(SendMessageA(kivo.Control(IDC_MAP_LIST), CB_GETCURSEL, 0, 0)); };
+        std::vector<std::string> loaded{selected()};
+        PostMessageA(kivo.dialog, WM_COMMAND, MAKEWPARAM(IDC_START_MAP, BN_CLICKED), 0);
+        ASSERT_TRUE(waitFor([&] { return log().size() == 1; }));
+        EXPECT_EQ(log()[0], loaded[0]);
+        // The game answered, its secret's file is gone, the map drawn ahead is written.
+        ASSERT_TRUE(waitFor([&] { return kivoFiles("kivo-next-*") == 1 && kivoFiles("kivo-session-*") == 0; }));
+        for (int press = 0; press < 3; ++press) {
+            PostMessageA(kivo.dialog, WM_HOTKEY, 100, MAKELPARAM(MOD_CONTROL | MOD_ALT, 'S'));
+            ASSERT_TRUE(waitFor([&] { return log().size() == loaded.size() + 1; })) << press;
+            EXPECT_EQ(log().back(), selected()) << "hot key " << press;
+            loaded.push_back(log().back());
+        }
+        for (int press = 0; press < 2; ++press) {
+            ASSERT_TRUE(waitFor([&] { return kivoFiles("kivo-next-*") == 1; }));
+            game.Write("press", "");
+            ASSERT_TRUE(waitFor([&] { return log().size() == loaded.size() + 1; })) << press;
+            EXPECT_TRUE(waitFor([&] { return selected() == log().back(); })) << "in-game key " << press;
+            loaded.push_back(log().back());
+        }
+        std::sort(loaded.begin(), loaded.end());
+        EXPECT_EQ(std::unique(loaded.begin(), loaded.end()), loaded.end()) << "New maps only: none twice";
+        game.Write("quit", "");
+        EXPECT_TRUE(waitFor([&] { return kivoFiles("kivo-*") == 0; })) << "Kivo's files go with the game";
+        PostMessageA(kivo.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+        EXPECT_TRUE(kivo.EndsCleanly());
+    }
+    for (const char* name : {"server.log", "oDFe.x64.exe", "press", "kivo-game.log"})
+        DeleteFileA((game.path + "\\" + name).c_str());
+    RemoveDirectoryA((game.path + "\\defrag").c_str());
+}

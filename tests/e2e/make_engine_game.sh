@@ -14,7 +14,16 @@
 #                       runs the engine with Kivo's arguments; appends its console to
 #                       engine.log, then the values the map ended with, then
 #                       "engine ended STATUS" once the engine is gone
+#
+# --serve: the engine plays on as a player's game does, a server on loopback (the port
+# Kivo gives, or 27960) that answers its remote console, for up to ten minutes; the
+# lines written into FOLDER/console (a FIFO made here) are typed into its console.
 set -euo pipefail
+serve=false
+if [ "${1-}" = --serve ]; then
+  serve=true
+  shift
+fi
 folder=$(cd "$1" && pwd)
 shift
 engine=/usr/lib/ioquake3/ioq3ded
@@ -70,11 +79,24 @@ done
 # offline and private to FOLDER (com_basegame, basepath, homepath, no network, the
 # game code as a library, each file it opens named in the log), and before
 # the queries that show the values the map ended with and a quit.
-cat > "$folder/oDFe.x64" <<EOF
+if $serve; then
+  rm -f "$folder/console"
+  mkfifo "$folder/console"
+  cat > "$folder/oDFe.x64" <<EOF
+#!/bin/sh
+exec 0<>"$folder/console"
+timeout -k 5 600 $engine +set com_basegame tiny +set fs_basepath "$folder" +set fs_homepath "$folder/home" \\
+  +set dedicated 1 +set net_enabled 1 +set net_ip 127.0.0.1 +set vm_game 0 +set developer 1 \\
+  "\$@" >>"$folder/engine.log" 2>&1
+echo "engine ended \$?" >>"$folder/engine.log"
+EOF
+else
+  cat > "$folder/oDFe.x64" <<EOF
 #!/bin/sh
 timeout -k 5 30 $engine +set com_basegame tiny +set fs_basepath "$folder" +set fs_homepath "$folder/home" \\
   +set dedicated 1 +set net_enabled 0 +set vm_game 0 +set fs_debug 1 \\
   "\$@" +fs_game +sv_cheats +df_promode +df_gametype +quit >>"$folder/engine.log" 2>&1
 echo "engine ended \$?" >>"$folder/engine.log"
 EOF
+fi
 chmod +x "$folder/oDFe.x64"
