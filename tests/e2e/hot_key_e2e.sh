@@ -171,7 +171,13 @@ check "--next without Kivo: one line on standard error says so" \
   test "$(grep -v '^QStandardPaths' "$work/ask.err")" = "kivo: --next: no Kivo runs for this user on the display $DISPLAY" -a ! -s "$work/ask.out"
 # Pressed six times in a row with no Kivo (a key of the desktop, over a game): one
 # notice, which leaves the focus in the game and goes by itself; each press after the
-# first ends at once with status 1 and its line.
+# first ends at once with status 1 and its line. A window manager runs, as on a
+# player's desktop: it gives the focus to each new window that does not decline it.
+wm_answers() { wmctrl -m >/dev/null 2>&1; }
+openbox --sm-disable >/dev/null 2>&1 &
+wm_pid=$!
+pids+=("$wm_pid")
+check "--next six times without Kivo: the window manager runs" wait_until 10 wm_answers
 start game "$build/grab_game" focus
 game_pid=$started
 focused=$(xdotool getwindowfocus)
@@ -202,8 +208,9 @@ status=$?
 check "--next six times without Kivo: the first ends with status 1 (got $status)" test "$status" -eq 1
 check "--next six times without Kivo: no notice is left" test "$(boxes)" -eq 0
 check "--next six times without Kivo: the game still has the focus" test "$(xdotool getwindowfocus)" = "$focused"
-kill "$game_pid"
+kill "$game_pid" "$wm_pid"
 wait_until 10 gone "$game_pid"
+wait_until 10 gone "$wm_pid"
 round grab
 files=$(ls -A "$game")
 for i in 1 2 3; do
