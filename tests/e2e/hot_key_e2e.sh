@@ -193,7 +193,9 @@ for i in 1 2 3 4 5; do
   (cd "$game" && exec "$kivo_copy" --next) >/dev/null 2>"$work/ask$i.err" &
   press_pid=$!
   pids+=("$press_pid")
-  wait_until 20 gone "$press_pid" || kill "$press_pid" 2>/dev/null  # one waiting behind a notice of its own fails here
+  # Well within the notice's seconds: one that shows a notice of its own, and waits for
+  # it, is killed and fails here.
+  wait_until 5 gone "$press_pid" || kill "$press_pid" 2>/dev/null
   wait "$press_pid"
   status=$?
   check "--next press $((i + 1)) without Kivo: status 1 (got $status) and its line, no notice of its own" \
