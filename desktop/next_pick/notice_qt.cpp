@@ -77,6 +77,7 @@ bool ShowLoneNotice(const std::string& text)
     layout->setContentsMargins(14, 10, 14, 10);
     auto* caption = new QLabel(QStringLiteral("<b>Kivo</b>"), &notice);
     auto* body = new QLabel(QString::fromStdString(text), &notice);
+    body->setTextFormat(Qt::PlainText);  // a folder's name may hold a '<'
     body->setWordWrap(true);
     body->setFixedWidth(360);
     layout->addWidget(caption);

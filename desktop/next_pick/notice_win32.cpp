@@ -99,6 +99,7 @@ bool ShowLoneNotice(const std::string& text)
         }
     }
     DeleteObject(font);
-    CloseHandle(held);
+    if (held != nullptr)
+        CloseHandle(held);
     return true;
 }
