@@ -1,13 +1,9 @@
 // The program's entry on Linux.
 #include <cerrno>
-#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <utility>
 
@@ -15,10 +11,10 @@
 #include "app/kivo_app.h"
 #include "app/kivo_dlg.h"
 #include "desktop/next_pick/next_pick.h"
+#include "desktop/next_pick/notice.h"
 #include "framework/afxwin.h"
 #include "platform/qt/kivo_platform.h"
 #include "platform/tell_player.h"
-#include "platform/unique_fd_posix.h"
 #include "settings/settings.h"
 
 // A launcher may start Kivo with standard input, output or error closed. The next
@@ -52,23 +48,6 @@ static int AskRunningKivo(const CommandLineOutput& print, std::string& why)
     return 1;
 }
 
-// Held while the box of a `kivo --next` that made no pick is up: a key of the desktop
-// pressed again meanwhile (over a game, most often) adds no second box on that display.
-// A name of this user's and display's in the abstract socket namespace: no file to leave
-// behind, and the system frees it when the box's process ends however it ends. False
-// when another holds it. Called once ShowErrorsInBox found DISPLAY set.
-static bool FirstNoticeUp(UniqueFd& held)
-{
-    held.reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const std::string name =
-        ("kivo-next-notice-" + std::to_string(getuid()) + "-" + std::getenv("DISPLAY")).substr(0, 100);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.data(), name.size());  // the first byte 0: abstract
-    return !held || bind(held.get(), reinterpret_cast<const sockaddr*>(&address),
-                         static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0;
-}
-
 int main(int argc, char** argv)
 {
     FillClosedStandardDescriptors();
@@ -88,12 +67,12 @@ int main(int argc, char** argv)
     if (status == kAskForPick)
         status = AskRunningKivo(print, whyNoPick);
     if (status != kOpenWindow) {
-        UniqueFd noticeLock;
-        if (ShowErrorsInBox(errors) && (whyNoPick.empty() || FirstNoticeUp(noticeLock))) {
+        if (ShowErrorsInBox(errors)) {
             KivoPlatform platform(platformArgc, argv);
-            if (platform)
-                MessageBoxUtf8(nullptr, (whyNoPick.empty() ? BoxText(errors) : NoPickBoxText(whyNoPick)).c_str(),
-                               "Kivo", whyNoPick.empty() ? MB_ICONSTOP : MB_ICONINFORMATION);
+            if (platform && !whyNoPick.empty())
+                ShowLoneNotice(NoPickBoxText(whyNoPick));  // a key pressed in a game: it keeps the focus
+            else if (platform)
+                MessageBoxUtf8(nullptr, BoxText(errors).c_str(), "Kivo", MB_ICONSTOP);
         }
         return status;
     }

@@ -7,6 +7,7 @@
 #include "app/kivo_app.h"
 #include "app/kivo_dlg.h"
 #include "desktop/next_pick/next_pick.h"
+#include "desktop/next_pick/notice.h"
 #include "framework/afxwin.h"
 #include "platform/tell_player.h"
 #include "platform/wide_path_win32.h"
@@ -32,17 +33,11 @@ static void Print(bool error, const std::string& text)
 }
 
 // Kivo.exe --next that made no pick, from a shortcut key with no handle to write to:
-// one box at a time for this session. A key pressed again while it is up (over a game,
-// most often) adds none: the first holds the named mutex.
+// a notice that leaves the focus in the game the key was pressed in, one at a time.
 static void SayNoPick(const std::string& why)
 {
-    if (Write(true, PlayerLine("--next: " + why)))
-        return;
-    const HANDLE notice = CreateMutexW(nullptr, FALSE, L"Local\\Kivo --next notice");
-    if (notice != nullptr && GetLastError() != ERROR_ALREADY_EXISTS)
-        MessageBoxUtf8(nullptr, NoPickBoxText(why).c_str(), "Kivo", MB_ICONINFORMATION);
-    if (notice != nullptr)
-        CloseHandle(notice);
+    if (!Write(true, PlayerLine("--next: " + why)))
+        ShowLoneNotice(NoPickBoxText(why));
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)

@@ -147,14 +147,14 @@ ask() {  # ask [AS...]: kivo --next in the game folder (run as AS, a command pre
   echo $?
 }
 box() { xdotool search --onlyvisible --name '^kivo$' 2>/dev/null | tail -n 1 | grep .; }
-ask_for_none() {  # ask_for_none [AS...]: as ask, when no Kivo answers: its box (standard error is
-  # no terminal) must show, and Enter closes it
+# The notice of a --next that made no pick takes no focus: a click closes it.
+close_notice() { xdotool mousemove --window "$1" 20 20 click 1; }
+ask_for_none() {  # ask_for_none [AS...]: as ask, when no Kivo answers: its notice (standard error
+  # is no terminal) must show, and a click closes it
   (cd "$game" && exec "$@" "$kivo_copy" --next) >"$work/ask.out" 2>"$work/ask.err" &
-  local asking=$! shown
+  local asking=$!
   if wait_until 20 box >/dev/null; then
-    shown=$(box)
-    xdotool windowfocus --sync "$shown" 2>/dev/null
-    xdotool key Return
+    close_notice "$(box)"
   else
     kill "$asking"
   fi
@@ -166,39 +166,53 @@ shared=$(mktemp -d)
 chmod 755 "$shared"
 cp "$kivo" "$shared/kivo"
 kivo_copy="$shared/kivo"
-check "--next without Kivo: a box, and status 1" test "$(ask_for_none)" = 1
+check "--next without Kivo: a notice, and status 1" test "$(ask_for_none)" = 1
 check "--next without Kivo: one line on standard error says so" \
   test "$(grep -v '^QStandardPaths' "$work/ask.err")" = "kivo: --next: no Kivo runs for this user on the display $DISPLAY" -a ! -s "$work/ask.out"
-# Pressed six times in a row with no Kivo (a key of the desktop, over a game): one box,
-# and each press after the first ends at once with status 1 and its line.
+# Pressed six times in a row with no Kivo (a key of the desktop, over a game): one
+# notice, which leaves the focus in the game and goes by itself; each press after the
+# first ends at once with status 1 and its line. A window manager runs, as on a
+# player's desktop: it gives the focus to each new window that does not decline it.
+wm_answers() { wmctrl -m >/dev/null 2>&1; }
+openbox --sm-disable >/dev/null 2>&1 &
+wm_pid=$!
+pids+=("$wm_pid")
+check "--next six times without Kivo: the window manager runs" wait_until 10 wm_answers
+start game "$build/grab_game" focus
+game_pid=$started
+focused=$(xdotool getwindowfocus)
 boxes() { xdotool search --onlyvisible --name '^kivo$' 2>/dev/null | wc -l; }
 (cd "$game" && exec "$kivo_copy" --next) >/dev/null 2>"$work/ask.err" &
 first_ask=$!
 pids+=("$first_ask")
-check "--next six times without Kivo: the first shows its box" wait_until 20 box
-presses=()
+check "--next six times without Kivo: the first shows its notice" wait_until 20 box
+check "--next six times without Kivo: the notice is one to the window manager" \
+  xprop -id "$(box)" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_NOTIFICATION
+check "--next press 1 without Kivo: the game keeps the focus" test "$(xdotool getwindowfocus)" = "$focused"
 for i in 1 2 3 4 5; do
   (cd "$game" && exec "$kivo_copy" --next) >/dev/null 2>"$work/ask$i.err" &
-  presses+=($!)
-done
-pids+=("${presses[@]}")
-all_ended() { local p; for p in "${presses[@]}"; do ! kill -0 "$p" 2>/dev/null || return 1; done; }
-check "--next six times without Kivo: the other five end without a box of their own" wait_until 20 all_ended
-check "--next six times without Kivo: one box in all (found $(boxes))" test "$(boxes)" -eq 1
-for i in 1 2 3 4 5; do
-  kill "${presses[i - 1]}" 2>/dev/null  # one still waiting behind a box of its own fails here
-  wait "${presses[i - 1]}"
+  press_pid=$!
+  pids+=("$press_pid")
+  # Well within the notice's seconds: one that shows a notice of its own, and waits for
+  # it, is killed and fails here.
+  wait_until 5 gone "$press_pid" || kill "$press_pid" 2>/dev/null
+  wait "$press_pid"
   status=$?
-  check "--next press $((i + 1)) without Kivo: status 1 (got $status) and its line" \
+  check "--next press $((i + 1)) without Kivo: status 1 (got $status) and its line, no notice of its own" \
     test "$status" -eq 1 -a "$(grep -c ': --next: no Kivo runs' "$work/ask$i.err")" -eq 1
+  check "--next press $((i + 1)) without Kivo: the game keeps the focus" test "$(xdotool getwindowfocus)" = "$focused"
 done
-shown=$(box)
-xdotool windowfocus --sync "$shown" 2>/dev/null
-xdotool key Return
-wait_until 10 gone "$first_ask" || kill "$first_ask"
+check "--next six times without Kivo: one notice in all (found $(boxes))" test "$(boxes)" -eq 1
+check "--next six times without Kivo: the notice goes by itself" wait_until 30 gone "$first_ask"
+kill "$first_ask" 2>/dev/null
 wait "$first_ask"
 status=$?
-check "--next six times without Kivo: OK ends the first with status 1 (got $status)" test "$status" -eq 1
+check "--next six times without Kivo: the first ends with status 1 (got $status)" test "$status" -eq 1
+check "--next six times without Kivo: no notice is left" test "$(boxes)" -eq 0
+check "--next six times without Kivo: the game still has the focus" test "$(xdotool getwindowfocus)" = "$focused"
+kill "$game_pid" "$wm_pid"
+wait_until 10 gone "$game_pid"
+wait_until 10 gone "$wm_pid"
 round grab
 files=$(ls -A "$game")
 for i in 1 2 3; do
@@ -253,13 +267,12 @@ focused=$(xdotool getwindowfocus)
 kivo_windows() { xdotool search --onlyvisible --pid "$kivo_pid" 2>/dev/null | wc -l; }
 asker_box() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | tail -n 1 | grep .; }
 ended_or_box() { gone "$1" || asker_box "$1" >/dev/null; }
-ask_and_close() {  # as ask; the box the asking side shows when it fails (standard error is no terminal) closed
+ask_and_close() {  # as ask; the notice the asking side shows when it fails (standard error is no terminal) closed
   (cd "$game" && exec "$@" "$kivo_copy" --next) >"$work/ask.out" 2>"$work/ask.err" &
   local asking=$! shown
   wait_until 30 ended_or_box "$asking"
   if shown=$(asker_box "$asking"); then
-    xdotool windowfocus --sync "$shown" 2>/dev/null
-    xdotool key Return
+    close_notice "$shown"
   fi
   wait "$asking"
   echo $?
@@ -274,7 +287,7 @@ for i in 1 2; do
   check "update fails, press $i: no window of Kivo's but its dialog" test "$(kivo_windows)" = 1
 done
 check "update fails: the reason reaches Kivo's standard error" grep -q "cannot write the list here" "$work/kivo.err"
-# No map to pick: --next says so and fails (in its box too, standard error being no terminal).
+# No map to pick: --next says so and fails (in its notice too, standard error being no terminal).
 printf '' >"$game/maplistdf.txt"
 check "no map to pick: --next fails with status 1" test "$(ask_and_close)" = 1
 check "no map to pick: --next says why on standard error" grep -q "no pick was made: the Kivo running has no map to pick" "$work/ask.err"

@@ -1337,11 +1337,14 @@ TEST(KivoExe, NextPicksInTheRunningKivoWhileAGameBlocksHotKeys)
 }
 
 // Kivo.exe --next from a shortcut key (no standard handles) with no Kivo running, pressed
-// six times in a row, over a game most often: one box, and every press after the first
-// ends at once with status 1.
-TEST(KivoExe, NextPressedSixTimesWithoutKivoShowsOneBox)
+// six times in a row over a game that has the focus: one notice, which leaves the focus
+// in the game and goes by itself, and every press after the first ends at once with
+// status 1.
+TEST(KivoExe, NextPressedSixTimesWithoutKivoShowsOneNoticeAndTheGameKeepsTheFocus)
 {
     TempFolder game;
+    HotKeyBlockingGame player;
+    ASSERT_EQ(GetForegroundWindow(), player.window);
     std::vector<PROCESS_INFORMATION> presses;
     const auto press = [&presses, &game] {
         // As a shortcut starts it: no standard handles (Wine would hand down its own).
@@ -1353,7 +1356,7 @@ TEST(KivoExe, NextPressedSixTimesWithoutKivoShowsOneBox)
                            Wide(game.path).c_str(), &si, &pi))
             presses.push_back(pi);
     };
-    // The boxes of these presses: visible top-level windows captioned Kivo.
+    // The notices of these presses: visible top-level windows captioned Kivo.
     const auto boxes = [&presses] {
         std::vector<HWND> found;
         for (const PROCESS_INFORMATION& pi : presses) {
@@ -1376,27 +1379,28 @@ TEST(KivoExe, NextPressedSixTimesWithoutKivoShowsOneBox)
     };
     press();
     ASSERT_EQ(presses.size(), 1u);
-    for (int i = 0; i < 400 && boxes().empty(); ++i)
-        Sleep(50);
-    ASSERT_EQ(boxes().size(), 1u) << "the first press shows its box";
+    ASSERT_TRUE(WaitFor([&boxes] { return !boxes().empty(); }, 20000)) << "the first press shows its notice";
+    EXPECT_EQ(boxes().size(), 1u);
     EXPECT_NE(TitleOf(GetDlgItem(boxes()[0], 0xFFFF)).find("start Kivo first"), std::string::npos);
-    for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(GetForegroundWindow(), player.window) << "the game keeps the focus";
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i + 2);
         press();
-    ASSERT_EQ(presses.size(), 6u);
-    for (size_t i = 1; i < presses.size(); ++i) {
-        SCOPED_TRACE(i + 1);
+        ASSERT_EQ(presses.size(), static_cast<size_t>(i + 2));
+        // Well within the notice's seconds: a press that shows a notice of its own waits for it.
         DWORD status = 0;
-        EXPECT_EQ(WaitForSingleObject(presses[i].hProcess, 20000), WAIT_OBJECT_0) << "ends without a box of its own";
-        EXPECT_TRUE(GetExitCodeProcess(presses[i].hProcess, &status));
+        EXPECT_EQ(WaitForSingleObject(presses.back().hProcess, 5000), WAIT_OBJECT_0) << "ends without a notice";
+        EXPECT_TRUE(GetExitCodeProcess(presses.back().hProcess, &status));
         EXPECT_EQ(status, 1u);
+        EXPECT_EQ(GetForegroundWindow(), player.window) << "the game keeps the focus";
     }
     EXPECT_EQ(boxes().size(), 1u);
-    if (!boxes().empty())
-        PostMessageA(GetDlgItem(boxes()[0], IDOK), BM_CLICK, 0, 0);
     DWORD status = 0;
-    EXPECT_EQ(WaitForSingleObject(presses[0].hProcess, 20000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(presses[0].hProcess, 30000), WAIT_OBJECT_0) << "the notice goes by itself";
     EXPECT_TRUE(GetExitCodeProcess(presses[0].hProcess, &status));
     EXPECT_EQ(status, 1u);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(GetForegroundWindow(), player.window) << "the game still has the focus";
     for (PROCESS_INFORMATION& pi : presses) {
         if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT)
             TerminateProcess(pi.hProcess, 1);
