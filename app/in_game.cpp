@@ -7,6 +7,8 @@
 #include "app/clipboard.h"
 #include "app/kivo_dlg.h"
 #include "game/rcon.h"
+#include "maker/map_scan.h"
+#include "maplist/finished_runs.h"
 #include "settings/settings.h"
 
 void CKivoDlg::ToggleInGame()
@@ -30,7 +32,7 @@ void CKivoDlg::StartGame(std::vector<std::string> arguments)
             });
         }
         std::string problem;
-        if (m_game->PrepareStart(arguments, problem)) {
+        if (m_game->PrepareStart(arguments, problem, NewestConfigValue(GameFolders(m_pick.GameFolder()), "rconpassword"))) {
             ended = m_game->EndWatch();
         } else if (problem != m_gameProblemSaid) {
             // Said once: the game starts all the same, and the picks go to the clipboard.

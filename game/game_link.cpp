@@ -1,6 +1,7 @@
 // The link to the running game: its session, the loads, the watcher.
 #include "game/game_link.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -136,8 +137,15 @@ GameLink::~GameLink()
     m_thread.join();
 }
 
-bool GameLink::PrepareStart(std::vector<std::string>& arguments, std::string& problem)
+bool GameLink::PrepareStart(std::vector<std::string>& arguments, std::string& problem,
+                            const std::string& playersPassword)
 {
+    // The remote console takes the password as one word of a command line.
+    if (playersPassword.find_first_of(" \t\";\\") != std::string::npos ||
+        std::any_of(playersPassword.begin(), playersPassword.end(), [](char c) { return c >= 0 && c < ' '; })) {
+        problem = "the game's configuration keeps an rconpassword that Kivo cannot send";
+        return false;
+    }
     Shared& shared = *m_shared;
     std::lock_guard<std::mutex> lock(shared.mutex);
     if (shared.session) {
@@ -147,7 +155,7 @@ bool GameLink::PrepareStart(std::vector<std::string>& arguments, std::string& pr
     }
     Shared::Session s;
     s.number = ++shared.starts;
-    s.secret = NewSecret();
+    s.secret = playersPassword.empty() ? NewSecret() : playersPassword;
     s.nonce = NewSecret(8);
     s.tag = NewSecret(4);
     s.port = FreeUdpPort();
@@ -157,9 +165,10 @@ bool GameLink::PrepareStart(std::vector<std::string>& arguments, std::string& pr
         return false;
     }
     // The secret only in a file of this user's; `set`, never `seta`: nothing of it is
-    // saved with the player's configuration.
-    const std::string text = "set rconpassword \"" + s.secret + "\"\nsets kivo_game \"" + s.nonce +
-                             "\"\nset kivo_next \"exec " + s.NextName(s.nextIndex) + "\"\n";
+    // saved with the player's configuration (nor over the password it keeps).
+    const std::string text = (playersPassword.empty() ? "set rconpassword \"" + s.secret + "\"\n" : "") +
+                             "sets kivo_game \"" + s.nonce + "\"\nset kivo_next \"exec " +
+                             s.NextName(s.nextIndex) + "\"\n";
     std::error_code ec;
     fs::create_directories(shared.folder, ec);
     File file = File::CreatePrivate(s.SessionFile(shared.folder), ec);

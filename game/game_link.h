@@ -34,7 +34,10 @@ public:
     // the session file's `+exec`) into `arguments` before the map command. That game takes
     // the picks from now on; one started before no longer does. False, with why in
     // `problem` in the player's words, when none could be made: the game starts as always.
-    bool PrepareStart(std::vector<std::string>& arguments, std::string& problem);
+    // `playersPassword`: the rconpassword the player's own configuration keeps (`seta`),
+    // else empty. The game would save a secret set over it, so Kivo uses it as it is.
+    bool PrepareStart(std::vector<std::string>& arguments, std::string& problem,
+                      const std::string& playersPassword = {});
     // What the launch thread calls once the game of the last PrepareStart ended.
     std::function<void()> EndWatch();
 

@@ -250,26 +250,26 @@ bool IsPlayer(std::string_view demoPlayer, std::string_view player)
     return matched == player.size();
 }
 
-std::string ConfigPlayerName(std::string_view configText)
+std::string ConfigValue(std::string_view configText, std::string_view cvar)
 {
-    std::string name;
-    std::string demoName;
+    std::string value;
     for (size_t start = 0; start < configText.size();) {
         const size_t end = std::min(configText.find('\n', start), configText.size());
         const std::string_view line = configText.substr(start, end - start);
         start = end + 1;
         size_t at = 0;
-        if (!EqualsIgnoringCase(NextToken(line, at), "seta"))
+        if (!EqualsIgnoringCase(NextToken(line, at), "seta") || !EqualsIgnoringCase(NextToken(line, at), cvar))
             continue;
-        const std::string_view cvar = NextToken(line, at);
-        std::string value = PlainPlayerName(NextToken(line, at));
+        value = std::string(NextToken(line, at));
         value.erase(std::remove(value.begin(), value.end(), '\r'), value.end());
-        if (EqualsIgnoringCase(cvar, "name"))
-            name = value;
-        else if (EqualsIgnoringCase(cvar, "df_name"))
-            demoName = value;
     }
-    return !demoName.empty() ? demoName : name;
+    return value;
+}
+
+std::string ConfigPlayerName(std::string_view configText)
+{
+    std::string demoName = PlainPlayerName(ConfigValue(configText, "df_name"));
+    return !demoName.empty() ? demoName : PlainPlayerName(ConfigValue(configText, "name"));
 }
 
 std::vector<fs::path> PlayerConfigFiles(const std::vector<fs::path>& gameFolders)
@@ -280,6 +280,24 @@ std::vector<fs::path> PlayerConfigFiles(const std::vector<fs::path>& gameFolders
         files.push_back(folder / "baseq3" / "q3config.cfg");
     }
     return files;
+}
+
+std::string NewestConfigValue(const std::vector<fs::path>& gameFolders, std::string_view cvar)
+{
+    std::string value;
+    fs::file_time_type newest{};
+    for (const fs::path& config : PlayerConfigFiles(gameFolders)) {
+        std::error_code ec;
+        const fs::file_time_type written = fs::last_write_time(config, ec);
+        if (ec || (!value.empty() && written <= newest))
+            continue;
+        std::string found = ConfigValue(ReadSmallFile(config), cvar);
+        if (!found.empty()) {
+            value = std::move(found);
+            newest = written;
+        }
+    }
+    return value;
 }
 
 std::vector<fs::path> DemoFolders(const std::vector<fs::path>& gameFolders)

@@ -41,6 +41,9 @@ std::string PlainPlayerName(std::string_view name);
 // and a country after a dot allowed. An empty `player` is everybody.
 bool IsPlayer(std::string_view demoPlayer, std::string_view player);
 
+// The value the last `seta CVAR` line of a q3config.cfg's text gives; empty when none does.
+std::string ConfigValue(std::string_view configText, std::string_view cvar);
+
 // The name a q3config.cfg's text sets: df_name, the name defrag writes into demo
 // names, else name; plain, empty when it sets neither.
 std::string ConfigPlayerName(std::string_view configText);
@@ -48,6 +51,9 @@ std::string ConfigPlayerName(std::string_view configText);
 // The files whose `seta` lines say the player's name: q3config.cfg of defrag/ and
 // baseq3/ in each game folder.
 std::vector<std::filesystem::path> PlayerConfigFiles(const std::vector<std::filesystem::path>& gameFolders);
+
+// The value of `seta CVAR` in the newest of those files that has one; empty when none does.
+std::string NewestConfigValue(const std::vector<std::filesystem::path>& gameFolders, std::string_view cvar);
 
 // The folders the game keeps its demos in: defrag/demos/ of each game folder.
 std::vector<std::filesystem::path> DemoFolders(const std::vector<std::filesystem::path>& gameFolders);

@@ -224,7 +224,7 @@ TEST(MainDialog, WindowMenuEndsWithLoadPicksShowTheMapAboutUpdateMapListChooseTh
         }
         // Nothing else was added to the system's own entries.
         GetSystemMenu(dialog, TRUE);
-        EXPECT_EQ(GetMenuItemCount(GetSystemMenu(dialog, FALSE)), count - 19);
+        EXPECT_EQ(GetMenuItemCount(GetSystemMenu(dialog, FALSE)), count - 20);
     }});
 }
 

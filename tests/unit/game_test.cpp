@@ -14,6 +14,7 @@
 #include "game/rcon.h"
 #include "game/system.h"
 #include "launch/launch.h"
+#include "maplist/finished_runs.h"
 #include "tests/unit/stand_in_game.h"
 #include "tests/unit/temp_file.h"
 
@@ -197,6 +198,39 @@ TEST_F(GameLinkTest, TheSecretIsInAPrivateFileOnlyUntilTheGameAnswers)
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(m_game->Variable("rconpassword"), secret);
     EXPECT_EQ(m_game->BadPasswords(), 0);
+}
+
+// The configuration the game saves is the one the player would have without Kivo: no
+// secret of Kivo's in it, and a password the player keeps there (`seta`) neither replaced
+// nor saved with another value: Kivo then uses it as it is.
+TEST_F(GameLinkTest, TheGamesSavedConfigurationIsThePlayersOwn)
+{
+    StartGame("run1");
+    EXPECT_EQ(m_game->SavedConfig(), "");
+    m_game.reset();
+
+    fs::create_directories(m_folder / "defrag");
+    std::ofstream(m_folder / "defrag" / "q3config.cfg") << "seta name \"me\"\nseta rconpassword \"mine\"\n";
+    const std::string kept = NewestConfigValue({m_folder}, "rconpassword");
+    EXPECT_EQ(kept, "mine");
+    std::vector<std::string> arguments;
+    ASSERT_TRUE(GameArguments(0, 0, "run2", arguments));
+    std::string problem;
+    ASSERT_TRUE(m_link->PrepareStart(arguments, problem, kept)) << problem;
+    m_game = std::make_unique<StandInGame>(m_folder, arguments);
+    ASSERT_TRUE(StandInGame::WaitFor([&] { return m_link->RunningMap() == "run2"; }));
+    EXPECT_TRUE(m_link->Load("run3", Lines("run3")));
+    EXPECT_TRUE(StandInGame::WaitFor([&] { return m_game->Map() == "run3"; }));
+    EXPECT_EQ(m_game->SavedConfig(), "seta name \"me\"\nseta rconpassword \"mine\"\n");
+    EXPECT_EQ(m_game->BadPasswords(), 0);
+
+    // One Kivo could not send as a word of the console's command line: no session.
+    for (const char* password : {"two words", "a\"quote", "semi;colon"}) {
+        std::vector<std::string> again;
+        ASSERT_TRUE(GameArguments(0, 0, "run4", again));
+        EXPECT_FALSE(m_link->PrepareStart(again, problem, password)) << password;
+        EXPECT_NE(problem.find("rconpassword"), std::string::npos) << problem;
+    }
 }
 
 TEST_F(GameLinkTest, EachLoadRunsOnceInOrderUnderTheEnginesLimit)

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -56,6 +57,7 @@ public:
         : m_defrag(gameFolder / "defrag")
     {
         uint16_t port = 27960;
+        Exec("q3config");  // the player's configuration runs before the command line
         for (size_t i = 0; i < arguments.size(); ++i) {
             if (arguments[i] == "+set" && i + 2 < arguments.size() && arguments[i + 1] == "net_port")
                 port = static_cast<uint16_t>(std::stoi(arguments[i + 2]));
@@ -110,6 +112,15 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_lastLoad;
+    }
+    // The configuration the game saves as it quits: the `seta` lines of the archived variables.
+    std::string SavedConfig() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::string saved;
+        for (const std::string& name : m_archived)
+            saved += "seta " + name + " \"" + m_variables.at(name) + "\"\n";
+        return saved;
     }
     std::string Variable(const std::string& name) const
     {
@@ -202,7 +213,9 @@ private:
         }
         if (words.empty())
             return;
-        if ((words[0] == "set" || words[0] == "sets") && words.size() >= 3) {
+        if ((words[0] == "set" || words[0] == "sets" || words[0] == "seta") && words.size() >= 3) {
+            if (words[0] == "seta")
+                m_archived.insert(words[1]);  // a later `set` keeps the mark, as in the engine
             std::string value = words[2];
             for (size_t i = 3; i < words.size(); ++i)
                 value += " " + words[i];
@@ -277,6 +290,7 @@ private:
     mutable std::mutex m_mutex;
     bool m_quit = false;
     std::map<std::string, std::string> m_variables;
+    std::set<std::string> m_archived;  // set with `seta`: the game saves them
     std::string m_map;
     std::string m_settings;  // set since the last load
     std::string m_printed;
