@@ -28,12 +28,12 @@ std::string PlayerFolderAdvice()
 {
     return "Make this folder and put your maps in its defrag folder (or start the game once, which makes it), "
            "then start Kivo again.\n"
-           "From the menu Kivo starts in the folder KIVO_GAME_FOLDER names, else in ~/.q3a, ~/.local/share/Quake3 "
-           "or ioquake3's Flatpak folder ~/.var/app/org.ioquake3.ioquake3/data/q3a (--player-folder): the folder "
-           "the game keeps your maps and settings in.\n"
-           "From a terminal, start Kivo in your game folder: kivo GAME_FOLDER. To make the menu entry start it "
-           "there, copy /usr/share/applications/kivo.desktop to ~/.local/share/applications/ and change its Exec "
-           "line to kivo GAME_FOLDER.";
+           "Kivo started from the menu looks for the folder the game keeps your maps and settings in: ~/.q3a, "
+           "~/.local/share/Quake3 or ioquake3's Flatpak folder ~/.var/app/org.ioquake3.ioquake3/data/q3a, or the "
+           "one KIVO_GAME_FOLDER names.\n"
+           "Kivo started from a terminal works in the game folder it is given: kivo GAME_FOLDER. To make the menu "
+           "entry start it there, copy /usr/share/applications/kivo.desktop to ~/.local/share/applications/ and "
+           "change its Exec line to kivo GAME_FOLDER.";
 }
 
 void EnterFolderWhenNoneNamed(const std::string&, const CommandLineOutput& say)

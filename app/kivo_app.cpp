@@ -14,7 +14,15 @@ CKivoApp theApp;
 
 // The profile is Kivo's under any file name the program has (a copy named "Kivo (1).exe"
 // finds the choices made before), and is there before the entry reads it.
-CKivoApp::CKivoApp() { m_strProfileName = "Kivo"; }
+CKivoApp::CKivoApp()
+{
+    m_strProfileName = "Kivo";
+#ifndef _WIN32
+    // The program's file is kivo, as Linux names its programs; the boxes carry the name
+    // the player knows, as those of Kivo.exe do.
+    m_strAppName = "Kivo";
+#endif
+}
 
 BOOL CKivoApp::InitInstance()
 {

@@ -58,13 +58,7 @@ start_map() {  # Start Map (the first control, which has the focus) with a real 
   xdotool windowfocus --sync "$dialog" 2>/dev/null
   xdotool key --window "$dialog" Return
 }
-xmessage -name other "standing in for the game's window" &
-pids+=($!)
-focus_other() {
-  local other
-  other=$(xdotool search --name '^other$' 2>/dev/null | tail -n 1)
-  [ -n "$other" ] && xdotool windowfocus --sync "$other" 2>/dev/null
-}
+start_other
 # pick HOW: the pick a hot-key press or `kivo --next` made, once it is on the clipboard.
 pick() {
   set_clipboard sentinel

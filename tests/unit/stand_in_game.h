@@ -203,7 +203,7 @@ private:
         for (const char c : command + " ") {
             if (c == '"') {
                 quoted = !quoted;
-            } else if (c == ' ' && !quoted) {
+            } else if ((c == ' ' || c == '\r') && !quoted) {  // a line end of Windows' is a blank to the engine
                 if (!word.empty())
                     words.push_back(word);
                 word.clear();
