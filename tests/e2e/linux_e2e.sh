@@ -431,7 +431,7 @@ scene_failing_batch() {
   local text box X Y WIDTH HEIGHT
   text=$(box_text)
   check "a failing batch: the box gives its last line" \
-    test "$text" = "$(printf -- '---------------------------\nkivo\n---------------------------\nmaplist.bat made no map list (maplistdf.txt):\n\nno baseq3 or defrag folder here\n---------------------------\nOK   \n---------------------------')"
+    test "$text" = "$(printf -- '---------------------------\nKivo\n---------------------------\nmaplist.bat made no map list (maplistdf.txt):\n\nno baseq3 or defrag folder here\n---------------------------\nOK   \n---------------------------')"
   # The mouse as well: a click on OK.
   box=$(shown_box)
   eval "$(xdotool getwindowgeometry --shell "$box")"
