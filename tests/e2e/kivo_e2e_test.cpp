@@ -52,6 +52,28 @@ std::wstring KivoExe()
     return exe;
 }
 
+// The visible top-level windows of process `pid`.
+std::vector<HWND> VisibleWindowsOf(DWORD pid)
+{
+    struct Ctx {
+        DWORD pid;
+        std::vector<HWND>* out;
+    };
+    std::vector<HWND> found;
+    Ctx ctx{pid, &found};
+    EnumWindows(
+        [](HWND hwnd, LPARAM p) -> BOOL {
+            auto* c = reinterpret_cast<Ctx*>(p);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(hwnd, &owner);
+            if (owner == c->pid && IsWindowVisible(hwnd))
+                c->out->push_back(hwnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&ctx));
+    return found;
+}
+
 // A running Kivo.exe and its dialog.
 class Kivo {
 public:
@@ -94,25 +116,7 @@ public:
     Kivo& operator=(const Kivo&) = delete;
 
     // The visible top-level windows of the process.
-    std::vector<HWND> Windows() const
-    {
-        std::vector<HWND> found;
-        struct Ctx {
-            DWORD pid;
-            std::vector<HWND>* out;
-        } ctx{m_pi.dwProcessId, &found};
-        EnumWindows(
-            [](HWND hwnd, LPARAM p) -> BOOL {
-                auto* c = reinterpret_cast<Ctx*>(p);
-                DWORD pid = 0;
-                GetWindowThreadProcessId(hwnd, &pid);
-                if (pid == c->pid && IsWindowVisible(hwnd))
-                    c->out->push_back(hwnd);
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&ctx));
-        return found;
-    }
+    std::vector<HWND> Windows() const { return VisibleWindowsOf(m_pi.dwProcessId); }
     // Whether the program ended within the time, with exit status 0.
     bool EndsCleanly(DWORD ms = 5000) const
     {
@@ -1360,20 +1364,10 @@ TEST(KivoExe, NextPressedSixTimesWithoutKivoShowsOneNoticeAndTheGameKeepsTheFocu
     const auto boxes = [&presses] {
         std::vector<HWND> found;
         for (const PROCESS_INFORMATION& pi : presses) {
-            struct Ctx {
-                DWORD pid;
-                std::vector<HWND>* out;
-            } ctx{pi.dwProcessId, &found};
-            EnumWindows(
-                [](HWND hwnd, LPARAM p) -> BOOL {
-                    auto* c = reinterpret_cast<Ctx*>(p);
-                    DWORD pid = 0;
-                    GetWindowThreadProcessId(hwnd, &pid);
-                    if (pid == c->pid && IsWindowVisible(hwnd) && TitleOf(hwnd) == "Kivo")
-                        c->out->push_back(hwnd);
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&ctx));
+            for (HWND window : VisibleWindowsOf(pi.dwProcessId)) {
+                if (TitleOf(window) == "Kivo")
+                    found.push_back(window);
+            }
         }
         return found;
     };
